@@ -1,0 +1,70 @@
+# Build helpers shared by every folder.
+
+set(FIXDESK_EDITIONS 108 106)
+
+# fd_edition_library(NAME SOURCES ... [DEPS base ...] [LIBS lib ...])
+# Builds NAME_108 and NAME_106 from the same sources; each carries its
+# edition as the compile-time constant FIXDESK_EDITION. DEPS are other
+# edition libraries (given by base name), LIBS plain ones.
+function(fd_edition_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  foreach(ed ${FIXDESK_EDITIONS})
+    add_library(${name}_${ed} STATIC ${A_SOURCES})
+    target_compile_definitions(${name}_${ed} PUBLIC FIXDESK_EDITION=${ed})
+    target_include_directories(${name}_${ed} PUBLIC ${PROJECT_SOURCE_DIR})
+    foreach(d ${A_DEPS})
+      target_link_libraries(${name}_${ed} PUBLIC ${d}_${ed})
+    endforeach()
+    target_link_libraries(${name}_${ed} PUBLIC ${A_LIBS})
+  endforeach()
+endfunction()
+
+# fd_add_test(NAME SOURCES ... [LIBS base_or_plain ...] [EDITIONS 108 106] [THREADS] [LABELS l ...])
+# One GoogleTest executable per edition (NAME_108, NAME_106). LIBS names
+# edition libraries by base name (fd_core, fd_drivers, ...) or plain
+# targets. THREADS marks tests that involve threads: they also run in the
+# thread-sanitizer build.
+function(fd_add_test name)
+  cmake_parse_arguments(A "THREADS" "" "SOURCES;LIBS;EDITIONS;LABELS" ${ARGN})
+  if(FIXDESK_THREADS_ONLY AND NOT A_THREADS)
+    return()
+  endif()
+  if(NOT A_EDITIONS)
+    set(A_EDITIONS ${FIXDESK_EDITIONS})
+  endif()
+  set(labels ${A_LABELS})
+  if(A_THREADS)
+    list(APPEND labels threads)
+  endif()
+  foreach(ed ${A_EDITIONS})
+    set(exe ${name}_${ed})
+    add_executable(${exe} ${A_SOURCES})
+    target_compile_definitions(${exe} PRIVATE FIXDESK_EDITION=${ed}
+      FIXDESK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      FIXDESK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    foreach(l ${A_LIBS})
+      if(TARGET ${l}_${ed})
+        target_link_libraries(${exe} PRIVATE ${l}_${ed})
+      else()
+        target_link_libraries(${exe} PRIVATE ${l})
+      endif()
+    endforeach()
+    target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${exe} TEST_PREFIX "${ed}." DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}")
+  endforeach()
+endfunction()
+
+# The whole sensor library of one edition: core, codecs and drivers over
+# the emulated PC. The core and the comm link call each other, so the
+# linker rescans the group.
+function(fd_core_target)
+  foreach(ed ${FIXDESK_EDITIONS})
+    add_library(fd_core_${ed} INTERFACE)
+    target_link_libraries(fd_core_${ed} INTERFACE
+      "$<LINK_GROUP:RESCAN,fd_sensor_${ed},fd_drivers_${ed},fd_platform>")
+    target_include_directories(fd_core_${ed} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(fd_core_${ed} INTERFACE FIXDESK_EDITION=${ed})
+  endforeach()
+endfunction()
