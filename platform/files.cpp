@@ -56,28 +56,25 @@ bool pc_write_file_atomic(const std::string& path, const void* data, std::size_t
     if (error) *error = reason(path);
     return false;
   }
+  int failed = 0;  // the errno of the first step that failed
   const char* p = static_cast<const char*>(data);
-  std::size_t left = size;
-  bool ok = true;
-  while (ok && left > 0) {
+  for (std::size_t left = size; left > 0 && !failed;) {
     const ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      ok = false;
+      failed = n == 0 ? ENOSPC : errno;
       break;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  const int saved = errno;
-  if (close(fd) != 0 && ok) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    if (errno == 0) errno = saved;
-    if (error) *error = reason(path);
+  if (!failed && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failed = errno;
+  if (close(fd) != 0 && !failed) failed = errno;
+  if (!failed && rename(tmp.c_str(), path.c_str()) != 0) failed = errno;
+  if (failed) {
     unlink(tmp.c_str());
+    errno = failed;
+    if (error) *error = reason(path);
     return false;
   }
   return true;

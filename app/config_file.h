@@ -1,0 +1,54 @@
+// The configuration file: one line "interval,offset,logfile" in the
+// program's directory, read once at start-up and rewritten whole after
+// every change of a setting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kConfigFileName = "FIXDESK.CFG";
+inline constexpr int16_t kDefaultLogInterval = 5;
+inline constexpr const char* kDefaultOffsetText = "00:00";
+inline constexpr const char* kDefaultLogFileName = "FIXDESK.LOG";
+
+// The settings the file holds, with the field sizes of the application.
+struct ConfigValues {
+  int16_t logInterval = kDefaultLogInterval;
+  char localOffsetText[8] = "00:00";      // at most 7 characters
+  char logFileName[80] = "FIXDESK.LOG";  // at most 79 characters
+};
+
+// What a parse found besides the values.
+struct ConfigParse {
+  bool ok = false;      // three fields were read: the file is usable
+  std::string notice;   // non-empty when a field was refused and replaced
+};
+
+// Parses the bytes of the file with the layout "%d,%[^,],%s" (a leading
+// blank before the offset is skipped; a line end of CR LF or LF is
+// accepted). Fewer than three fields: ok is false and `out` is untouched.
+// A field that does not fit is refused on its own and the others kept:
+// an offset text longer than 7 characters becomes "00:00", a log file name
+// longer than 79 becomes "FIXDESK.LOG", and an interval of 0 or less (which
+// would never log) becomes 5; each such refusal is described in `notice`.
+ConfigParse parseConfigText(std::string_view text, ConfigValues* out);
+
+// Parses an offset text "h:m" (the sign belongs to the hours, so "-0:30" is
+// +30 minutes). Returns false when two numbers are not read, |h| > 23 or m
+// is outside 0..59; `minutes` is then untouched.
+bool parseOffsetText(const char* text, int16_t* minutes);
+
+// The line as the application writes it: "%d,%s,%s" and a line end when
+// `lineEnd` is set (a file created with the defaults has none).
+std::string formatConfigText(const ConfigValues& v, bool lineEnd);
+
+// Reads the file at `path` (nothing else is done to it). Returns false when
+// it cannot be read or does not parse into three fields; `out` then holds
+// what it held before.
+bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice);
+
+// Replaces the file whole (temporary file and rename), so a crash never
+// leaves it half-written. Returns false and fills `error` on failure.
+bool storeConfigFile(const std::string& path, const ConfigValues& v, bool lineEnd,
+                     std::string* error);

@@ -1,0 +1,39 @@
+// Ready-made notification hooks: standing hooks whose callbacks tell the
+// foreground that new data arrived by bumping a counter or setting bits it
+// polls. Each kind can be registered once per run.
+#pragma once
+
+#include <cstdint>
+
+#include "sensor/library.h"
+
+// Caller-owned block of the ephemeris status hook (four pointers). `table`
+// is a 36-byte block the library does not touch followed by one 18-byte
+// entry per SV number (entry n at table + 36 + 18 n): a 16-bit printed
+// marker (0 = new, -1 = reported) and the 16-byte ephemeris status record.
+struct EphemerisWatch {
+  uint8_t* new_data;
+  uint8_t* hold;
+  uint8_t* overrun;
+  uint8_t* table;
+};
+inline constexpr int16_t GPS_EPHEMERIS_TABLE_HEAD = 36;
+inline constexpr int16_t GPS_EPHEMERIS_ENTRY = 18;
+
+// Each returns -1 when that kind was registered before (also after a failed
+// registration), else the result of gps_hook. Edition 1.06 has only the
+// position and velocity hooks (the others return GPS_ERR_INVALID_TYPE).
+int16_t gps_hook_position(uint16_t* counter);   // counter set to 0
+int16_t gps_hook_velocity(uint16_t* counter);   // counter set to 0
+int16_t gps_hook_raw_data(uint32_t* sv_mask);   // mask not cleared
+int16_t gps_hook_almanac(uint32_t* sv_mask);    // mask set to 0
+int16_t gps_hook_ephemeris(EphemerisWatch* watch);
+
+// The callbacks (usable with any hook of the same shape). The counters, masks
+// and flags are updated atomically; the foreground may test and clear them.
+void gps_count_event(int16_t status, void* result, int16_t length, DataRequest* request);
+void gps_mark_sv(int16_t status, void* result, int16_t length, DataRequest* request);
+void gps_store_ephemeris(int16_t status, void* result, int16_t length, DataRequest* request);
+
+// For tests: forget the registrations (the once-only flags start true again).
+void gps_hooks_reset_for_test();

@@ -1,0 +1,59 @@
+// The data item table, dispatch, pending lists and delivery.
+#pragma once
+
+#include <cstdint>
+
+#include "sensor/library.h"
+
+// Builder (types 1..4) or latest-copy reader (type 0).
+using GpsBuildFn = int16_t (*)(DataRequest* request);
+// Decoder: data = the packet's data after the id, unstuffed; writes
+// request->result and *produced; returns 0, an error or GPS_NOT_MINE.
+using GpsDecodeFn = int16_t (*)(const uint8_t* data, DataRequest* request, int16_t* produced);
+
+// One row of the item table.
+struct ItemDescriptor {
+  int16_t item;          // the row's own index
+  uint8_t request_id;    // packet sent; 0 = nothing of its own
+  uint8_t response_id;   // answer; 0 = none, 0xFF = named per request
+  int16_t length;        // expected answer length; -1 any; 0 set per request / no answer
+  GpsBuildFn build;      // null = no such item
+  GpsDecodeFn decode;    // null = no answer
+  DataRequest* pending;  // head of the pending list
+};
+
+inline constexpr uint8_t GPS_ID_PER_REQUEST = 0xFF;
+
+// Fills the table, places the standing records, probes the host byte order.
+void gps_build_item_table();
+// The row of `item`, or null outside 0..GPS_ITEM_LAST.
+const ItemDescriptor* gps_item_row(int16_t item);
+// The library-owned standing record of a latest-copy item, or null.
+DataRequest* gps_standing_record(int16_t item);
+// Size of the record a latest-copy item's reader copies (0 for other items).
+int16_t gps_latest_record_size(int16_t item);
+
+// The common end of the public data calls (type already set, call range
+// checked). Errors: see the public calls in sensor/library.h.
+int16_t gps_dispatch(int16_t item, DataRequest* request);
+
+// Pending lists; both run with interrupts disabled.
+void gps_pending_add(int16_t item, DataRequest* request);
+DataRequest* gps_pending_remove(DataRequest* request);
+
+// Offers one packet to the records of one item (tick work).
+void gps_deliver(int16_t item, uint8_t packet_id, const uint8_t* data, int16_t length);
+// Inside a decoder call: the data length of the packet being decoded. Bytes
+// of the receive buffer past it are zero, so a decoder that copies a fixed
+// size from a shorter packet carries no leftovers of an earlier one.
+int16_t gps_delivered_length();
+
+// Latest-copy readers of the items 1..41 (defined in sensor/readers.cpp).
+int16_t build_get_selection(DataRequest* request);
+int16_t build_get_status(DataRequest* request);
+int16_t build_get_version(DataRequest* request);
+int16_t build_get_position(DataRequest* request);
+int16_t build_get_velocity(DataRequest* request);
+int16_t build_get_raw_measurement(DataRequest* request);
+int16_t build_get_gps_time(DataRequest* request);
+int16_t build_get_extended_fix(DataRequest* request);
