@@ -1,0 +1,56 @@
+// The position log: a comma-separated text file with a header line, one
+// line per logging interval and marked points.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "sensor/display_records.h"
+
+// The header line of a new log file (with its line end).
+const char* logHeaderLine();
+
+// What one log line shows.
+struct LogFix {
+  TimeOfDay localTime;  // local time of fix
+  DegMin latitude;      // north positive
+  DegMin longitude;     // east positive
+  double altitudeMetres;
+  float trueCourse;     // degrees
+  float speed;          // metres per second
+};
+
+// The line for `fix` without its line end; an unmarked line ends with a
+// comma (the empty Mark field).
+std::string formatLogFields(const LogFix& fix);
+
+// The open log file. Every write is flushed to disk before it returns, so a
+// line is on disk when the screen says it was logged; a write that fails is
+// reported, never silent.
+class PositionLog {
+ public:
+  PositionLog() = default;
+  PositionLog(const PositionLog&) = delete;
+  PositionLog& operator=(const PositionLog&) = delete;
+  ~PositionLog() { close(); }
+
+  // Opens `name` for appending when it exists (no header), else creates it
+  // and writes the header. Returns false and fills `error` (path and the
+  // system's reason) when it can be neither opened nor created.
+  bool open(const std::string& name, std::string* error);
+  bool isOpen() const { return file_ != nullptr; }
+  void close();
+
+  // Writes `text` as it stands (never used as a format). Returns false and
+  // fills `error` when the bytes did not reach the disk; the file stays open
+  // and the lines written before are kept.
+  bool write(const std::string& text, std::string* error);
+
+  // Flushes what is buffered (before another program reads the file).
+  void flush();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string name_;
+};
