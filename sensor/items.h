@@ -48,7 +48,12 @@ void gps_deliver(int16_t item, uint8_t packet_id, const uint8_t* data, int16_t l
 // size from a shorter packet carries no leftovers of an earlier one.
 int16_t gps_delivered_length();
 
-// Latest-copy readers of the items 1..41 (defined in sensor/readers.cpp).
+// Latest-copy readers of the items 1..41 (sensor/readers.cpp): copy the
+// item's record out of its slot (slot = item; raw measurement: 7 + the SV at
+// params) and return 0. Nothing stored: GPS_ERR_NO_DATA, result untouched;
+// the selection, status, version and GPS time readers then send their bare
+// request id. Raw measurement: GPS_ERR_MORE_INFO without params,
+// GPS_ERR_NO_DATA for an SV outside 1..32.
 int16_t build_get_selection(DataRequest* request);
 int16_t build_get_status(DataRequest* request);
 int16_t build_get_version(DataRequest* request);

@@ -1,0 +1,88 @@
+#include "app/wake.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int kWakeSignal = SIGUSR1;
+
+pthread_t main_thread;
+std::atomic<bool> installed{false};
+std::atomic<bool> pending{false};
+
+void onWakeSignal(int) {}
+
+struct SecondTimer {
+  std::mutex lock;
+  std::condition_variable stop_cv;
+  bool stop = false;
+  std::thread thread;
+};
+SecondTimer timer;
+
+// Sleeps until just after the next whole second of the calendar clock, or
+// until told to stop.
+void secondTimerLoop() {
+  std::unique_lock<std::mutex> guard(timer.lock);
+  while (!timer.stop) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto wait = std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec) +
+                      std::chrono::microseconds(200);
+    if (timer.stop_cv.wait_for(guard, wait, [] { return timer.stop; })) break;
+    appWake();
+  }
+}
+
+}  // namespace
+
+void appWake() {
+  if (!installed.load(std::memory_order_acquire)) return;
+  if (pending.exchange(true, std::memory_order_acq_rel)) return;
+  pthread_kill(main_thread, kWakeSignal);
+}
+
+void appWakeInstall() {
+  main_thread = pthread_self();
+  struct sigaction action{};
+  action.sa_handler = onWakeSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the input wait must return
+  sigaction(kWakeSignal, &action, nullptr);
+  pending.store(false, std::memory_order_relaxed);
+  installed.store(true, std::memory_order_release);
+}
+
+// The handler stays installed: a thread that read `installed` just before
+// it was cleared may still send the signal, whose default action would end
+// the process.
+void appWakeRemove() {
+  appWakeStopSecondTimer();
+  installed.store(false, std::memory_order_release);
+}
+
+bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); }
+
+void appWakeStartSecondTimer() {
+  std::lock_guard<std::mutex> guard(timer.lock);
+  if (timer.thread.joinable()) return;
+  timer.stop = false;
+  timer.thread = std::thread(secondTimerLoop);
+}
+
+void appWakeStopSecondTimer() {
+  {
+    std::lock_guard<std::mutex> guard(timer.lock);
+    if (!timer.thread.joinable()) return;
+    timer.stop = true;
+  }
+  timer.stop_cv.notify_all();
+  timer.thread.join();
+}

@@ -1,0 +1,26 @@
+// Waking the windowed application's event loop from another thread.
+//
+// The event loop sleeps in a long input wait. appWake() interrupts that wait
+// at once, so news from the tick work (a hook callback counted a position,
+// say) is drawn within milliseconds without the loop polling fast.
+#pragma once
+
+// Thread-safe and async-signal-safe; cheap when a wake-up is already on its
+// way (several calls before the loop runs send one signal). Does nothing
+// before appWakeInstall or after appWakeRemove.
+void appWake();
+
+// Main thread only. Installs the wake-up signal's handler (without restart,
+// so the input wait returns) and remembers the calling thread as the one to
+// wake. appWakeRemove stops the wake-ups (and the second timer).
+void appWakeInstall();
+void appWakeRemove();
+
+// Main thread: takes the pending wake-up, so the next appWake() sends a new
+// signal. Returns whether one was pending.
+bool appWakeTake();
+
+// A thread that calls appWake() at each change of the calendar second, so the
+// loop runs the once-per-second steps on time while it sleeps long.
+void appWakeStartSecondTimer();
+void appWakeStopSecondTimer();

@@ -1,0 +1,152 @@
+// Comm link: the sensor's port, the tick work, waits and critical sections.
+#include "drivers/comm.h"
+
+#include <atomic>
+
+#include "drivers/uart.h"
+#include "platform/edition.h"
+#include "platform/pc.h"
+
+namespace {
+
+// Status codes shared with the library core (sensor/library.h).
+constexpr int16_t kErrBufferFull = -2;
+constexpr int16_t kErrTimeout = -3;
+constexpr int16_t kErrInternal = -4;
+constexpr int16_t kErrPortOpen = -5;
+constexpr int16_t kErrPortClose = -6;
+
+std::atomic<int16_t> comm_port{0};
+uint8_t comm_rx_ring[COMM_RING_SIZE];
+uint8_t comm_tx_ring[COMM_RING_SIZE];
+// Touched only by the tick work (and gps_comm_open before the timer hook).
+uint8_t held_byte;
+bool byte_held;
+std::atomic<int16_t> tick_nesting{0};
+std::atomic<uint16_t> wait_ticks{0};
+
+int16_t port() { return comm_port.load(std::memory_order_acquire); }
+
+// The driver of this edition: port-numbered, or the single-port one.
+int16_t uart_get() {
+  if constexpr (fd::kEdition106) return com_get();
+  else return com_get(port());
+}
+uint8_t uart_put(uint8_t byte) {
+  if constexpr (fd::kEdition106) return com_put(byte);
+  else return com_put(port(), byte);
+}
+void uart_dtr(bool on) {
+  if constexpr (fd::kEdition106) on ? com_dtr_on() : com_dtr_off();
+  else on ? com_dtr_on(port()) : com_dtr_off(port());
+}
+void uart_break(bool on) {
+  if constexpr (fd::kEdition106) on ? com_break_on() : com_break_off();
+  else on ? com_break_on(port()) : com_break_off(port());
+}
+
+}  // namespace
+
+int16_t gps_comm_open(int16_t number) {
+  byte_held = false;  // a byte of an earlier session is not this one's
+  if constexpr (fd::kEdition106) {
+    com_open(number, 9600, 8, 1, COM_PARITY_ODD);
+    comm_port.store(number, std::memory_order_release);
+    return number;
+  } else {
+    const int16_t r = com_open(number, 9600, 8, 1, COM_PARITY_ODD, comm_rx_ring,
+                               COMM_RING_SIZE, comm_tx_ring, COMM_RING_SIZE);
+    comm_port.store(r, std::memory_order_release);
+    return r < 0 ? kErrPortOpen : r;
+  }
+}
+
+int16_t gps_comm_close() {
+  if constexpr (fd::kEdition106) {
+    com_close();
+    return 0;
+  } else {
+    return com_close(port()) < 0 ? kErrPortClose : 0;
+  }
+}
+
+int16_t gps_comm_read() { return uart_get(); }
+
+int16_t gps_comm_poll() {
+  if (byte_held) {
+    if (gps_receive_byte(held_byte) != 0) return 0;  // still refused: keep it
+    byte_held = false;
+  }
+  for (;;) {
+    const int16_t b = gps_comm_read();
+    if (b < 0) return 0;
+    if (gps_receive_byte(uint8_t(b)) != 0) {
+      held_byte = uint8_t(b);
+      byte_held = true;
+      return 0;
+    }
+  }
+}
+
+void gps_timer_tick() {
+  uint16_t left = wait_ticks.load(std::memory_order_relaxed);
+  while (left && !wait_ticks.compare_exchange_weak(left, uint16_t(left - 1))) {
+  }
+  if (tick_nesting.fetch_add(1) + 1 > 1) {  // previous tick work still running
+    tick_nesting.fetch_sub(1);
+    return;
+  }
+  // The tick work runs on the timer thread's own stack (at least 4096
+  // bytes), so there is no stack to switch to.
+  gps_comm_poll();
+  tick_nesting.fetch_sub(1);
+}
+
+void gps_dtr_on() { uart_dtr(true); }
+void gps_dtr_off() { uart_dtr(false); }
+void gps_break_on() { uart_break(true); }
+void gps_break_off() { uart_break(false); }
+int16_t gps_comm_unavailable() { return 0; }
+
+void gps_wait_arm(uint32_t* flag) {
+  if (flag) std::atomic_ref<uint32_t>(*flag).store(1, std::memory_order_release);
+}
+
+int16_t gps_wait_for(uint32_t* flag, int16_t ticks) {
+  if (!flag) return kErrInternal;
+  // Inside the tick work no answer can come (its ticks skip the receive
+  // work) and this thread is the one that would count the ticks down.
+  if (pc_in_timer_interrupt()) return kErrTimeout;
+  std::atomic_ref<uint32_t> waiting(*flag);
+  wait_ticks.store(uint16_t(ticks));
+  for (;;) {
+    if (waiting.load(std::memory_order_acquire) == 0) {
+      wait_ticks.store(0);
+      return 0;
+    }
+    if (wait_ticks.load() == 0) return kErrTimeout;
+    pc_idle();
+  }
+}
+
+int16_t gps_wait_release(uint32_t* flag) {
+  if (!flag) return kErrInternal;
+  const uint32_t was = std::atomic_ref<uint32_t>(*flag).exchange(0, std::memory_order_acq_rel);
+  return was ? 0 : kErrInternal;
+}
+
+uint16_t gps_wait_ticks_left() { return wait_ticks.load(); }
+
+uint16_t gps_critical_enter() { return int_save_disable(); }
+void gps_critical_leave(uint16_t flags) { int_restore(flags); }
+
+int16_t gps_send_byte(uint8_t byte) { return uart_put(byte) ? 0 : kErrBufferFull; }
+
+int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
+  if (count <= 0) return 0;
+  if (!bytes) return count;
+  // Stop at the first refusal: later bytes must not go out with a gap.
+  for (int16_t i = 0; i < count; ++i)
+    if (gps_send_byte(bytes[i]) != 0) return int16_t(count - i);
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The line side of the emulated COM ports: which device each COM port is
+// wired to, and the in-memory line tests use in place of a device.
+//
+// COM1..COM4 are wired to /dev/ttyS0../dev/ttyS3 at program start; any
+// other path (a USB adapter, a pseudo-terminal) can be named instead. A
+// port's device is opened at the first access to its registers after it
+// was named; what the driver programs (divisor, line control, DTR, RTS,
+// break) becomes the device's line setting (termios raw mode, modem-control
+// ioctls; ioctls a device does not support, as on a pseudo-terminal, are
+// ignored). A device that cannot be opened leaves the UART working but
+// unconnected (sent bytes vanish, nothing arrives) and keeps the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Line setting as the UART's registers define it.
+struct PcLineSettings {
+  uint32_t baud;       // 115200 / divisor; 0 before a divisor was written
+  uint8_t data_bits;   // 5..8
+  uint8_t parity;      // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t stop_bits;   // 1 or 2
+  bool brk;            // break being sent
+  bool dtr;
+  bool rts;
+};
+
+// What a COM port's line side does. One object per port, static storage.
+class LineBackend {
+ public:
+  virtual ~LineBackend() = default;
+  // Opens the line. On failure returns false with a text such as
+  // "/dev/ttyS1: Permission denied" in `error` (`size` bytes).
+  virtual bool open(char* error, size_t size) = 0;
+  virtual void close() = 0;
+  // Makes `s` the line's setting.
+  virtual void apply(const PcLineSettings& s) = 0;
+  // The UART queued bytes to send, or its input queue has room again.
+  virtual void kick() = 0;
+};
+
+inline constexpr size_t PC_DEVICE_PATH_MAX = 256;
+inline constexpr size_t PC_OPEN_ERROR_MAX = PC_DEVICE_PATH_MAX + 128;
+
+// Wires COM port `com` (1..4) to the device at `path`; null puts the
+// default /dev/ttyS<com-1> back; "" leaves the port unconnected. Closes the
+// previous device; the new one opens at the next register access.
+// Returns 0, or -1 when `com` is outside 1..4 or the path is longer than
+// PC_DEVICE_PATH_MAX - 1 bytes (nothing changed).
+int16_t pc_com_set_device(int com, const char* path);
+// The path COM port `com` is wired to ("" when unconnected or in memory,
+// null for a number outside 1..4).
+const char* pc_com_device(int com);
+// Why the last attempt to open COM port `com`'s device failed, as
+// "<path>: <system error text>"; "" when it did not fail (or was not tried),
+// null for a number outside 1..4.
+const char* pc_com_open_error(int com);
+
+// The test's end of an in-memory line.
+class PcMemLine {
+ public:
+  // Bytes from the far end to the program: they reach the UART's receiver
+  // one at a time, each raising its receive interrupt (taken on the calling
+  // thread). Returns how many were accepted (all unless the line's input
+  // queue of PC_MEM_LINE_QUEUE bytes is full, which happens only while the
+  // receive interrupt cannot be taken).
+  size_t write(const uint8_t* data, size_t n);
+  size_t write(const char* text);  // zero-terminated
+  // Takes up to `max` of the bytes the program sent, oldest first.
+  size_t read(uint8_t* out, size_t max);
+  // Bytes sent by the program and not yet read.
+  size_t sent() const;
+  // While held the UART's transmitter stays busy (nothing leaves it);
+  // releasing makes it empty again and raises its interrupt.
+  void hold_transmitter(bool hold);
+  // The line setting the UART has programmed.
+  PcLineSettings settings() const;
+
+  int com = 0;  // set by pc_com_attach_memory
+};
+
+inline constexpr size_t PC_MEM_LINE_QUEUE = 4096;
+
+// Wires COM port `com` (1..4) to a fresh in-memory line (empty queues) and
+// returns the test's end; null for a number outside 1..4.
+PcMemLine* pc_com_attach_memory(int com);

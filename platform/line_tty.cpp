@@ -1,0 +1,161 @@
+#include "platform/line_tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/pc_hw.h"
+
+namespace pcx {
+namespace {
+
+struct Speed {
+  uint32_t baud;
+  speed_t code;
+};
+// | baud | termios code |
+constexpr Speed kSpeeds[] = {
+    {50, B50},     {75, B75},     {110, B110},     {134, B134},       {150, B150},
+    {200, B200},   {300, B300},   {600, B600},     {1200, B1200},     {1800, B1800},
+    {2400, B2400}, {4800, B4800}, {9600, B9600},   {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200},
+};
+
+// The fastest standard rate not above `baud`; 0 for none.
+speed_t speed_code(uint32_t baud) {
+  speed_t code = 0;
+  for (const Speed& s : kSpeeds)
+    if (s.baud <= baud) code = s.code;
+  return code;
+}
+
+constexpr tcflag_t kDataBits[4] = {CS5, CS6, CS7, CS8};
+// | none | odd | even | mark | space |
+constexpr tcflag_t kParity[5] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
+                                 PARENB | CMSPAR};
+
+void modem_line(int fd, int bit, bool on) {
+  ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);  // no such line (pty): ignored
+}
+
+}  // namespace
+
+bool TtyLine::fail(char* error, size_t size) {
+  std::snprintf(error, size, "%s: %s", path_, std::strerror(errno));
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+bool TtyLine::open(char* error, size_t size) {
+  // Non-blocking: opening must not wait for carrier.
+  fd_ = ::open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return fail(error, size);
+  termios t{};
+  if (tcgetattr(fd_, &t) != 0) return fail(error, size);  // not a terminal
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(fd_, TCSANOW, &t);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_ < 0) return fail(error, size);
+  brk_ = false;
+  stop_.store(false);
+  thread_ = std::thread(&TtyLine::run, this);
+  return true;
+}
+
+void TtyLine::close() {
+  if (!thread_.joinable()) return;
+  stop_.store(true);
+  kick();
+  thread_.join();
+  ::close(wake_);
+  ::close(fd_);
+  wake_ = fd_ = -1;
+}
+
+void TtyLine::apply(const PcLineSettings& s) {
+  termios t{};
+  if (tcgetattr(fd_, &t) == 0) {
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    t.c_cflag |= kDataBits[s.data_bits - 5] | kParity[s.parity];
+    if (s.stop_bits == 2) t.c_cflag |= CSTOPB;
+    if (speed_t code = speed_code(s.baud)) cfsetspeed(&t, code);
+    tcsetattr(fd_, TCSANOW, &t);  // a device may refuse a setting: it keeps its own
+  }
+  modem_line(fd_, TIOCM_DTR, s.dtr);
+  modem_line(fd_, TIOCM_RTS, s.rts);
+  if (s.brk != brk_) ioctl(fd_, s.brk ? TIOCSBRK : TIOCCBRK);
+  brk_ = s.brk;
+}
+
+void TtyLine::kick() {
+  const uint64_t one = 1;
+  if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
+    // the counter is already nonzero: the thread wakes anyway
+  }
+}
+
+void TtyLine::run() {
+  uint8_t out[256];
+  uint8_t in[256];
+  size_t out_len = 0, out_pos = 0;
+  bool dead = false;  // device gone (hang-up, error): bytes go nowhere
+  Uart& u = uart(com_);
+  while (!stop_.load()) {
+    size_t room;
+    {
+      std::lock_guard<std::mutex> g(hw_lock());
+      if (out_pos == out_len) {
+        out_len = uart_tx_pop(u, out, sizeof out);
+        out_pos = 0;
+      }
+      room = u.rxq.room();
+    }
+    take_pending();  // the transmitter may be empty again
+    if (dead) out_pos = out_len;
+    pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, 0, 0}};
+    if (room) p[1].events |= POLLIN;
+    if (out_pos < out_len) p[1].events |= POLLOUT;
+    if (poll(p, dead ? 1 : 2, -1) < 0) continue;
+    if (p[0].revents) {
+      uint64_t n;
+      if (read(wake_, &n, sizeof n) < 0) {
+      }
+    }
+    if (dead) continue;
+    if (p[1].revents & POLLIN) {
+      const ssize_t n = read(fd_, in, room < sizeof in ? room : sizeof in);
+      if (n > 0) {
+        {
+          std::lock_guard<std::mutex> g(hw_lock());
+          uart_rx_push(u, in, size_t(n));
+        }
+        take_pending();
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        dead = true;
+      }
+    } else if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      dead = true;
+    }
+    if (!dead && (p[1].revents & POLLOUT)) {
+      const ssize_t n = write(fd_, out + out_pos, out_len - out_pos);
+      if (n > 0)
+        out_pos += size_t(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        dead = true;
+    }
+  }
+}
+
+}  // namespace pcx

@@ -1,0 +1,38 @@
+// A serial device or pseudo-terminal as a COM port's line: termios raw mode,
+// modem-control ioctls, and one thread that moves bytes between the device
+// and the UART model (and takes the UART's interrupts it raises).
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "platform/line.h"
+
+namespace pcx {
+
+class TtyLine : public LineBackend {
+ public:
+  ~TtyLine() override { close(); }
+  void bind(int com, const char* path) {
+    com_ = com;
+    path_ = path;
+  }
+  bool open(char* error, size_t size) override;
+  void close() override;
+  void apply(const PcLineSettings& s) override;
+  void kick() override;
+
+ private:
+  void run();
+  bool fail(char* error, size_t size);
+
+  int com_ = 0;
+  const char* path_ = "";
+  int fd_ = -1;
+  int wake_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  bool brk_ = false;
+};
+
+}  // namespace pcx

@@ -1,0 +1,189 @@
+// Which line each COM port is wired to: a device path (opened at the first
+// register access after it was named), an in-memory line, or nothing.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/line.h"
+#include "platform/line_tty.h"
+#include "platform/pc_hw.h"
+
+namespace pcx {
+namespace {
+
+enum class Kind { kDevice, kMemory, kNone };
+
+// The in-memory line's own side: nothing to open or program; the test's
+// end reads the UART's queues directly.
+class MemoryLine : public LineBackend {
+ public:
+  bool open(char*, size_t) override { return true; }
+  void close() override {}
+  void apply(const PcLineSettings&) override {}
+  void kick() override {}
+};
+
+struct Wiring {
+  Kind kind = Kind::kDevice;
+  char path[PC_DEVICE_PATH_MAX] = {};
+  char error[PC_OPEN_ERROR_MAX] = {};
+  std::atomic<bool> tried{false};  // the device was opened or failed to
+  std::mutex mutex;                // naming and opening
+  TtyLine tty;
+  MemoryLine memory;
+};
+
+Wiring wirings[kComPorts];
+
+void set_path(Wiring& w, int com, const char* path) {
+  if (path)
+    std::snprintf(w.path, sizeof w.path, "%s", path);
+  else
+    std::snprintf(w.path, sizeof w.path, "/dev/ttyS%d", com - 1);
+}
+
+// Call with w.mutex held. Leaves the port unconnected.
+void unwire(Wiring& w, int com) {
+  {
+    std::lock_guard<std::mutex> g(hw_lock());
+    uart(com).line = nullptr;
+  }
+  w.tty.close();
+  w.error[0] = 0;
+  w.tried.store(false, std::memory_order_release);
+}
+
+// Defaults are filled in on first use: COMn is /dev/ttyS<n-1>.
+Wiring& wiring(int com) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int c = 1; c <= kComPorts; ++c) set_path(wirings[c - 1], c, nullptr);
+  });
+  return wirings[com - 1];
+}
+
+bool valid(int com) { return com >= 1 && com <= kComPorts; }
+
+}  // namespace
+
+void line_ensure(int com) {
+  Wiring& w = wiring(com);
+  if (w.tried.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.tried.load(std::memory_order_relaxed)) return;
+  if (w.kind == Kind::kDevice) {
+    w.tty.bind(com, w.path);
+    if (w.tty.open(w.error, sizeof w.error)) {
+      std::lock_guard<std::mutex> h(hw_lock());
+      Uart& u = uart(com);
+      u.line = &w.tty;
+      u.applied = PcLineSettings{};
+      u.line->apply(uart_settings(u));
+    }
+  }
+  w.tried.store(true, std::memory_order_release);
+}
+
+void lines_close_all_unconnected() {
+  for (int com = 1; com <= kComPorts; ++com) {
+    Wiring& w = wiring(com);
+    std::lock_guard<std::mutex> g(w.mutex);
+    unwire(w, com);
+    w.kind = Kind::kNone;
+    w.path[0] = 0;
+  }
+}
+
+}  // namespace pcx
+
+using namespace pcx;
+
+int16_t pc_com_set_device(int com, const char* path) {
+  if (!valid(com) || (path && std::strlen(path) >= PC_DEVICE_PATH_MAX)) return -1;
+  Wiring& w = wiring(com);
+  std::lock_guard<std::mutex> g(w.mutex);
+  unwire(w, com);
+  w.kind = (path && !*path) ? Kind::kNone : Kind::kDevice;
+  set_path(w, com, path);
+  return 0;
+}
+
+const char* pc_com_device(int com) {
+  if (!valid(com)) return nullptr;
+  Wiring& w = wiring(com);
+  return w.kind == Kind::kDevice ? w.path : "";
+}
+
+const char* pc_com_open_error(int com) {
+  if (!valid(com)) return nullptr;
+  Wiring& w = wiring(com);
+  return w.tried.load(std::memory_order_acquire) ? w.error : "";
+}
+
+PcMemLine* pc_com_attach_memory(int com) {
+  static PcMemLine ends[kComPorts];
+  if (!valid(com)) return nullptr;
+  Wiring& w = wiring(com);
+  std::lock_guard<std::mutex> g(w.mutex);
+  unwire(w, com);
+  w.kind = Kind::kMemory;
+  w.path[0] = 0;
+  {
+    std::lock_guard<std::mutex> h(hw_lock());
+    Uart& u = uart(com);
+    u.rxq.clear();
+    u.txq.clear();
+    uart_hold(u, false);
+    u.line = &w.memory;
+  }
+  w.tried.store(true, std::memory_order_release);
+  ends[com - 1].com = com;
+  return &ends[com - 1];
+}
+
+size_t PcMemLine::write(const uint8_t* data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    size_t k;
+    {
+      std::lock_guard<std::mutex> g(hw_lock());
+      k = uart_rx_push(uart(com), data + done, n - done);
+    }
+    take_pending();
+    if (k == 0) break;  // the receiver is not being served
+    done += k;
+  }
+  return done;
+}
+
+size_t PcMemLine::write(const char* text) {
+  return write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+size_t PcMemLine::read(uint8_t* out, size_t max) {
+  size_t k;
+  {
+    std::lock_guard<std::mutex> g(hw_lock());
+    k = uart_tx_pop(uart(com), out, max);
+  }
+  take_pending();
+  return k;
+}
+
+size_t PcMemLine::sent() const {
+  std::lock_guard<std::mutex> g(hw_lock());
+  return uart(com).txq.count;
+}
+
+void PcMemLine::hold_transmitter(bool hold) {
+  {
+    std::lock_guard<std::mutex> g(hw_lock());
+    uart_hold(uart(com), hold);
+  }
+  take_pending();
+}
+
+PcLineSettings PcMemLine::settings() const {
+  std::lock_guard<std::mutex> g(hw_lock());
+  return uart_settings(uart(com));
+}

@@ -1,0 +1,86 @@
+// Inside the emulated PC: the hardware lock and the models behind the ports.
+// Not for the drivers; they go through pc.h and line.h.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/line.h"
+
+namespace pcx {
+
+// Innermost lock over the 8259 and 8250 models. Never held while taking an
+// interrupt or the foreground/interrupt locks.
+std::mutex& hw_lock();
+
+// Takes every interrupt that is deliverable now, on the calling thread, if
+// it has interrupts enabled. Call with no hardware lock held.
+void take_pending();
+
+// ---- 8259 (hw_lock held) --------------------------------------------------
+void pic_reset();
+void pic_line(int irq, bool level);  // a rising level latches a request
+uint8_t pic_read(uint16_t port);
+void pic_write(uint16_t port, uint8_t value);
+int pic_pick();            // deliverable IRQ or -1
+bool pic_ack(int irq);     // if deliverable: mark in service, true
+void pic_request(int irq); // edge from a pulse source (the timer)
+
+// ---- fixed byte queue -----------------------------------------------------
+struct ByteQueue {
+  uint8_t data[PC_MEM_LINE_QUEUE] = {};
+  size_t head = 0, count = 0;
+  bool full() const { return count == sizeof data; }
+  size_t room() const { return sizeof data - count; }
+  void clear() { head = count = 0; }
+  void push(uint8_t b) { data[(head + count++) % sizeof data] = b; }
+  uint8_t pop() {
+    uint8_t b = data[head];
+    head = (head + 1) % sizeof data;
+    --count;
+    return b;
+  }
+  uint8_t at(size_t i) const { return data[(head + i) % sizeof data]; }
+};
+
+// ---- 8250 (hw_lock held unless said otherwise) ----------------------------
+struct Uart {
+  int com = 0;  // 1..4
+  uint16_t base = 0;
+  int irq = 0;
+  uint8_t rbr = 0, ier = 0, lcr = 0, mcr = 0, scr = 0, dll = 0, dlm = 0;
+  bool dr = false;            // receiver buffer full
+  bool thre_pending = false;  // transmitter-empty interrupt cause latched
+  bool tx_hold = false;       // in-memory line holds the transmitter busy
+  ByteQueue rxq;              // line input not yet in the receiver buffer
+  ByteQueue txq;              // sent bytes not yet taken by the line
+  LineBackend* line = nullptr;  // null: unconnected
+  PcLineSettings applied{};
+};
+
+inline constexpr int kComPorts = 4;
+Uart& uart(int com);        // com 1..4
+Uart* uart_at(uint16_t port);  // the UART whose registers include `port`
+void uart_reset(Uart& u);
+uint8_t uart_read(Uart& u, int reg);
+void uart_write(Uart& u, int reg, uint8_t value);
+PcLineSettings uart_settings(const Uart& u);
+size_t uart_rx_push(Uart& u, const uint8_t* data, size_t n);
+size_t uart_tx_pop(Uart& u, uint8_t* out, size_t max);
+void uart_update(Uart& u);  // recompute the interrupt line
+void uart_hold(Uart& u, bool hold);  // in-memory line: transmitter busy
+
+// ---- lines ----------------------------------------------------------------
+// Opens the port's device if it was not tried since it was named. Call
+// without hw_lock.
+void line_ensure(int com);
+void lines_close_all_unconnected();  // pc_reset
+
+// ---- vectors --------------------------------------------------------------
+void vectors_reset();
+void bios_reset();
+void bios_timer_tick();
+
+}  // namespace pcx

@@ -1,0 +1,118 @@
+// Ready-made notification hooks and their callbacks. The callbacks run in
+// the tick work; the foreground tests and clears what they touch, so every
+// counter, mask and flag is updated atomically.
+#include "sensor/hooks.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "sensor/records.h"
+#include "sensor/wire.h"
+
+namespace {
+
+struct HookKind {
+  DataRequest request;
+  DataRequest* handle;
+  bool once;  // true until the kind is registered
+};
+
+// Result buffers: the position and velocity hooks decode nothing in edition
+// 1.08 (their packets reach the counter as "no result buffer"); edition 1.06
+// needs a buffer for every hook.
+PositionRecord position_record;
+VelocityRecord velocity_record;
+RawMeasurementRecord raw_record;
+SatelliteAlmanacRecord almanac_record;
+EphemerisStatusRecord ephemeris_record;
+
+HookKind position_hook{{}, nullptr, true};
+HookKind velocity_hook{{}, nullptr, true};
+HookKind raw_hook{{}, nullptr, true};
+HookKind almanac_hook{{}, nullptr, true};
+HookKind ephemeris_hook{{}, nullptr, true};
+
+int16_t register_hook(HookKind& kind, int16_t item, void* result, GpsCallback callback, void* user) {
+  if (!kind.once) return -1;
+  kind.once = false;  // a failed registration cannot be repeated either
+  kind.request = DataRequest{};
+  kind.request.item = item;
+  kind.request.result = result;
+  kind.request.callback = callback;
+  kind.request.user = user;
+  return gps_hook(&kind.request, &kind.handle);
+}
+
+void* counting_buffer(void* record) { return fd::kEdition106 ? record : nullptr; }
+
+uint8_t first_byte(const void* result) { return result ? *static_cast<const uint8_t*>(result) : 0; }
+
+void set_flag(uint8_t* flag) {
+  if (flag) std::atomic_ref<uint8_t>(*flag).store(1, std::memory_order_release);
+}
+
+}  // namespace
+
+int16_t gps_hook_position(uint16_t* counter) {
+  if (position_hook.once && counter) *counter = 0;
+  return register_hook(position_hook, ITEM_HOOK_POSITION_LLA, counting_buffer(&position_record),
+                       gps_count_event, counter);
+}
+
+int16_t gps_hook_velocity(uint16_t* counter) {
+  if (velocity_hook.once && counter) *counter = 0;
+  return register_hook(velocity_hook, ITEM_HOOK_VELOCITY, counting_buffer(&velocity_record),
+                       gps_count_event, counter);
+}
+
+int16_t gps_hook_raw_data(uint32_t* sv_mask) {
+  return register_hook(raw_hook, ITEM_HOOK_RAW_MEASUREMENT, &raw_record, gps_mark_sv, sv_mask);
+}
+
+int16_t gps_hook_almanac(uint32_t* sv_mask) {
+  if (almanac_hook.once && sv_mask) *sv_mask = 0;
+  return register_hook(almanac_hook, ITEM_HOOK_ALMANAC_PAGE, &almanac_record, gps_mark_sv, sv_mask);
+}
+
+int16_t gps_hook_ephemeris(EphemerisWatch* watch) {
+  return register_hook(ephemeris_hook, ITEM_HOOK_EPHEMERIS_STATUS, &ephemeris_record,
+                       gps_store_ephemeris, watch);
+}
+
+void gps_count_event(int16_t status, void*, int16_t, DataRequest* request) {
+  const bool counts = status == 0 || (!fd::kEdition106 && status == GPS_ERR_NULL_RESULT);
+  if (!counts || !request->user) return;
+  std::atomic_ref<uint16_t>(*static_cast<uint16_t*>(request->user)).fetch_add(1, std::memory_order_relaxed);
+}
+
+void gps_mark_sv(int16_t status, void* result, int16_t, DataRequest* request) {
+  if (status != 0 || !request->user) return;
+  const uint8_t sv = first_byte(result);
+  if (sv < 1 || sv > 32) return;
+  std::atomic_ref<uint32_t>(*static_cast<uint32_t*>(request->user))
+      .fetch_or(uint32_t{1} << (sv - 1), std::memory_order_relaxed);
+}
+
+void gps_store_ephemeris(int16_t status, void* result, int16_t, DataRequest* request) {
+  auto* watch = static_cast<EphemerisWatch*>(request->user);
+  if (status != 0 || !watch) return;
+  if (watch->hold && std::atomic_ref<uint8_t>(*watch->hold).load(std::memory_order_acquire)) {
+    set_flag(watch->overrun);
+    return;
+  }
+  const uint8_t sv = first_byte(result);
+  if (sv < 1 || sv > 31 || !watch->table) {
+    set_flag(watch->overrun);
+    return;
+  }
+  uint8_t* entry = watch->table + GPS_EPHEMERIS_TABLE_HEAD + GPS_EPHEMERIS_ENTRY * sv;
+  const int16_t fresh = 0;
+  std::memcpy(entry, &fresh, sizeof fresh);
+  gps_copy_bytes(entry + sizeof fresh, result, sizeof(EphemerisStatusRecord));
+  set_flag(watch->new_data);
+}
+
+void gps_hooks_reset_for_test() {
+  for (HookKind* kind : {&position_hook, &velocity_hook, &raw_hook, &almanac_hook, &ephemeris_hook})
+    *kind = HookKind{{}, nullptr, true};
+}

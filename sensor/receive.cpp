@@ -1,0 +1,147 @@
+// Receive framing: DLE id data... DLE ETX with doubled DLEs, one byte at a
+// time from the tick work, then translation and routing over the item rows.
+#include "sensor/receive.h"
+
+#include <atomic>
+#include <cstring>
+#include <span>
+
+#include "sensor/codecs.h"
+#include "sensor/core.h"
+#include "sensor/items.h"
+#include "sensor/library.h"
+#include "sensor/wire.h"
+
+namespace {
+
+// Frame state. Touched only inside gps_receive_byte (the nesting guard keeps
+// it to one caller at a time) and by gps_receive_reset with interrupts off.
+bool dle_seen = false;
+uint8_t current_id = 0;
+int16_t received = 0;
+int16_t dirty = 0;  // bytes of `buffer` written since it was last zeroed
+uint8_t buffer[GPS_RECEIVE_BUFFER];
+std::atomic<uint8_t> nesting{0};
+
+std::atomic<uint32_t> packet_count{0};
+std::atomic<uint8_t> last_id{0};
+std::atomic<int16_t> last_length{0};
+
+uint8_t translation_buffer[GPS_TRANSLATION_BUFFER];
+
+constexpr PacketTranslation kTranslations108[] = {
+  {0x44, 0x6D, translate_selection4},
+  {0, 0, nullptr},
+};
+constexpr PacketTranslation kTranslations106[] = {
+  {0, 0, nullptr},
+};
+constexpr std::span<const PacketTranslation> translations() {
+  if constexpr (fd::kEdition106) return kTranslations106;
+  else return kTranslations108;
+}
+
+void store(uint8_t b) {
+  if (received >= GPS_RECEIVE_BUFFER) return;  // overlong frame: dropped
+  buffer[received++] = b;
+  if (received > dirty) dirty = received;
+}
+
+void end_of_frame() {
+  // Decoders may copy a fixed size from a shorter packet: what lies past the
+  // data must be zero, not an earlier packet's bytes.
+  if (dirty > received) std::memset(buffer + received, 0, static_cast<size_t>(dirty - received));
+  dirty = received;
+  gps_packet_received(current_id, buffer, received);
+  last_id.store(current_id);
+  last_length.store(received);
+  packet_count.fetch_add(1);
+  current_id = 0;
+  received = 0;
+}
+
+void take(uint8_t b) {
+  if (!dle_seen) {
+    if (b == GPS_DLE) dle_seen = true;
+    else store(b);
+    return;
+  }
+  dle_seen = false;
+  if (b == GPS_DLE) {
+    store(GPS_DLE);
+  } else if (b == GPS_ETX) {
+    end_of_frame();
+  } else {
+    current_id = b;
+    received = 0;
+  }
+}
+
+}  // namespace
+
+void gps_receive_reset() {
+  CriticalSection cs;
+  dle_seen = false;
+  current_id = 0;
+  received = 0;
+  dirty = 0;
+  std::memset(buffer, 0, sizeof buffer);
+  std::memset(translation_buffer, 0, sizeof translation_buffer);
+  nesting = 0;
+  packet_count = 0;
+  last_id = 0;
+  last_length = 0;
+}
+
+int16_t gps_receive_byte(uint8_t byte) {
+  if (!gps_is_awake()) return 0;
+  if (nesting.fetch_add(1, std::memory_order_acquire) != 0) {
+    nesting.fetch_sub(1, std::memory_order_release);
+    return GPS_ERR_BUSY;
+  }
+  take(byte);
+  nesting.fetch_sub(1, std::memory_order_release);
+  return 0;
+}
+
+void gps_packet_received(uint8_t id, const uint8_t* data, int16_t length) {
+  for (const PacketTranslation& t : translations()) {
+    if (t.received_id == 0) break;
+    if (t.received_id != id) continue;
+    int16_t out_length = 0;
+    if (t.convert(translation_buffer, data, length, &out_length) == 0 && out_length >= 0 &&
+        out_length <= GPS_TRANSLATION_BUFFER)
+      gps_route_packet(t.route_as, translation_buffer, out_length);
+    return;
+  }
+  gps_route_packet(id, data, length);
+}
+
+void gps_route_packet(uint8_t id, const uint8_t* data, int16_t length) {
+  for (int16_t item = 1; item <= GPS_ITEM_LAST; ++item) {
+    const ItemDescriptor* row = gps_item_row(item);
+    if (!row->decode) continue;
+    if (row->response_id == id) {
+      gps_deliver(item, id, data, length);
+    } else if (row->response_id == GPS_ID_PER_REQUEST) {
+      for (const DataRequest* r = row->pending; r; r = r->next) {
+        if (r->response_id == id) {
+          gps_deliver(item, id, data, length);
+          break;
+        }
+      }
+    }
+  }
+}
+
+uint8_t gps_last_packet_id() { return last_id.load(); }
+
+int16_t gps_last_packet_length() {
+  CriticalSection cs;
+  return last_length.load();
+}
+
+uint32_t gps_packet_count() {
+  CriticalSection cs;
+  return packet_count.load();
+}

@@ -1,0 +1,191 @@
+// Console reports of the latest data.
+#include "sensor/reports.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/edition.h"
+#include "sensor/convert.h"
+#include "sensor/core.h"
+#include "sensor/services.h"
+
+namespace {
+
+constexpr const char* kStatusText[13] = {
+    "DOING_FIXES",   "NO_TIME_YET",   "STATUS_NOT_USED", "PDOP_TOO_HIGH",  "INVALID4",
+    "INVALID5",      "INVALID6",      "INVALID7",        "NO_USEABLE_SV",  "ONLY_ONE_SV",
+    "ONLY_TWO_SVS",  "ONLY_THREE_SVS", "CHOSEN_SV_UNUSEABLE",
+};
+
+constexpr const char* kFlagText[8] = {
+    "BATT_BACK_FAIL",      "SIG_PROC_ERROR",    "ALIGN_ERROR_CH1", "ALIGN_ERROR_CH2",
+    "ANT_FEED_LINE_FAULT", "EX_REF_FREQ_ERROR", "INVALID6",        "INVALID7",
+};
+
+constexpr const char* kDimensionText[5] = {"INVALID", "0D", "INVALID", "2D", "3D"};
+
+// Codes above 12 continue the table's own pattern.
+constexpr const char* kStatusBeyond[256 - 13] = {
+#define FD_INVALID(n) "INVALID" #n
+#define FD_TEN(t) FD_INVALID(t##0), FD_INVALID(t##1), FD_INVALID(t##2), FD_INVALID(t##3), FD_INVALID(t##4), \
+                  FD_INVALID(t##5), FD_INVALID(t##6), FD_INVALID(t##7), FD_INVALID(t##8), FD_INVALID(t##9)
+    FD_INVALID(13), FD_INVALID(14), FD_INVALID(15), FD_INVALID(16), FD_INVALID(17), FD_INVALID(18),
+    FD_INVALID(19), FD_TEN(2), FD_TEN(3), FD_TEN(4), FD_TEN(5), FD_TEN(6), FD_TEN(7), FD_TEN(8),
+    FD_TEN(9), FD_TEN(10), FD_TEN(11), FD_TEN(12), FD_TEN(13), FD_TEN(14), FD_TEN(15), FD_TEN(16),
+    FD_TEN(17), FD_TEN(18), FD_TEN(19), FD_TEN(20), FD_TEN(21), FD_TEN(22), FD_TEN(23), FD_TEN(24),
+    FD_INVALID(250), FD_INVALID(251), FD_INVALID(252), FD_INVALID(253), FD_INVALID(254), FD_INVALID(255),
+#undef FD_TEN
+#undef FD_INVALID
+};
+
+void say(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void say(std::FILE* out, const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  pc_vfprintf(out, fmt, args);
+  va_end(args);
+}
+
+const char* time_label(const TimeOffset* offset) { return offset ? "Lcl " : "UTC "; }
+
+// A hemisphere letter from the whole angle: with minutes alone an angle of
+// whole negative degrees (minutes 0) would get the positive letter.
+char hemisphere(const DegMin& a, char positive, char negative) {
+  return (a.degrees < 0 || a.minutes < 0) ? negative : positive;
+}
+
+void print_time_of_fix(std::FILE* out, const TimeOffset* offset, const TimeOfDay& t) {
+  say(out, "%sTOF: %s %02d:%02d:%06.3f\n", time_label(offset), gps_day_name(t.day), t.hours, t.minutes,
+      static_cast<double>(t.seconds));
+}
+
+}  // namespace
+
+const char* gps_status_text(uint8_t code) { return code < 13 ? kStatusText[code] : kStatusBeyond[code - 13]; }
+const char* gps_flag_text(int bit) { return bit >= 0 && bit < 8 ? kFlagText[bit] : "INVALID"; }
+const char* gps_dimension_text(uint8_t code) { return code < 5 ? kDimensionText[code] : "INVALID"; }
+const char* gps_selection_mode_text(uint8_t mode) {
+  const uint8_t bit = fd::kEdition106 ? 0x10 : kSelectionManual;
+  return (mode & bit) ? "Manual" : "Automatic";
+}
+
+int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
+  PositionDisplayRecord r;
+  const int16_t status = gps_read_position_status(&r, offset);
+  if (status != 0) return status;
+  say(out, "Pos: %02d\370%7.4f'%c by %03d\370%7.4f'%c ", std::abs(r.latitude.degrees),
+      std::fabs(r.latitude.minutes), hemisphere(r.latitude, 'N', 'S'), std::abs(r.longitude.degrees),
+      std::fabs(r.longitude.minutes), hemisphere(r.longitude, 'E', 'W'));
+  print_time_of_fix(out, offset, r.time_of_fix);
+  return 0;
+}
+
+int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset) {
+  CourseSpeedRecord r;
+  const int16_t status = gps_read_course_speed_status(&r, offset);
+  if (status != 0) {
+    say(out, "Velocity data is not currently available\n");
+    return status;
+  }
+  say(out, "COG True: %05.1f\370, COG Mag: %05.1f\370, SOG: %05.2fm/s, ", static_cast<double>(r.true_course),
+      static_cast<double>(r.magnetic_course), static_cast<double>(r.speed));
+  print_time_of_fix(out, offset, r.time_of_fix);
+  return 0;
+}
+
+void gps_print_raw_measurements_to(std::FILE* out) {
+  if constexpr (fd::kEdition106) return;
+  for (uint8_t sv = 1; sv <= 31; ++sv) {
+    RawMeasurementRecord m;
+    if (gps_read_raw_measurement(sv, &m) != 0) continue;
+    say(out, "SV=%d, SLen=%5.3f, SigLvl=%5.3f, CP=%5.3f, Dop=%5.3f, TOM=%5.3f\n", m.sv,
+        static_cast<double>(m.sample_length), static_cast<double>(m.signal_level),
+        static_cast<double>(m.code_phase), static_cast<double>(m.doppler), m.time_of_measurement);
+  }
+}
+
+void gps_print_ephemeris_status_to(std::FILE* out, EphemerisWatch* watch) {
+  if constexpr (fd::kEdition106) return;
+  if (!watch || !watch->table) return;
+  for (int sv = 1; sv <= 31; ++sv) {
+    uint8_t* entry = watch->table + GPS_EPHEMERIS_TABLE_HEAD + GPS_EPHEMERIS_ENTRY * sv;
+    EphemerisStatusRecord e;
+    bool fresh;
+    {
+      // The hook fills entries in the tick work: test, mark and copy the
+      // entry in one piece so a half-stored entry is never printed.
+      CriticalSection cs;
+      int16_t marker;
+      std::memcpy(&marker, entry, sizeof marker);
+      fresh = marker == 0;
+      if (fresh) {
+        const int16_t reported = -1;
+        std::memcpy(entry, &reported, sizeof reported);
+        std::memcpy(&e, entry + sizeof marker, sizeof e);
+      }
+    }
+    if (!fresh) continue;
+    say(out, "SV=%2d, TCol=%5.2f, Hlth=%2d, IODE=%3d, toe=%5.2f, FIF=%3d, SVAcc=%5.2f\n", e.sv,
+        static_cast<double>(e.time_of_collection), e.health, e.iode, static_cast<double>(e.toe),
+        e.fit_interval, static_cast<double>(e.sv_accuracy));
+  }
+}
+
+int16_t gps_print_selection_to(std::FILE* out) {
+  SatelliteSelectionRecord s;
+  const int16_t status = gps_read_selection_status(&s);
+  if (status != 0) {
+    say(out, "Satellite selection data is not currently available\n");
+    return status;
+  }
+  const char* mode = gps_selection_mode_text(s.mode);
+  const char* dimension = gps_dimension_text(s.mode & kSelectionDimensionMask);
+  if constexpr (fd::kEdition106) {
+    say(out, "Mode: %s %s SVs: %d %d %d %d \n", mode, dimension, s.sv[0], s.sv[1], s.sv[2], s.sv[3]);
+  } else {
+    say(out, "Mode: %s %s SVs:", mode, dimension);
+    for (int i = 0; i < (s.mode >> 4); ++i) say(out, " %d", s.sv[i]);
+    say(out, "\n");
+  }
+  say(out, "PDOP: %f HDOP: %f VDOP: %f TDOP: %f\n", static_cast<double>(s.pdop), static_cast<double>(s.hdop),
+      static_cast<double>(s.vdop), static_cast<double>(s.tdop));
+  return 0;
+}
+
+int16_t gps_print_status_to(std::FILE* out) {
+  ReceiverHealthRecord h;
+  const int16_t status = gps_read_health_status(&h);
+  if (status != 0) {
+    say(out, "State data is not currently available\n");
+    return status;
+  }
+  say(out, "Status: %s\n", gps_status_text(h.status));
+  for (int bit = 0; bit < 8; ++bit)
+    if (h.flags & (1u << bit)) say(out, "\t%s\n", gps_flag_text(bit));
+  return 0;
+}
+
+int16_t gps_print_time_to(std::FILE* out, const TimeOffset* offset) {
+  DateTimeRecord t{};
+  const int16_t status = gps_query_time_status(&t.gps);
+  if (status != 0) {
+    say(out, "Date/Time information not available!\n");
+    return status;
+  }
+  gps_utc_date_time(&t, &t);
+  if (offset) gps_utc_to_local(&t, &t, offset);
+  say(out, "%s Time: %s %02d/%02d/%04d %02d:%02d:%06.3f\n", offset ? "Local" : "UTC", gps_day_name(t.time.day),
+      t.month, t.day, t.year, t.time.hours, t.time.minutes, static_cast<double>(t.time.seconds));
+  return 0;
+}
+
+int16_t gps_print_position(const TimeOffset* offset) { return gps_print_position_to(stdout, offset); }
+int16_t gps_print_course_speed(const TimeOffset* offset) { return gps_print_course_speed_to(stdout, offset); }
+void gps_print_raw_measurements() { gps_print_raw_measurements_to(stdout); }
+void gps_print_ephemeris_status(EphemerisWatch* watch) { gps_print_ephemeris_status_to(stdout, watch); }
+int16_t gps_print_selection() { return gps_print_selection_to(stdout); }
+int16_t gps_print_status() { return gps_print_status_to(stdout); }
+int16_t gps_print_time(const TimeOffset* offset) { return gps_print_time_to(stdout, offset); }

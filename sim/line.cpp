@@ -1,0 +1,138 @@
+#include "sim/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace fd::sim {
+namespace {
+
+// 9600 baud, 8 data bits, odd parity, 1 stop bit, no flow control, raw.
+bool set_line(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+std::string why(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+bool Line::open_pty(const std::string& link, std::string& error) {
+  fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) {
+    error = why("cannot create a pseudo-terminal");
+    return false;
+  }
+  pty_ = true;
+  char name[128];
+  if (ptsname_r(fd_, name, sizeof name) != 0) {
+    error = why("cannot name the pseudo-terminal");
+    return false;
+  }
+  path_ = name;
+  // Raw mode on the program's side, set once: it stays while the pair
+  // exists, so nothing the sensor sends is echoed back or cooked.
+  int slave = ::open(name, O_RDWR | O_NOCTTY);
+  if (slave < 0 || !set_line(slave)) {
+    error = why("cannot set up " + path_);
+    if (slave >= 0) ::close(slave);
+    return false;
+  }
+  ::close(slave);
+  if (!link.empty()) {
+    struct stat st{};
+    if (lstat(link.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) {
+        error = link + " exists and is not a symlink; not replacing it";
+        return false;
+      }
+      ::unlink(link.c_str());
+    }
+    if (symlink(name, link.c_str()) != 0) {
+      error = why("cannot make the symlink " + link);
+      return false;
+    }
+    link_ = link;
+  }
+  return true;
+}
+
+bool Line::open_device(const std::string& path, std::string& error) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) {
+    error = why("cannot open " + path);
+    return false;
+  }
+  if (!set_line(fd_)) {
+    error = why(path + " is not a serial line that takes 9600 8/odd/1");
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+void Line::close() {
+  if (!link_.empty()) {
+    // Remove the symlink only while it still points at this terminal.
+    char target[256];
+    ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
+    if (n > 0 && path_.compare(0, std::string::npos, target, static_cast<size_t>(n)) == 0) ::unlink(link_.c_str());
+    link_.clear();
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool Line::peer_present() const {
+  if (!pty_) return fd_ >= 0;
+  pollfd p{fd_, POLLIN, 0};
+  // A pseudo-terminal whose other end nobody holds open reports a hang-up.
+  return poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP);
+}
+
+std::optional<bool> Line::wake(WakeLine w) const {
+  int bit = w == WakeLine::Dsr ? TIOCM_DSR : w == WakeLine::Cd ? TIOCM_CAR : w == WakeLine::Cts ? TIOCM_CTS : 0;
+  int state = 0;
+  if (bit == 0 || pty_ || ioctl(fd_, TIOCMGET, &state) != 0) return std::nullopt;
+  return (state & bit) != 0;
+}
+
+size_t Line::read_some(uint8_t* buf, size_t n) {
+  ssize_t got = ::read(fd_, buf, n);
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+bool Line::write_all(const Bytes& b) {
+  size_t done = 0;
+  int waits = 0;
+  while (done < b.size()) {
+    ssize_t n = ::write(fd_, b.data() + done, b.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    // A full line: a real one would lose the bytes; wait a little first.
+    if (++waits > 5) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    poll(&p, 1, 20);
+  }
+  return true;
+}
+
+}  // namespace fd::sim

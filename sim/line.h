@@ -1,0 +1,52 @@
+// The sensor's end of the serial line: a pseudo-terminal it creates, or a
+// serial device it opens at 9600 baud, 8 data bits, odd parity, 1 stop bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sim/options.h"
+#include "sim/wire.h"
+
+namespace fd::sim {
+
+class Line {
+ public:
+  Line() = default;
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+  ~Line() { close(); }
+
+  // Creates a pseudo-terminal in raw mode, and the symlink `link` to it
+  // when not empty (replacing an older symlink, never another file).
+  // False with a message in `error`.
+  bool open_pty(const std::string& link, std::string& error);
+  // Opens a serial device. False with a message in `error`.
+  bool open_device(const std::string& path, std::string& error);
+  void close();
+
+  int fd() const { return fd_; }
+  bool is_pty() const { return pty_; }
+  // The path the program opens: the symlink if one was made.
+  const std::string& path() const { return link_.empty() ? path_ : link_; }
+  // Whether the program holds the other end of a pseudo-terminal open
+  // (a device always counts as connected).
+  bool peer_present() const;
+  // The state of the modem input that carries the wake line; empty when
+  // the line has none or it cannot be read.
+  std::optional<bool> wake(WakeLine w) const;
+  // Reads what is there without waiting; 0 when nothing.
+  size_t read_some(uint8_t* buf, size_t n);
+  // Writes all bytes, waiting briefly when the line is full; false when
+  // some had to be dropped.
+  bool write_all(const Bytes& b);
+
+ private:
+  int fd_ = -1;
+  bool pty_ = false;
+  std::string path_, link_;
+};
+
+}  // namespace fd::sim

@@ -1,0 +1,252 @@
+// Fixed-layout decoders on a little-endian host: which bytes each converts,
+// the twice-converted identity, zeroes behind short packets, and the special
+// decoders (extended fix, set-time reply, raw measurement slots).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "codec_test_util.h"
+#include "sensor/codecs.h"
+#include "sensor/records.h"
+#include "sensor/slots.h"
+
+using namespace codec_test;
+
+namespace {
+
+struct FixedRow {
+  const char* legend;
+  int16_t item;  // ITEM_NONE in an edition without it: row skipped
+  uint8_t id;
+  size_t size;
+  const char* conversions;
+};
+
+constexpr uint8_t kSelectionId = fd::kEdition106 ? 0x44 : 0x6D;
+constexpr size_t kSelectionSize = fd::kEdition106 ? 21 : 32;
+constexpr const char* kSelectionFields = fd::kEdition106 ? "f5 f9 f13 f17" : "f1 f5 f9 f13";
+
+// The records as the packet tables give them.
+const FixedRow kFixedRows[] = {
+    {"selection", fd::kEdition106 ? ITEM_SAT_SELECTION : ITEM_QUERY_SAT_SELECTION, kSelectionId,
+     kSelectionSize, kSelectionFields},
+    {"health", ITEM_QUERY_HEALTH, 0x46, 2, ""},
+    {"satellite enable", ITEM_SAT_ENABLE, 0x59, 2, ""},
+    {"version", ITEM_SOFTWARE_VERSION, 0x45, 10, ""},
+    {"position LLA", ITEM_HOOK_POSITION_LLA, 0x84, 36, "d0 d8 d16 d24 f32"},
+    {"position XYZ", ITEM_HOOK_POSITION_XYZ, 0x83, 36, "d0 d8 d16 d24 f32"},
+    {"velocity", ITEM_HOOK_VELOCITY, 0x56, 20, "f0 f4 f8 f12 f16"},
+    {"raw measurement", ITEM_QUERY_RAW_MEASUREMENT, 0x5A, 25, "f1 f5 f9 f13 d17"},
+    {"GPS time", ITEM_QUERY_GPS_TIME, 0x41, 10, "f0 s4 f6"},
+    {"operating parameters", ITEM_OPERATING_PARAMS, 0x4C, 17, "f1 f5 f9 f13"},
+    {"filter parameters", ITEM_FILTER_PARAMS, 0x72, 31, "f1 s5 s7 s9 s11 f13 f17 f21 f25 s29"},
+    {"altitude filter", ITEM_ALTITUDE_FILTER, 0x74, 4, "f0"},
+    {"solution mode", ITEM_SOLUTION_MODE, 0x76, 1, ""},
+    {"I/O options", ITEM_IO_OPTIONS, 0x55, 4, ""},
+    {"tracking status", ITEM_QUERY_TRACKING, 0x5C, 24, "f4 f8 f12 f16"},
+    {"machine status", ITEM_QUERY_MACHINE_STATUS, 0x4B, 3, ""},
+    {"ephemeris status", ITEM_QUERY_EPHEMERIS_STATUS, 0x5B, 16, "f1 f7 f12"},
+    {"satellite almanac", ITEM_HOOK_ALMANAC_PAGE, 0x40, 39, "f1 s5 f7 f11 f15 f19 f23 f27 f31 f35"},
+    {"extended fix", ITEM_HOOK_FIX_EXTENDED, 0x8F, 56, "s2 s4 s6 l8 l12 l16 l20 s30"},
+};
+
+Bytes fixed_packet(const FixedRow& row) {
+  Bytes packet = pattern(row.size);
+  if (row.id == 0x8F) packet[0] = kExtendedFixSubId;
+  return packet;
+}
+
+class Decoders : public LibraryTest {};
+
+TEST_F(Decoders, FixedRecordsConvertExactlyTheirFields) {
+  for (const FixedRow& row : kFixedRows) {
+    if (row.item == ITEM_NONE) continue;
+    SCOPED_TRACE(row.legend);
+    const Bytes packet = fixed_packet(row);
+    std::array<uint8_t, 64> record;
+    record.fill(0xEE);
+    const Delivery d = deliver(row.item, row.id, packet, record.data());
+    EXPECT_EQ(d.calls, 1);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.produced, static_cast<int16_t>(row.size));
+    EXPECT_EQ(bytes_of(record.data(), row.size), reversed(packet, fields(row.conversions)));
+    EXPECT_EQ(record[row.size], 0xEE) << "wrote past the record";
+  }
+}
+
+TEST_F(Decoders, DecodingARecordAgainGivesThePacketBack) {
+  for (const FixedRow& row : kFixedRows) {
+    if (row.item == ITEM_NONE) continue;
+    SCOPED_TRACE(row.legend);
+    const Bytes packet = fixed_packet(row);
+    std::array<uint8_t, 64> once{}, twice{};
+    deliver(row.item, row.id, packet, once.data());
+    deliver(row.item, row.id, bytes_of(once.data(), row.size), twice.data());
+    EXPECT_EQ(bytes_of(twice.data(), row.size), packet);
+  }
+}
+
+TEST_F(Decoders, ValuesComeOutInHostOrder) {
+  Bytes packet(36);
+  put_double(packet, 0, 0.36);
+  put_double(packet, 8, -1.52);
+  put_double(packet, 16, 812.5);
+  put_float(packet, 32, 345600.0f);
+  PositionRecord pos{};
+  ASSERT_EQ(deliver(ITEM_HOOK_POSITION_LLA, 0x84, packet, &pos).status, 0);
+  EXPECT_EQ(pos.latitude, 0.36);
+  EXPECT_EQ(pos.longitude, -1.52);
+  EXPECT_EQ(pos.altitude, 812.5);
+  EXPECT_EQ(pos.time_of_fix, 345600.0f);
+
+  // The float 1.0 is 3F 80 00 00 on the line.
+  GpsTimeRecord t{};
+  ASSERT_EQ(deliver(ITEM_QUERY_GPS_TIME, 0x41, {0x3F, 0x80, 0, 0, 0x03, 0xE8, 0xC1, 0x40, 0, 0}, &t).status, 0);
+  EXPECT_EQ(t.time_of_week, 1.0f);
+  EXPECT_EQ(t.week, 1000);
+  EXPECT_EQ(t.utc_offset, -12.0f);
+}
+
+TEST_F(Decoders, ShortPacketLeavesZeroesNotLeftovers) {
+  struct Row {
+    const char* legend;
+    int16_t item;
+    uint8_t id;
+    size_t record_size;
+    size_t packet_size;
+  };
+  const Row rows[] = {
+      {"selection of 20 bytes", ITEM_QUERY_SAT_SELECTION, 0x6D, 32, 20},
+      {"selection of 19 bytes", ITEM_QUERY_SAT_SELECTION, 0x6D, 32, 19},
+      {"machine status of 2 bytes", ITEM_QUERY_MACHINE_STATUS, 0x4B, 3, 2},
+      {"machine status of none", ITEM_QUERY_MACHINE_STATUS, 0x4B, 3, 0},
+  };
+  for (const Row& row : rows) {
+    if (row.item == ITEM_NONE) continue;
+    SCOPED_TRACE(row.legend);
+    std::array<uint8_t, 64> record;
+    record.fill(0xEE);
+    const Delivery d = deliver(row.item, row.id, Bytes(row.packet_size, 0x11), record.data());
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.produced, static_cast<int16_t>(row.record_size));
+    for (size_t i = row.packet_size; i < row.record_size; ++i) EXPECT_EQ(record[i], 0) << "byte " << i;
+    EXPECT_EQ(record[row.record_size], 0xEE);
+  }
+}
+
+TEST_F(Decoders, LongerSelectionPacketFillsOnlyTheRecord) {
+  if constexpr (fd::kEdition106) GTEST_SKIP() << "no 0x6D selection";
+  std::array<uint8_t, 40> record;
+  record.fill(0xEE);
+  const Delivery d = deliver(ITEM_QUERY_SAT_SELECTION, 0x6D, Bytes(27, 0x11), record.data());
+  EXPECT_EQ(d.produced, 32);
+  EXPECT_EQ(record[26], 0x11);
+  EXPECT_EQ(record[27], 0);
+  EXPECT_EQ(record[32], 0xEE);
+}
+
+TEST_F(Decoders, StandingSelectionCopyCarriesNoOlderPacket) {
+  if constexpr (fd::kEdition106) GTEST_SKIP() << "selection has a fixed length of 21";
+  // Both halves of the slot hold a full packet before the short one comes.
+  for (int i = 0; i < 2; ++i) gps_deliver(ITEM_SAT_SELECTION, 0x6D, Bytes(32, 0xEE).data(), 32);
+  Bytes shorter(20, 0x11);
+  gps_deliver(ITEM_SAT_SELECTION, 0x6D, shorter.data(), 20);
+  SatelliteSelectionRecord32 sel;
+  std::memset(&sel, 0xAA, sizeof sel);
+  DataRequest r{};
+  r.item = ITEM_SAT_SELECTION;
+  r.result = &sel;
+  ASSERT_EQ(gps_get_data(&r), 0);
+  const Bytes got = bytes_of(&sel, sizeof sel);
+  EXPECT_EQ(got[0], 0x11);
+  EXPECT_TRUE(std::all_of(got.begin() + 20, got.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(Decoders, ExtendedFixTakesOnlySubId0x20) {
+  if constexpr (fd::kEdition106) GTEST_SKIP() << "no extended fix";
+  Bytes other = pattern(56);
+  other[0] = 0xAB;
+  std::array<uint8_t, 56> record;
+  record.fill(0xEE);
+  const Delivery d = deliver(ITEM_HOOK_FIX_EXTENDED, 0x8F, other, record.data());
+  EXPECT_EQ(d.calls, 0);
+  EXPECT_TRUE(d.still_queued);
+  EXPECT_TRUE(std::all_of(record.begin(), record.end(), [](uint8_t b) { return b == 0xEE; }));
+
+  // A super-packet request with that sub-id takes it.
+  SuperPacketRequest block{};
+  block.send_length = 1;
+  block.reply_length = 56;
+  block.data[0] = 0xAB;
+  const Delivery s = deliver(ITEM_SUPER_REQUEST, 0x8F, other, record.data(), &block);
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.produced, 56);
+  EXPECT_EQ(bytes_of(record.data(), 56), other);
+}
+
+TEST_F(Decoders, SetTimeReply) {
+  const struct {
+    const char* legend;
+    uint8_t reply;
+    uint8_t accepted;
+  } rows[] = {{"Y", 0x59, 1}, {"N", 0x4E, 0}, {"y", 0x79, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.legend);
+    SetTimeReplyRecord rec{0xEE, 0xEE};
+    const Delivery d = deliver(ITEM_SET_GPS_TIME, 0x4E, {row.reply}, &rec);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.produced, 2);
+    EXPECT_EQ(rec.reply, row.reply);
+    EXPECT_EQ(rec.accepted, row.accepted);
+  }
+}
+
+class RawMeasurementSlots : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    if constexpr (fd::kEdition106) GTEST_SKIP() << "no per-SV raw measurements";
+  }
+  static Bytes measurement(uint8_t sv, float level) {
+    Bytes p = pattern(25);
+    p[0] = sv;
+    put_float(p, 5, level);
+    return p;
+  }
+  static int16_t latest(uint8_t sv, RawMeasurementRecord* out) {
+    DataRequest r{};
+    r.item = ITEM_RAW_MEASUREMENT;
+    r.params = &sv;
+    r.result = out;
+    return gps_get_data(&r);
+  }
+};
+
+TEST_F(RawMeasurementSlots, EachSvKeepsItsOwnSlot) {
+  gps_deliver(ITEM_RAW_MEASUREMENT, 0x5A, measurement(3, 41.0f).data(), 25);
+  gps_deliver(ITEM_RAW_MEASUREMENT, 0x5A, measurement(17, 37.5f).data(), 25);
+  EXPECT_NE(gps_slot_read_begin(10), nullptr);
+  gps_slot_read_end(10);
+  EXPECT_NE(gps_slot_read_begin(24), nullptr);
+  gps_slot_read_end(24);
+
+  RawMeasurementRecord rec{};
+  ASSERT_EQ(latest(3, &rec), 0);
+  EXPECT_EQ(rec.sv, 3);
+  EXPECT_EQ(rec.signal_level, 41.0f);
+  ASSERT_EQ(latest(17, &rec), 0);
+  EXPECT_EQ(rec.signal_level, 37.5f);
+  EXPECT_EQ(latest(5, &rec), GPS_ERR_NO_DATA);
+}
+
+TEST_F(RawMeasurementSlots, SvOutsideOneTo32IsNotStored) {
+  for (uint8_t sv : {uint8_t{0}, uint8_t{33}, uint8_t{255}}) {
+    SCOPED_TRACE(static_cast<int>(sv));
+    gps_deliver(ITEM_RAW_MEASUREMENT, 0x5A, measurement(sv, 1.0f).data(), 25);
+    EXPECT_EQ(gps_standing_record(ITEM_RAW_MEASUREMENT)->status, GPS_ERR_RECEIVE);
+  }
+  for (int16_t slot = 8; slot <= 39; ++slot) EXPECT_EQ(gps_slot_read_begin(slot), nullptr) << slot;
+}
+
+}  // namespace

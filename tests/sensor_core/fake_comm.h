@@ -1,0 +1,54 @@
+// An in-process stand-in for the comm link (drivers/comm.h) under the library
+// core: sent bytes are collected, waits run on a hand-driven tick, critical
+// sections are one recursive lock (as the foreground lock excludes the tick
+// work).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace fake_comm {
+// Forgets sent bytes and settings.
+void reset();
+// Bytes sent since the last reset / take.
+std::vector<uint8_t> take_sent();
+// Refuse every byte after `accepted` more bytes (-1: accept all).
+void set_send_room(int accepted);
+void set_unavailable(bool unavailable);
+bool dtr();
+// Runs once per tick while gps_wait_for waits (the tick work of the test);
+// after it the wait timer counts down by one. Null: only the count down.
+void set_tick_work(std::function<void()> work);
+int ticks_waited();
+}  // namespace fake_comm
+
+// Test helpers shared by the core tests.
+std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data);
+// Feeds bytes to gps_receive_byte as the tick work would; expects each taken.
+void feed(const std::vector<uint8_t>& bytes);
+
+#include <gtest/gtest.h>
+
+#include "sensor/hooks.h"
+#include "sensor/library.h"
+
+// A library freshly opened and awake over the fake link.
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_comm::reset();
+    gps_sleep();
+    ASSERT_EQ(gps_open(), 0);
+    gps_hooks_reset_for_test();
+    ASSERT_EQ(gps_wake(), 0);
+  }
+  void TearDown() override { gps_sleep(); }
+};
+
+// Bytes of a record as a vector (for comparisons with packet data).
+template <typename T>
+std::vector<uint8_t> bytes_of(const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  return std::vector<uint8_t>(p, p + sizeof(T));
+}

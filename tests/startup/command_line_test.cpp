@@ -1,0 +1,189 @@
+// The command line: every option in both value forms, warnings, help, and
+// the values that do not fit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/console.h"
+#include "platform/edition.h"
+#include "tests/startup/startup_support.h"
+
+namespace {
+
+int keys_read = 0;
+void count_key() { ++keys_read; }
+
+std::string describe(const StartupOptions& o) {
+  std::ostringstream s;
+  s << "port=" << o.commPort << " device='" << o.commDevice << "' file='" << o.initFilePath
+    << "' windowed=" << o.windowed << " H=" << o.offsetHours << " M=" << o.offsetMinutes
+    << " given=" << o.offsetGiven << " full=" << o.fullInit << " color=" << o.colorMonitor;
+  return s.str();
+}
+
+struct Run {
+  int result;
+  StartupOptions options;
+  std::string output;
+};
+
+Run parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "fixdesk");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Capture out;
+  StartupConsole console;
+  console.out = out.file();
+  console.waitForKey = count_key;
+  Run run{};
+  run.result = parseCommandLine(static_cast<int>(args.size()), argv.data(), &run.options, console);
+  run.output = out.text();
+  return run;
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keys_read = 0;
+    pc_console_set_utf8(false);
+  }
+  TempHome home;
+};
+
+std::string helpText() {
+  std::string text =
+      "\n"
+      "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"
+      "\t-H -> 'n' is the offset hours from UTC\n"
+      "\t-M -> 'n' is the offset minutes from UTC\n"
+      "\t-c -> 'n' is the comm port connected to the GPS, default 2\n"
+      "\t-C -> assume color monitor, default is black and white\n"
+      "\t-i -> 'filename' is the GPS initialization data file\n"
+      "\t\t(default = 'gpsinit.dat')\n"
+      "\n";
+  if (!fd::kEdition106) text += "\n...Please press any key to continue...";
+  return text;
+}
+
+TEST_F(CommandLineTest, OptionsAndWarnings) {
+  const std::string dflt = home.path("gpsinit.dat");
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    void (*expect)(StartupOptions&);  // changes from the defaults
+    std::string output;
+  };
+  const std::string long79(79, 'a');
+  const Case cases[] = {
+      {"no arguments", {}, [](StartupOptions&) {}, ""},
+      {"-c1", {"-c1"}, [](StartupOptions& o) { o.commPort = 1; }, ""},
+      {"-c 1", {"-c", "1"}, [](StartupOptions& o) { o.commPort = 1; }, ""},
+      {"-c +3", {"-c", "+3"}, [](StartupOptions& o) { o.commPort = 3; }, ""},
+      {"-c abc gives 0", {"-c", "abc"}, [](StartupOptions& o) { o.commPort = 0; }, ""},
+      {"-c 4x leading digits", {"-c4x"}, [](StartupOptions& o) { o.commPort = 4; }, ""},
+      {"later -c wins", {"-c3", "-c", "4"}, [](StartupOptions& o) { o.commPort = 4; }, ""},
+      {"-c device path", {"-c/dev/pts/7"},
+       [](StartupOptions& o) { std::strcpy(o.commDevice, "/dev/pts/7"); }, ""},
+      {"-c 1 after a path", {"-c", "/dev/pts/7", "-c", "1"},
+       [](StartupOptions& o) { o.commPort = 1; }, ""},
+      {"-i foo.dat", {"-i", "foo.dat"},
+       [](StartupOptions& o) { std::strcpy(o.initFilePath, "foo.dat"); }, ""},
+      {"-ifoo.dat", {"-ifoo.dat"},
+       [](StartupOptions& o) { std::strcpy(o.initFilePath, "foo.dat"); }, ""},
+      {"-H-5 -M-30", {"-H-5", "-M-30"},
+       [](StartupOptions& o) { o.offsetHours = -5; o.offsetMinutes = -30; o.offsetGiven = true; }, ""},
+      {"-H 2 alone", {"-H", "2"},
+       [](StartupOptions& o) { o.offsetHours = 2; o.offsetGiven = true; }, ""},
+      {"-M 45", {"-M", "45"},
+       [](StartupOptions& o) { o.offsetMinutes = 45; o.offsetGiven = true; }, ""},
+      {"-C -I -t", {"-C", "-I", "-t"},
+       [](StartupOptions& o) { o.colorMonitor = true; o.fullInit = false; o.windowed = false; }, ""},
+      {"-x ignored, run goes on", {"-x", "-t"}, [](StartupOptions& o) { o.windowed = false; },
+       "Warning: Argument -x ignored.\n"},
+      {"abc ignored", {"abc", "-C"}, [](StartupOptions& o) { o.colorMonitor = true; },
+       "Warning: Argument 'abc' ignored. \n"},
+      {"lone dash", {"-"}, [](StartupOptions&) {}, "Warning: Argument '-' ignored. \n"},
+      {"-T is not -t", {"-T"}, [](StartupOptions&) {}, "Warning: Argument -T ignored.\n"},
+      {"-c last without value", {"-t", "-c"}, [](StartupOptions& o) { o.windowed = false; },
+       "Warning: Argument -c ignored, its value is missing.\n"},
+      {"-i last without value", {"-i"}, [](StartupOptions&) {},
+       "Warning: Argument -i ignored, its value is missing.\n"},
+      {"-H last without value", {"-H"}, [](StartupOptions&) {},
+       "Warning: Argument -H ignored, its value is missing.\n"},
+      {"-i of 79 characters", {"-i", long79},
+       [](StartupOptions& o) { std::strcpy(o.initFilePath, std::string(79, 'a').c_str()); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Run run = parse(c.args);
+    EXPECT_EQ(run.result, 0);
+    StartupOptions want;
+    std::strcpy(want.initFilePath, dflt.c_str());
+    c.expect(want);
+    EXPECT_EQ(describe(run.options), describe(want));
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(keys_read, 0);
+  }
+}
+
+TEST_F(CommandLineTest, HelpAnywhereEndsWithOne) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"?"}, {"-?"}, {"-t", "-c1", "?"}, {"-C", "-?", "-t"}, {"?x"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    keys_read = 0;
+    const Run run = parse(args);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.output, helpText());
+    EXPECT_EQ(keys_read, fd::kEdition106 ? 0 : 1);
+  }
+}
+
+TEST_F(CommandLineTest, ValuesThatDoNotFitAreRefused) {
+  const std::string long80(80, 'b');
+  const Run run = parse({"-t", "-i", long80});
+  EXPECT_EQ(run.result, 1);
+  EXPECT_NE(run.output.find("too long (80 characters, at most 79)"), std::string::npos) << run.output;
+  EXPECT_EQ(std::string(run.options.initFilePath), home.path("gpsinit.dat"));
+
+  const std::string device(400, 'd');
+  const Run dev = parse({"-c", "/" + device});
+  EXPECT_EQ(dev.result, 1);
+  EXPECT_NE(dev.output.find("Device path for -c is too long"), std::string::npos) << dev.output;
+}
+
+TEST_F(CommandLineTest, DefaultPathThatDoesNotFit) {
+  const std::string deep = home.path(std::string(70, 'x'));
+  setenv("FIXDESK_HOME", deep.c_str(), 1);
+  const Run run = parse({"-t"});
+  EXPECT_EQ(run.result, 1);
+  EXPECT_NE(run.output.find("Error: No initialization data file: the default '"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Name one with -i filename."), std::string::npos);
+
+  // With -i the run goes on.
+  const Run named = parse({"-t", "-i", "here.dat"});
+  EXPECT_EQ(named.result, 0);
+  EXPECT_STREQ(named.options.initFilePath, "here.dat");
+  EXPECT_EQ(named.output, "");
+}
+
+TEST(SensorComPort, EditionRule) {
+  struct Case {
+    int16_t given;
+    int com108;
+    int com106;
+  };
+  const Case cases[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 1}, {4, 4, 1}, {0, 1, 1}, {5, 1, 1}, {-2, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(sensorComPort(c.given), fd::kEdition106 ? c.com106 : c.com108);
+  }
+}
+
+}  // namespace
