@@ -1,5 +1,6 @@
 #include "app/config_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,15 +84,33 @@ ConfigParse parseConfigText(std::string_view text, ConfigValues* out) {
   return result;
 }
 
-bool parseOffsetText(const char* text, int16_t* minutes) {
+OffsetParse parseOffsetEntry(const char* text) {
   std::string_view s = text;
   long h = 0, m = 0;
-  if (!read_int(s, &h) || s.empty() || s.front() != ':') return false;
+  if (!read_int(s, &h) || s.empty() || s.front() != ':') return {OffsetText::Incomplete, 0, 0};
   s.remove_prefix(1);
-  if (!read_int(s, &m)) return false;
-  if (h < -23 || h > 23 || m < 0 || m > 59) return false;
-  const long total = (h < 0 ? -h : h) * 60 + m;
-  *minutes = static_cast<int16_t>(h < 0 ? -total : total);
+  if (!read_int(s, &m)) return {OffsetText::Incomplete, 0, 0};
+  const bool ok = h >= -23 && h <= 23 && m >= 0 && m <= 59;
+  const int hi = static_cast<int>(std::clamp(h, -999L, 999L));
+  const int mi = static_cast<int>(std::clamp(m, -999L, 999L));
+  return {ok ? OffsetText::Valid : OffsetText::OutOfRange, hi, mi};
+}
+
+int16_t offsetMinutes(int hours, int minutes) {
+  const int total = std::abs(hours) * 60 + minutes;
+  return static_cast<int16_t>(hours < 0 ? -total : total);
+}
+
+std::string formatOffsetText(int hours, int minutes) {
+  char text[16];
+  std::snprintf(text, sizeof text, " %0.2d:%0.2d", hours, minutes);
+  return text;
+}
+
+bool parseOffsetText(const char* text, int16_t* minutes) {
+  const OffsetParse p = parseOffsetEntry(text);
+  if (p.kind != OffsetText::Valid) return false;
+  *minutes = offsetMinutes(p.hours, p.minutes);
   return true;
 }
 

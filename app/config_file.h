@@ -34,9 +34,24 @@ struct ConfigParse {
 // would never log) becomes 5; each such refusal is described in `notice`.
 ConfigParse parseConfigText(std::string_view text, ConfigValues* out);
 
-// Parses an offset text "h:m" (the sign belongs to the hours, so "-0:30" is
-// +30 minutes). Returns false when two numbers are not read, |h| > 23 or m
-// is outside 0..59; `minutes` is then untouched.
+// What an offset text "h:m" holds. The sign belongs to the hours, so
+// "-0:30" is +30 minutes and "-5:30" is 5 h 30 min behind UTC.
+enum class OffsetText { Valid, OutOfRange, Incomplete };
+struct OffsetParse {
+  OffsetText kind;
+  int hours;    // as read (also when out of range)
+  int minutes;
+};
+OffsetParse parseOffsetEntry(const char* text);
+
+// The offset in minutes, negative west of UTC.
+int16_t offsetMinutes(int hours, int minutes);
+
+// The offset text as the offset dialog writes it: " %0.2d:%0.2d".
+std::string formatOffsetText(int hours, int minutes);
+
+// Parses an offset text into minutes. Returns false unless two numbers are
+// read with |h| <= 23 and m in 0..59; `minutes` is then untouched.
 bool parseOffsetText(const char* text, int16_t* minutes);
 
 // The line as the application writes it: "%d,%s,%s" and a line end when

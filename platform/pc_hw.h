@@ -47,6 +47,7 @@ struct ByteQueue {
 
 // ---- 8250 (hw_lock held unless said otherwise) ----------------------------
 struct Uart {
+  Uart(int c, uint16_t b, int i) : com(c), base(b), irq(i) {}
   int com = 0;  // 1..4
   uint16_t base = 0;
   int irq = 0;

@@ -12,10 +12,10 @@ namespace {
 
 // | COM | base  | IRQ |
 Uart uarts[kComPorts] = {
-    {.com = 1, .base = 0x3F8, .irq = 4},
-    {.com = 2, .base = 0x2F8, .irq = 3},
-    {.com = 3, .base = 0x3E8, .irq = 4},
-    {.com = 4, .base = 0x2E8, .irq = 3},
+    {1, 0x3F8, 4},
+    {2, 0x2F8, 3},
+    {3, 0x3E8, 4},
+    {4, 0x2E8, 3},
 };
 
 enum : uint8_t { kDlab = 0x80, kOut2 = 0x08, kIerRx = 0x01, kIerTx = 0x02 };

@@ -27,20 +27,6 @@ constexpr const char* kFlagText[8] = {
 
 constexpr const char* kDimensionText[5] = {"INVALID", "0D", "INVALID", "2D", "3D"};
 
-// Codes above 12 continue the table's own pattern.
-constexpr const char* kStatusBeyond[256 - 13] = {
-#define FD_INVALID(n) "INVALID" #n
-#define FD_TEN(t) FD_INVALID(t##0), FD_INVALID(t##1), FD_INVALID(t##2), FD_INVALID(t##3), FD_INVALID(t##4), \
-                  FD_INVALID(t##5), FD_INVALID(t##6), FD_INVALID(t##7), FD_INVALID(t##8), FD_INVALID(t##9)
-    FD_INVALID(13), FD_INVALID(14), FD_INVALID(15), FD_INVALID(16), FD_INVALID(17), FD_INVALID(18),
-    FD_INVALID(19), FD_TEN(2), FD_TEN(3), FD_TEN(4), FD_TEN(5), FD_TEN(6), FD_TEN(7), FD_TEN(8),
-    FD_TEN(9), FD_TEN(10), FD_TEN(11), FD_TEN(12), FD_TEN(13), FD_TEN(14), FD_TEN(15), FD_TEN(16),
-    FD_TEN(17), FD_TEN(18), FD_TEN(19), FD_TEN(20), FD_TEN(21), FD_TEN(22), FD_TEN(23), FD_TEN(24),
-    FD_INVALID(250), FD_INVALID(251), FD_INVALID(252), FD_INVALID(253), FD_INVALID(254), FD_INVALID(255),
-#undef FD_TEN
-#undef FD_INVALID
-};
-
 void say(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void say(std::FILE* out, const char* fmt, ...) {
   std::va_list args;
@@ -64,7 +50,7 @@ void print_time_of_fix(std::FILE* out, const TimeOffset* offset, const TimeOfDay
 
 }  // namespace
 
-const char* gps_status_text(uint8_t code) { return code < 13 ? kStatusText[code] : kStatusBeyond[code - 13]; }
+const char* gps_status_text(uint8_t code) { return code < 13 ? kStatusText[code] : "INVALID"; }
 const char* gps_flag_text(int bit) { return bit >= 0 && bit < 8 ? kFlagText[bit] : "INVALID"; }
 const char* gps_dimension_text(uint8_t code) { return code < 5 ? kDimensionText[code] : "INVALID"; }
 const char* gps_selection_mode_text(uint8_t mode) {

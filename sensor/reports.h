@@ -16,7 +16,7 @@
 #include "sensor/hooks.h"
 #include "sensor/records.h"
 
-// Text of a receiver status code ("DOING_FIXES" ...); "INVALID<n>" above 12.
+// Text of a receiver status code ("DOING_FIXES" ...); "INVALID" above 12.
 const char* gps_status_text(uint8_t code);
 // Text of a receiver error flag bit 0..7 ("BATT_BACK_FAIL" ...).
 const char* gps_flag_text(int bit);

@@ -43,9 +43,9 @@ TEST(LogLine, HemisphereOfSmallAndWholeDegreeAngles) {
   f.longitude = DegMin{-5, 0.0};   // exactly five degrees west
   const std::string line = formatLogFields(f);
   if constexpr (fd::kEdition106) {
-    EXPECT_EQ(line.substr(0, 36), "14:03:07,00,30.0000,S,005,0.0000,W,");
+    EXPECT_TRUE(line.starts_with("14:03:07,00,30.0000,S,005,0.0000,W,")) << line;
   } else {
-    EXPECT_EQ(line.substr(0, 28), "14:03:07,-0.50000,-5.00000,");
+    EXPECT_TRUE(line.starts_with("14:03:07,-0.50000,-5.00000,")) << line;
   }
 }
 

@@ -196,7 +196,7 @@ TEST_F(DeliveryTest, CallbackMayResubmitItsOneShotRecord) {
   answers = 0;
   Request q(ITEM_QUERY_GPS_TIME, "q");
   q.r.callback = [](int16_t, void*, int16_t, DataRequest* r) {
-    if (++answers < 3) EXPECT_EQ(gps_query_async(r, nullptr), 0);
+    if (++answers < 3) { EXPECT_EQ(gps_query_async(r, nullptr), 0); }
   };
   ASSERT_EQ(gps_query_async(&q.r, nullptr), 0);
   for (int i = 0; i < 4; ++i) feed(gps_time_packet(static_cast<int16_t>(i)));

@@ -36,9 +36,9 @@ TEST_F(TableTest, RowsAreConsistentWithTheirKind) {
     ASSERT_NE(kind, Kind::none) << "a row outside every call range";
     EXPECT_GE(row->length, -1);
     EXPECT_EQ(row->response_id == 0, row->decode == nullptr) << "an answer id exactly where a decoder is";
-    if (row->response_id == GPS_ID_PER_REQUEST) EXPECT_EQ(row->length, 0);
-    if (kind == Kind::hook) EXPECT_TRUE(row->build == build_nothing || row->build == build_raw_hook);
-    if (kind == Kind::query) EXPECT_NE(row->decode, nullptr);
+    if (row->response_id == GPS_ID_PER_REQUEST) { EXPECT_EQ(row->length, 0); }
+    if (kind == Kind::hook) { EXPECT_TRUE(row->build == build_nothing || row->build == build_raw_hook); }
+    if (kind == Kind::query) { EXPECT_NE(row->decode, nullptr); }
     if (kind == Kind::latest) {
       ++standing;
       DataRequest* r = gps_standing_record(item);
@@ -49,7 +49,7 @@ TEST_F(TableTest, RowsAreConsistentWithTheirKind) {
       EXPECT_EQ(r->length, row->length);
       EXPECT_GT(gps_latest_record_size(item), 0);
       EXPECT_LE(gps_latest_record_size(item), GPS_SLOT_SIZE);
-      if (row->length > 0) EXPECT_LE(row->length, gps_latest_record_size(item));
+      if (row->length > 0) { EXPECT_LE(row->length, gps_latest_record_size(item)); }
     } else {
       EXPECT_EQ(row->pending, nullptr);
       EXPECT_EQ(gps_standing_record(item), nullptr);

@@ -25,13 +25,13 @@ std::string describe(const StartupOptions& o) {
   return s.str();
 }
 
-struct Run {
+struct Parsed {
   int result;
   StartupOptions options;
   std::string output;
 };
 
-Run parse(std::vector<std::string> args) {
+Parsed parse(std::vector<std::string> args) {
   args.insert(args.begin(), "fixdesk");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -40,7 +40,7 @@ Run parse(std::vector<std::string> args) {
   StartupConsole console;
   console.out = out.file();
   console.waitForKey = count_key;
-  Run run{};
+  Parsed run{};
   run.result = parseCommandLine(static_cast<int>(args.size()), argv.data(), &run.options, console);
   run.output = out.text();
   return run;
@@ -120,7 +120,7 @@ TEST_F(CommandLineTest, OptionsAndWarnings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    const Run run = parse(c.args);
+    const Parsed run = parse(c.args);
     EXPECT_EQ(run.result, 0);
     StartupOptions want;
     std::strcpy(want.initFilePath, dflt.c_str());
@@ -137,7 +137,7 @@ TEST_F(CommandLineTest, HelpAnywhereEndsWithOne) {
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     keys_read = 0;
-    const Run run = parse(args);
+    const Parsed run = parse(args);
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(run.output, helpText());
     EXPECT_EQ(keys_read, fd::kEdition106 ? 0 : 1);
@@ -146,13 +146,13 @@ TEST_F(CommandLineTest, HelpAnywhereEndsWithOne) {
 
 TEST_F(CommandLineTest, ValuesThatDoNotFitAreRefused) {
   const std::string long80(80, 'b');
-  const Run run = parse({"-t", "-i", long80});
+  const Parsed run = parse({"-t", "-i", long80});
   EXPECT_EQ(run.result, 1);
   EXPECT_NE(run.output.find("too long (80 characters, at most 79)"), std::string::npos) << run.output;
   EXPECT_EQ(std::string(run.options.initFilePath), home.path("gpsinit.dat"));
 
   const std::string device(400, 'd');
-  const Run dev = parse({"-c", "/" + device});
+  const Parsed dev = parse({"-c", "/" + device});
   EXPECT_EQ(dev.result, 1);
   EXPECT_NE(dev.output.find("Device path for -c is too long"), std::string::npos) << dev.output;
 }
@@ -160,14 +160,14 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitAreRefused) {
 TEST_F(CommandLineTest, DefaultPathThatDoesNotFit) {
   const std::string deep = home.path(std::string(70, 'x'));
   setenv("FIXDESK_HOME", deep.c_str(), 1);
-  const Run run = parse({"-t"});
+  const Parsed run = parse({"-t"});
   EXPECT_EQ(run.result, 1);
   EXPECT_NE(run.output.find("Error: No initialization data file: the default '"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("Name one with -i filename."), std::string::npos);
 
   // With -i the run goes on.
-  const Run named = parse({"-t", "-i", "here.dat"});
+  const Parsed named = parse({"-t", "-i", "here.dat"});
   EXPECT_EQ(named.result, 0);
   EXPECT_STREQ(named.options.initFilePath, "here.dat");
   EXPECT_EQ(named.output, "");

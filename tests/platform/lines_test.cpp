@@ -1,0 +1,62 @@
+// Wiring COM ports to devices, and the reasons a device does not open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/platform/pc_testing.h"
+
+namespace {
+
+class LinesTest : public pctest::PcTest {};
+
+TEST_F(LinesTest, NamingRejectsBadPortsAndOverlongPaths) {
+  EXPECT_EQ(pc_com_set_device(0, "/dev/null"), -1);
+  EXPECT_EQ(pc_com_set_device(5, "/dev/null"), -1);
+  const std::string long_path(PC_DEVICE_PATH_MAX, 'a');
+  EXPECT_EQ(pc_com_set_device(1, long_path.c_str()), -1);
+  EXPECT_STREQ(pc_com_device(1), "") << "unchanged: unconnected after reset";
+  EXPECT_EQ(pc_com_device(9), nullptr);
+  EXPECT_EQ(pc_com_open_error(0), nullptr);
+  EXPECT_EQ(pc_com_attach_memory(5), nullptr);
+
+  EXPECT_EQ(pc_com_set_device(2, nullptr), 0);
+  EXPECT_STREQ(pc_com_device(2), "/dev/ttyS1") << "the default";
+  EXPECT_EQ(pc_com_set_device(2, ""), 0);
+  EXPECT_STREQ(pc_com_device(2), "");
+}
+
+struct OpenCase {
+  const char* legend;
+  std::string path;
+  std::string reason;
+};
+
+TEST_F(LinesTest, DeviceThatDoesNotOpenKeepsItsReasonAndTheUartStillWorks) {
+  const std::string file = std::string(FIXDESK_BINARY_DIR) + "/lines_test_not_a_tty";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const OpenCase cases[] = {
+      {"missing", "/nonexistent/fixdesk-tty", "No such file or directory"},
+      {"not a terminal", file, "Inappropriate ioctl for device"},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ASSERT_EQ(pc_com_set_device(3, c.path.c_str()), 0);
+    EXPECT_STREQ(pc_com_open_error(3), "") << "not tried before a register access";
+    EXPECT_EQ(inportb(0x3E8 + 5), 0x60);
+    EXPECT_EQ(pc_com_open_error(3), c.path + ": " + c.reason);
+    outportb(0x3E8, 'x');  // goes nowhere
+    EXPECT_EQ(inportb(0x3E8 + 5), 0x60);
+  }
+  std::remove(file.c_str());
+}
+
+TEST_F(LinesTest, UnconnectedPortOpensNothingAndReportsNothing) {
+  EXPECT_EQ(inportb(0x2F8 + 5), 0x60);
+  EXPECT_STREQ(pc_com_open_error(2), "");
+}
+
+}  // namespace
