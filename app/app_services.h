@@ -18,6 +18,8 @@ class FWidget;
 }
 class TMonitorWindow;
 
+enum class MessageKind : uint8_t { kError, kWarning, kInformation };
+
 // The application's settings (kept in the configuration file) and the text
 // buffer shared by every input-line dialog.
 struct MonitorSettings {
@@ -46,6 +48,9 @@ class AppServices {
   // The modal "Error" box (39 by 10, centred, one " OK" button). `pcText` is
   // in the PC character set; a text beginning with the byte 3 is centred.
   virtual void errorBox(std::string_view pcText) = 0;
+  // A modal message box of `kind` ("Error", "Warning", "Information") with
+  // one OK button; returns cmOK, or cmCancel when it was left with Esc.
+  virtual int16_t messageBox(std::string_view pcText, MessageKind kind) = 0;
 
   virtual const StartupOptions& options() const = 0;
   bool colorMode() const { return options().colorMonitor; }

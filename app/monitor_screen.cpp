@@ -58,9 +58,10 @@ constexpr FixMode kFixModes106[] = {{3, "2D     "}, {19, "2D     "}, {4, "3D    
 constexpr const char* kFixOld = "OLD    ";
 constexpr const char* kFixUnknown = "Unknown";
 
-// An angle's hemisphere: the minutes carry the sign, but whole degrees can
-// leave minutes that round to +0 for a negative angle, so either counts.
-bool negative(const DegMin& angle) { return angle.degrees < 0 || angle.minutes < 0; }
+// An angle's hemisphere. From one degree on the whole degrees carry the
+// sign: the minutes of a whole-degree angle can come out as a rounding
+// error of either sign.
+bool negative(const DegMin& angle) { return angle.degrees != 0 ? angle.degrees < 0 : angle.minutes < 0; }
 
 std::string degMinText(const char* fmt, const DegMin& angle, const char* plus, const char* minus) {
   return format(fmt, std::abs(angle.degrees), std::fabs(angle.minutes)) +

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/tv_coords.h"
@@ -41,6 +42,7 @@ inline constexpr tv::TPoint kFixModeAt{11, 2};       // 7 cells
 inline constexpr tv::TPoint kReceiverStatusAt{11, 3};  // 18 cells
 inline constexpr tv::TPoint kAlmanacStateAt{11, 4};  // "Almanac OK    " (edition 1.08)
 inline constexpr tv::TPoint kLoggingAt{30, 2};       // 16 cells
+inline constexpr tv::TPoint kLoggedNoticeAt{30, 3};  // 16 cells
 inline constexpr tv::TPoint kSatelliteStatusAt{50, 2};
 inline constexpr tv::TPoint kAlmanacStatusAt{50, 3};  // 23 cells
 inline constexpr tv::TPoint kLatitudeAt{17, 6};
@@ -123,6 +125,8 @@ inline constexpr const char* kHealthRequested = "Health Page Requested  ";
 inline constexpr const char* kAlmanacNotAvailable = "Almanac Not Available..";   // edition 1.06
 inline constexpr const char* kAlmanacLoadCompleted = "Almanac Load Completed ";  // edition 1.06
 inline constexpr const char* kAlmanacLoadAborted = "Almanac Load Aborted...";    // edition 1.06
+inline constexpr const char* kLocationLogged = "Location Logged ";
+inline constexpr int kLoggedNoticeWidth = 16;
 std::string blanks(int count);
 
 // ---- the satellite table --------------------------------------------------------------
@@ -175,6 +179,15 @@ class WindowCells {
   static bool inside(int x, int y);
   char cells_[kHeight][kWidth];
   Role roles_[kHeight][kWidth];
+};
+
+// Where the window's logic puts what it writes outside drawValues: texts
+// into the window, and messages for the window's "Error" box.
+class MonitorOutput {
+ public:
+  virtual ~MonitorOutput() = default;
+  virtual void write(const ScreenText& text) = 0;
+  virtual void errorBox(std::string_view pcText) = 0;
 };
 
 }  // namespace monitor

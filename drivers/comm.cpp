@@ -56,8 +56,10 @@ int16_t gps_comm_open(int16_t number) {
   } else {
     const int16_t r = com_open(number, 9600, 8, 1, COM_PARITY_ODD, comm_rx_ring,
                                COMM_RING_SIZE, comm_tx_ring, COMM_RING_SIZE);
+    // A refused open must not make the link forget a port it has open.
+    if (r < 0) return kErrPortOpen;
     comm_port.store(r, std::memory_order_release);
-    return r < 0 ? kErrPortOpen : r;
+    return r;
   }
 }
 

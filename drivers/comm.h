@@ -16,7 +16,8 @@ inline constexpr uint16_t COMM_RING_SIZE = 512;
 // Opens the sensor's port at 9600 baud, 8 data bits, 1 stop bit, odd parity
 // with the link's rings. Returns the port number opened (1..4; numbers
 // outside 1..4 open 1), or -5 (GPS_ERR_PORT_OPEN) when the port is already
-// open. Edition 1.06: COM2 for 2, else COM1; returns the number passed.
+// open (the link keeps the port it had). Edition 1.06: COM2 for 2, else
+// COM1; returns the number passed.
 // A byte held from an earlier session is dropped. A line device that
 // cannot be opened does not fail here: see pc_com_open_error.
 int16_t gps_comm_open(int16_t port);

@@ -48,6 +48,13 @@ void modem_line(int fd, int bit, bool on) {
 
 }  // namespace
 
+void tty_line_flags(const PcLineSettings& s, termios& t) {
+  t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+  t.c_cflag |= kDataBits[s.data_bits - 5] | kParity[s.parity];
+  if (s.stop_bits == 2) t.c_cflag |= CSTOPB;
+  if (speed_t code = speed_code(s.baud)) cfsetspeed(&t, code);
+}
+
 bool TtyLine::fail(char* error, size_t size) {
   std::snprintf(error, size, "%s: %s", path_, std::strerror(errno));
   if (fd_ >= 0) ::close(fd_);
@@ -87,10 +94,7 @@ void TtyLine::close() {
 void TtyLine::apply(const PcLineSettings& s) {
   termios t{};
   if (tcgetattr(fd_, &t) == 0) {
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    t.c_cflag |= kDataBits[s.data_bits - 5] | kParity[s.parity];
-    if (s.stop_bits == 2) t.c_cflag |= CSTOPB;
-    if (speed_t code = speed_code(s.baud)) cfsetspeed(&t, code);
+    tty_line_flags(s, t);
     tcsetattr(fd_, TCSANOW, &t);  // a device may refuse a setting: it keeps its own
   }
   modem_line(fd_, TIOCM_DTR, s.dtr);

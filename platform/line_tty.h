@@ -3,12 +3,17 @@
 // and the UART model (and takes the UART's interrupts it raises).
 #pragma once
 
+#include <termios.h>
+
 #include <atomic>
 #include <thread>
 
 #include "platform/line.h"
 
 namespace pcx {
+
+// Puts `s` (format and speed) into `t`'s control flags and speeds.
+void tty_line_flags(const PcLineSettings& s, termios& t);
 
 class TtyLine : public LineBackend {
  public:

@@ -217,6 +217,17 @@ void gps_rad_to_degmin(DegMin* dst, double radians) {
   dst->minutes = radians * GPS_ARCMIN_PER_RAD - degrees * 60.0;
 }
 
+void gps_degmin_round(DegMin* dst, const DegMin* src, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double total = src->degrees * 60.0 + src->minutes;  // signed minutes of arc
+  const double magnitude = std::round(std::fabs(total) * scale) / scale;
+  const double degrees = std::floor(magnitude / 60.0);
+  const double minutes = std::fmax(magnitude - degrees * 60.0, 0.0);
+  const int16_t whole = trunc_to<int16_t>(degrees);
+  dst->degrees = static_cast<int16_t>(total < 0 ? -whole : whole);
+  dst->minutes = total < 0 ? -minutes : minutes;
+}
+
 void gps_position_display(PositionDisplayRecord* dst, const PositionRecord* src) {
   if (src != &dst->position) std::memmove(&dst->position, src, sizeof(PositionRecord));
   const PositionRecord p = dst->position;

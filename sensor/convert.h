@@ -69,6 +69,12 @@ void gps_local_to_utc(DateTimeRecord* dst, const DateTimeRecord* src, const Time
 // ---- angles, course and speed ---------------------------------------------------
 void gps_rad_to_degmin(DegMin* dst, double radians);
 
+// `src` rounded to `decimals` places of minutes for display, the carry
+// taken into the degrees (so 9 degrees 59.99999 minutes shows as 10 degrees
+// 0.0000, never as 60.0000 minutes); same sign rules as DegMin. `dst` may be
+// `src`.
+void gps_degmin_round(DegMin* dst, const DegMin* src, int decimals);
+
 // Degrees/minutes of latitude and longitude and the time of fix of `src`,
 // which may be dst's own PositionRecord (else it is copied there first).
 void gps_position_display(PositionDisplayRecord* dst, const PositionRecord* src);

@@ -76,40 +76,28 @@ constexpr uint8_t kSvLast = 32;
 
 }  // namespace
 
-int16_t decode_selection(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kSelection, d, r, n); }
-int16_t decode_two_bytes(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kTwoBytes, d, r, n); }
-int16_t decode_version(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kVersion, d, r, n); }
-int16_t decode_position(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kPosition, d, r, n); }
-int16_t decode_velocity(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kVelocity, d, r, n); }
-int16_t decode_raw_measurement(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kRawMeasurement, d, r, n);
-}
-int16_t decode_gps_time(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kGpsTime, d, r, n); }
-int16_t decode_operating_parameters(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kOperating, d, r, n);
-}
-int16_t decode_filter_parameters(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kFilter, d, r, n);
-}
-int16_t decode_altitude_filter(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kAltitudeFilter, d, r, n);
-}
-int16_t decode_solution_mode(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kSolutionMode, d, r, n);
-}
-int16_t decode_io_options(const uint8_t* d, DataRequest* r, int16_t* n) { return decode_fixed(kIoOptions, d, r, n); }
-int16_t decode_tracking_status(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kTracking, d, r, n);
-}
-int16_t decode_machine_status(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kMachineStatus, d, r, n);
-}
-int16_t decode_ephemeris_status(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kEphemerisStatus, d, r, n);
-}
-int16_t decode_satellite_almanac(const uint8_t* d, DataRequest* r, int16_t* n) {
-  return decode_fixed(kAlmanac, d, r, n);
-}
+// The plain decoders: one record layout each.
+#define FIXED_DECODER(name, layout) \
+  int16_t name(const uint8_t* data, DataRequest* r, int16_t* produced) { \
+    return decode_fixed(layout, data, r, produced);                     \
+  }
+FIXED_DECODER(decode_selection,            kSelection)
+FIXED_DECODER(decode_two_bytes,            kTwoBytes)
+FIXED_DECODER(decode_version,              kVersion)
+FIXED_DECODER(decode_position,             kPosition)
+FIXED_DECODER(decode_velocity,             kVelocity)
+FIXED_DECODER(decode_raw_measurement,      kRawMeasurement)
+FIXED_DECODER(decode_gps_time,             kGpsTime)
+FIXED_DECODER(decode_operating_parameters, kOperating)
+FIXED_DECODER(decode_filter_parameters,    kFilter)
+FIXED_DECODER(decode_altitude_filter,      kAltitudeFilter)
+FIXED_DECODER(decode_solution_mode,        kSolutionMode)
+FIXED_DECODER(decode_io_options,           kIoOptions)
+FIXED_DECODER(decode_tracking_status,      kTracking)
+FIXED_DECODER(decode_machine_status,       kMachineStatus)
+FIXED_DECODER(decode_ephemeris_status,     kEphemerisStatus)
+FIXED_DECODER(decode_satellite_almanac,    kAlmanac)
+#undef FIXED_DECODER
 
 int16_t decode_extended_fix(const uint8_t* data, DataRequest* r, int16_t* produced) {
   // Other sub-ids of 0x8F belong to other requests (super-packet replies).

@@ -37,10 +37,20 @@ void say(std::FILE* out, const char* fmt, ...) {
 
 const char* time_label(const TimeOffset* offset) { return offset ? "Lcl " : "UTC "; }
 
-// A hemisphere letter from the whole angle: with minutes alone an angle of
-// whole negative degrees (minutes 0) would get the positive letter.
-char hemisphere(const DegMin& a, char positive, char negative) {
-  return (a.degrees < 0 || a.minutes < 0) ? negative : positive;
+// One angle as printed: whole degrees and minutes to four places (rounded
+// with the carry into the degrees) and the hemisphere letter. The letter
+// comes from the whole angle: from the minutes alone an angle of whole
+// negative degrees (minutes 0) would get the positive letter.
+struct PrintedAngle {
+  int degrees;
+  double minutes;
+  char letter;
+};
+PrintedAngle printed(const DegMin& a, char positive, char negative) {
+  DegMin r;
+  gps_degmin_round(&r, &a, 4);
+  const bool minus = a.degrees < 0 || a.minutes < 0;
+  return {std::abs(r.degrees), std::fabs(r.minutes), minus ? negative : positive};
 }
 
 void print_time_of_fix(std::FILE* out, const TimeOffset* offset, const TimeOfDay& t) {
@@ -62,9 +72,10 @@ int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
   PositionDisplayRecord r;
   const int16_t status = gps_read_position_status(&r, offset);
   if (status != 0) return status;
-  say(out, "Pos: %02d\370%7.4f'%c by %03d\370%7.4f'%c ", std::abs(r.latitude.degrees),
-      std::fabs(r.latitude.minutes), hemisphere(r.latitude, 'N', 'S'), std::abs(r.longitude.degrees),
-      std::fabs(r.longitude.minutes), hemisphere(r.longitude, 'E', 'W'));
+  const PrintedAngle lat = printed(r.latitude, 'N', 'S');
+  const PrintedAngle lon = printed(r.longitude, 'E', 'W');
+  say(out, "Pos: %02d\370%7.4f'%c by %03d\370%7.4f'%c ", lat.degrees, lat.minutes, lat.letter, lon.degrees,
+      lon.minutes, lon.letter);
   print_time_of_fix(out, offset, r.time_of_fix);
   return 0;
 }

@@ -105,6 +105,14 @@ struct Spec {
 Setter number(double Config::*field, double lo, double hi) {
   return [=](Options& o, const std::string& v) { return to_double(v, lo, hi, o.sensor.*field); };
 }
+Setter integer(int Config::*field, long long lo, long long hi) {
+  return [=](Options& o, const std::string& v) {
+    long long n;
+    if (!to_long(v, lo, hi, n)) return false;
+    o.sensor.*field = static_cast<int>(n);
+    return true;
+  };
+}
 Setter fault(double FaultConfig::*field) {
   return [=](Options& o, const std::string& v) { return to_double(v, 0, 1, o.sensor.faults.*field); };
 }
@@ -154,21 +162,9 @@ const Spec kSpecs[] = {
        o.sensor.start_unix = t;
        return true;
      }},
-    {"--utc-offset", true,
-     [](Options& o, const std::string& v) {
-       long long n;
-       if (!to_long(v, 0, 100, n)) return false;
-       o.sensor.utc_offset_s = static_cast<int>(n);
-       return true;
-     }},
+    {"--utc-offset", true, integer(&Config::utc_offset_s, 0, 100)},
     {"--speed-up", true, [](Options& o, const std::string& v) { return to_double(v, 0.01, 1000, o.speed_up); }},
-    {"--answer-delay", true,
-     [](Options& o, const std::string& v) {
-       long long n;
-       if (!to_long(v, 0, 60000, n)) return false;
-       o.sensor.answer_delay_ms = static_cast<int>(n);
-       return true;
-     }},
+    {"--answer-delay", true, integer(&Config::answer_delay_ms, 0, 60000)},
     {"--refuse-time", false, [](Options& o, const std::string&) { o.sensor.refuse_time = true; return true; }},
     {"--jitter", true, number(&Config::jitter_m, 0, 1000)},
     {"--seed", true,

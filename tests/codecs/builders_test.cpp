@@ -233,7 +233,7 @@ TEST_F(Builders, CallerChosenPackets) {
 }
 
 TEST_F(Builders, FullLineLeavesTheBlockConverted) {
-  line_room(3);
+  if (!line_room(3)) GTEST_SKIP() << "this line cannot be limited";
   Bytes block = cat({host(1.0f), host(int16_t{1000})});
   DataRequest r = request_for(ITEM_SET_GPS_TIME, block.data());
   EXPECT_EQ(build_set_gps_time(&r), GPS_ERR_BUFFER_FULL);

@@ -1,12 +1,17 @@
-// The line the builder tests read: the bytes the library sent, and a limit
-// on how many more it may send before the link refuses.
+// The line the builder tests read. Two backends: the core tests' in-process
+// comm link (fake_line.cpp), and the real comm layer and UART over an
+// in-memory line (mem_line.cpp); the same builder tests run over both.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "tests/sensor_core/fake_comm.h"
-
-inline void line_reset() { fake_comm::reset(); }
-inline std::vector<uint8_t> line_sent() { return fake_comm::take_sent(); }
-inline void line_room(int bytes) { fake_comm::set_send_room(bytes); }
+// Before each test: an open line with nothing sent.
+void line_reset();
+// Everything sent since the last reset / call, oldest first.
+std::vector<uint8_t> line_sent();
+// Lets the link accept only `bytes` more before it refuses; false when this
+// backend cannot do that.
+bool line_room(int bytes);
+// The frame of packet `id` with `data` as it goes on the line.
+std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data);

@@ -95,17 +95,17 @@ TEST_F(Decoders, ValuesComeOutInHostOrder) {
   put_float(packet, 32, 345600.0f);
   PositionRecord pos{};
   ASSERT_EQ(deliver(ITEM_HOOK_POSITION_LLA, 0x84, packet, &pos).status, 0);
-  EXPECT_EQ(pos.latitude, 0.36);
-  EXPECT_EQ(pos.longitude, -1.52);
-  EXPECT_EQ(pos.altitude, 812.5);
-  EXPECT_EQ(pos.time_of_fix, 345600.0f);
+  EXPECT_EQ(double{pos.latitude}, 0.36);
+  EXPECT_EQ(double{pos.longitude}, -1.52);
+  EXPECT_EQ(double{pos.altitude}, 812.5);
+  EXPECT_EQ(float{pos.time_of_fix}, 345600.0f);
 
   // The float 1.0 is 3F 80 00 00 on the line.
   GpsTimeRecord t{};
   ASSERT_EQ(deliver(ITEM_QUERY_GPS_TIME, 0x41, {0x3F, 0x80, 0, 0, 0x03, 0xE8, 0xC1, 0x40, 0, 0}, &t).status, 0);
-  EXPECT_EQ(t.time_of_week, 1.0f);
-  EXPECT_EQ(t.week, 1000);
-  EXPECT_EQ(t.utc_offset, -12.0f);
+  EXPECT_EQ(float{t.time_of_week}, 1.0f);
+  EXPECT_EQ(int16_t{t.week}, 1000);
+  EXPECT_EQ(float{t.utc_offset}, -12.0f);
 }
 
 TEST_F(Decoders, ShortPacketLeavesZeroesNotLeftovers) {
@@ -234,9 +234,9 @@ TEST_F(RawMeasurementSlots, EachSvKeepsItsOwnSlot) {
   RawMeasurementRecord rec{};
   ASSERT_EQ(latest(3, &rec), 0);
   EXPECT_EQ(rec.sv, 3);
-  EXPECT_EQ(rec.signal_level, 41.0f);
+  EXPECT_EQ(float{rec.signal_level}, 41.0f);
   ASSERT_EQ(latest(17, &rec), 0);
-  EXPECT_EQ(rec.signal_level, 37.5f);
+  EXPECT_EQ(float{rec.signal_level}, 37.5f);
   EXPECT_EQ(latest(5, &rec), GPS_ERR_NO_DATA);
 }
 

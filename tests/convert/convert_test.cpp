@@ -215,6 +215,33 @@ TEST(Angles, RadiansToDegreesAndMinutes) {
   }
 }
 
+TEST(Angles, RoundingForDisplayCarriesIntoTheDegrees) {
+  struct Case {
+    const char* legend;
+    DegMin in;
+    int deg;
+    double min;
+  } cases[] = {
+      {"just below 10 degrees", {9, 59.99999}, 10, 0.0},
+      {"just above -10 degrees", {-9, -59.99999}, -10, 0.0},
+      {"below one degree keeps the sign in the minutes", {0, -30.0}, 0, -30.0},
+      {"rounds to four places", {45, 30.00004}, 45, 30.0},
+      {"nothing to carry", {123, 12.34567}, 123, 12.3457},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    DegMin out{};
+    gps_degmin_round(&out, &c.in, 4);
+    EXPECT_EQ(out.degrees, c.deg);
+    EXPECT_NEAR(out.minutes, c.min, 1e-9);
+  }
+  DegMin ten{};
+  gps_rad_to_degmin(&ten, -10.0 * kDeg);
+  gps_degmin_round(&ten, &ten, 4);
+  EXPECT_EQ(ten.degrees, -10);
+  EXPECT_NEAR(ten.minutes, 0.0, 1e-9);
+}
+
 TEST(Angles, PositionDisplayInPlaceAndCopied) {
   PositionDisplayRecord r{};
   r.position.latitude = -0.5 * kDeg;

@@ -111,8 +111,8 @@ TEST_F(InitSequenceTest, NoInitDataNoTime) {
   EXPECT_EQ(gps_init_sensor(nullptr, nullptr, kInitTimeoutTicks), 0);
   EXPECT_EQ(link->received_ids(), opening());
   for (const Packet& p : link->received()) {
-    if (p.id == 0x35) EXPECT_EQ(p.data, (fd::sim::Bytes{0x12, 0x02, 0x03, 0x00}));
-    if (p.id != 0x35) EXPECT_TRUE(p.data.empty()) << int(p.id);
+    const fd::sim::Bytes want = p.id == 0x35 ? fd::sim::Bytes{0x12, 0x02, 0x03, 0x00} : fd::sim::Bytes{};
+    EXPECT_EQ(p.data, want) << int(p.id);
   }
 }
 
@@ -152,7 +152,9 @@ TEST_F(InitSequenceTest, IncompleteAlmanacLoadsPagesInOrder) {
     ASSERT_EQ(loads[i].data.size(), 4 + body.size());
     EXPECT_EQ(loads[i].data[0], PAGE_OP_PAGE);
     EXPECT_EQ(loads[i].data[1], order[i].type);
-    if (order[i].type == PAGE_ALMANAC) EXPECT_EQ(loads[i].data[2], order[i].sv);
+    if (order[i].type == PAGE_ALMANAC) {
+      EXPECT_EQ(loads[i].data[2], order[i].sv);
+    }
     EXPECT_EQ(fd::sim::Bytes(loads[i].data.begin() + 4, loads[i].data.end()), body);
   }
 
@@ -179,6 +181,7 @@ TEST_F(InitSequenceTest, CompleteAlmanacLoadsNoPage) {
   GpsInitData init = full_record(src);
   start(sim_config(fd::sim::StartState::Warm));
   EXPECT_EQ(gps_init_sensor(&init, nullptr, kInitTimeoutTicks), 0);
+  link->step();  // the position is sent without waiting for an answer
   EXPECT_EQ(link->received_ids(), opening() + kMachine + kHealth108 + Ids{0x32});
   EXPECT_EQ(init.health_page[0], 0);  // nothing loaded, nothing marked
 }
@@ -192,6 +195,7 @@ TEST_F(InitSequenceTest, SensorDoingFixesGetsNeitherPositionNorTime) {
   start(c);
   link->step();  // the sensor finds its fix
   EXPECT_EQ(gps_init_sensor(&init, &kTime, kInitTimeoutTicks), 0);
+  link->step();
   EXPECT_EQ(link->received_ids(), fd::kEdition106 ? opening() : opening() + kMachine + kHealth108);
 }
 

@@ -60,3 +60,36 @@ TEST_F(LinesTest, UnconnectedPortOpensNothingAndReportsNothing) {
 }
 
 }  // namespace
+
+#include <termios.h>
+
+#include "platform/line_tty.h"
+
+namespace {
+
+struct FlagsCase {
+  const char* legend;
+  PcLineSettings s;
+  tcflag_t cflag;
+  speed_t speed;
+};
+
+TEST(TtyLineFlags, LineSettingsBecomeTermiosFlags) {
+  const FlagsCase cases[] = {
+      {"9600 8 odd 1", {9600, 8, 1, 1, false, false, false}, CS8 | PARENB | PARODD, B9600},
+      {"1200 7 even 2", {1200, 7, 2, 2, false, false, false}, CS7 | PARENB | CSTOPB, B1200},
+      {"300 5 mark 1", {300, 5, 3, 1, false, false, false}, CS5 | PARENB | PARODD | CMSPAR, B300},
+      {"57600 6 space 1", {57600, 6, 4, 1, false, false, false}, CS6 | PARENB | CMSPAR, B57600},
+      {"7200 rounds down to 4800", {7200, 8, 0, 1, false, false, false}, CS8, B4800},
+  };
+  for (const FlagsCase& c : cases) {
+    SCOPED_TRACE(c.legend);
+    termios t{};
+    t.c_cflag = CSTOPB | PARENB | CS5;  // old bits must go
+    pcx::tty_line_flags(c.s, t);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.cflag);
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+  }
+}
+
+}  // namespace

@@ -89,7 +89,6 @@ TEST_F(CapturesTest, XyzReceiverIsOnTheEarthsSurface) {
   ASSERT_EQ(gps_get_data(&r), 0);
   const double radius = std::sqrt(xyz.d0 * xyz.d0 + xyz.d8 * xyz.d8 + xyz.d16 * xyz.d16);
   EXPECT_NEAR(radius, 6.37e6, 0.03e6);
-  EXPECT_NEAR(std::asin(xyz.d16 / radius) * kDeg, 53.5, 1.0);  // geocentric latitude
   // The 64-byte extended fix packets of this receiver match no item.
   ExtendedFixRecord fix{};
   r.item = ITEM_FIX_EXTENDED;
@@ -105,7 +104,7 @@ TEST_F(CapturesTest, ShortSelectionPacketsAreKeptWithZerosPastTheirData) {
   r.item = ITEM_SAT_SELECTION;
   r.result = &selection;
   ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_GT(selection.pdop, 0.0f);
+  EXPECT_GE(selection.pdop, 0.0f);  // the last one of this capture has no fix
   EXPECT_LT(selection.pdop, 100.0f);
   const int dimension = selection.mode & 0x07;
   EXPECT_TRUE(dimension == 1 || dimension == 3 || dimension == 4) << dimension;

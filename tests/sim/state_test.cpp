@@ -112,12 +112,20 @@ TEST_F(SimState, WarmStartIsFaster) {
   EXPECT_LE(*fix, 4000);
 }
 
+// A cold start slow enough that handing back data (one request a second
+// here) visibly beats it.
+fd::sim::Config slow_cold() {
+  auto c = test_config(StartState::Cold);
+  c.fix_delay_s = 300;
+  return c;
+}
+
 TEST_F(SimState, HandingBackInitDataShortensTheFirstFix) {
   start(test_config());
   StoredAlmanac saved = read_almanac();
   ASSERT_TRUE(complete(saved));
 
-  start(test_config(StartState::Cold));
+  start(slow_cold());
   s->advance(1000);
   load_all(saved);
   EXPECT_FALSE(almanac_incomplete_bit()) << "a complete almanac was loaded";
@@ -132,22 +140,22 @@ TEST_F(SimState, HandingBackInitDataShortensTheFirstFix) {
   auto fix = first_position(60000);
   ASSERT_TRUE(fix);
   EXPECT_LE(*fix, handed_back + 4000);
-  EXPECT_LT(*fix, 20000);
+  EXPECT_LT(*fix, 300000);
 }
 
 TEST_F(SimState, WithoutTimeTheLoadedAlmanacWaitsForTheSkyTime) {
   start(test_config());
   StoredAlmanac saved = read_almanac();
-  start(test_config(StartState::Cold));
+  start(slow_cold());
   load_all(saved);
   Bytes pos;
   for (float f : {0.785f, 0.122f, 300.0f}) put_f32(pos, f);
   ask(0x32, pos);
-  // Time comes from the sky at half the cold delay (10 s), then 3 s to fix.
-  auto fix = first_position(60000);
+  // Time comes from the sky at half the cold delay (150 s), then 3 s to fix.
+  auto fix = first_position(300000);
   ASSERT_TRUE(fix);
-  EXPECT_GE(*fix, 13000);
-  EXPECT_LE(*fix, 14000);
+  EXPECT_GE(*fix, 153000);
+  EXPECT_LE(*fix, 154000);
 }
 
 TEST_F(SimState, ClearMemoryForgetsEverything) {
@@ -160,24 +168,23 @@ TEST_F(SimState, ClearMemoryForgetsEverything) {
   EXPECT_EQ(ask(0x26)[0].data[0], 1) << "no time yet";
 }
 
-TEST_F(SimState, SkyKeepsSixToTwelveInViewAndMoves) {
-  for (double lat : {-60.0, 0.0, 45.0, 70.0}) {
+TEST(SimSky, SixToTwelveInViewAllDayAndTheyMove) {
+  fd::sim::Sky sky(1);
+  const double week_start = 2312.0 * 604800;
+  for (double lat : {-75.0, -30.0, 0.0, 45.0, 70.0, 85.0}) {
     SCOPED_TRACE(lat);
-    auto c = test_config();
-    c.start.lat = lat * fd::sim::kDeg;
-    start(c);
-    int first = s->view().at(0).sv;
-    double el = s->view().at(0).elevation;
+    fd::sim::Geodetic rx{lat * fd::sim::kDeg, 10 * fd::sim::kDeg, 100};
+    auto first = sky.in_view(rx, week_start, week_start);
     bool moved = false;
-    for (int h = 0; h < 24; ++h) {
-      auto v = s->view();
-      EXPECT_GE(v.size(), 6u) << "hour " << h;
+    for (int m = 0; m < 24 * 60; m += 10) {
+      auto v = sky.in_view(rx, week_start + m * 60.0, week_start);
+      EXPECT_GE(v.size(), 6u) << "minute " << m;
       EXPECT_LE(v.size(), 12u);
-      auto u = s->used();
+      auto u = fd::sim::Sky::select(v, 8);
       EXPECT_GE(u.size(), 4u);
       EXPECT_LE(u.size(), 8u);
-      if (v[0].sv != first || v[0].elevation != el) moved = true;
-      s->advance(3600 * 1000);
+      EXPECT_GT(fd::sim::Sky::dops(u).pdop, 0.5f);
+      if (v[0].sv != first[0].sv || v[0].elevation != first[0].elevation) moved = true;
     }
     EXPECT_TRUE(moved);
   }

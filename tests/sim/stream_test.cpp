@@ -161,8 +161,10 @@ TEST_F(SimStream, SilenceAndTheLineGoingAway) {
   c.faults.silence = {{2000, 5000}};
   c.faults.hangup_ms = 8000;
   start(c);
-  s->advance(2000);
-  EXPECT_TRUE(run_for(3000).empty());
+  s->advance(1999);
+  EXPECT_TRUE(run_for(3000).empty()) << "2.0 s to 4.999 s";
+  s->receive(frame(0x1F, {}));
+  EXPECT_EQ(tally(run_for(500))[0x45].count, 0) << "input ignored while silent";
   EXPECT_FALSE(run_for(2000).empty());
   EXPECT_FALSE(s->line_gone());
   s->advance_to(8000);

@@ -1,0 +1,68 @@
+// What the monitor window asks of the sensor library, as one interface, so
+// the window's logic runs against the library in the program and against
+// scripted answers in tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "sensor/display_records.h"
+#include "sensor/library.h"
+#include "sensor/records.h"
+
+namespace monitor {
+
+// The pages of an almanac load.
+enum class PageKind : uint8_t { kAlmanac, kUtc, kIonosphere, kHealth };
+
+class MonitorSensor {
+ public:
+  virtual ~MonitorSensor() = default;
+
+  // Standing hooks; each returns 0, or nonzero when it cannot be installed
+  // (a second attempt in one run fails). The counter or mask is set to 0
+  // first and then updated from the tick work.
+  virtual int16_t hookPosition(uint16_t* counter) = 0;
+  virtual int16_t hookVelocity(uint16_t* counter) = 0;
+  virtual int16_t hookAlmanac(uint32_t* svMask) = 0;  // edition 1.08
+
+  // Latest copies; true when read (the record is untouched otherwise).
+  virtual bool readSelection(SatelliteSelectionRecord* record) = 0;
+  virtual bool readHealth(ReceiverHealthRecord* record) = 0;
+  virtual bool readPosition(PositionDisplayRecord* record, const TimeOffset* offset) = 0;
+  virtual bool readCourseSpeed(CourseSpeedRecord* record, const TimeOffset* offset) = 0;
+
+  // The blocking machine status query: true when the sensor's almanac is
+  // complete (false also when the query failed).
+  virtual bool almanacOk() = 0;
+
+  // Asynchronous queries: the request handle, or null when the request
+  // cannot be made. The counter (or done flag) is cleared first and raised
+  // from the tick work when the answer has been decoded into the record.
+  virtual DataRequest* requestSignalLevels(SignalLevelsRecord* record, DataRequest* request,
+                                           uint16_t* counter) = 0;
+  virtual DataRequest* requestTracking(uint8_t sv, TrackingStatusRecord* record,
+                                       DataRequest* request, uint16_t* counter) = 0;
+  // `sv` only for kAlmanac; `slot` is a 70-byte page place.
+  virtual DataRequest* requestPage(PageKind kind, uint8_t sv, uint8_t* slot, DataRequest* request,
+                                   uint8_t* done) = 0;
+  virtual void cancel(DataRequest* handle) = 0;
+
+  // Reads and clears a counter, mask or flag the tick work raises; once it
+  // returns nonzero, what the tick work wrote before raising it (the
+  // decoded record or page) is visible to the caller.
+  virtual uint16_t take(uint16_t* value) { return takeAtomic(value); }
+  virtual uint8_t take(uint8_t* value) { return takeAtomic(value); }
+
+ protected:
+  template <typename T>
+  static T takeAtomic(T* value) {
+    return std::atomic_ref<T>(*value).exchange(0, std::memory_order_acq_rel);
+  }
+};
+
+// The sensor library of this program (hook and request callbacks also wake
+// the application's event loop).
+MonitorSensor& librarySensor();
+
+}  // namespace monitor

@@ -1,0 +1,134 @@
+// Comm link with real threads: a pseudo-terminal as the sensor's device,
+// and the timer thread running the tick work against the foreground.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/comm/comm_fixture.h"
+
+namespace {
+
+using commtest::CommTest;
+using Clock = std::chrono::steady_clock;
+
+// Bytes the foreground can see only inside a critical section.
+size_t taken_so_far() {
+  const uint16_t f = gps_critical_enter();
+  const size_t n = standin::receiver().taken.size();
+  gps_critical_leave(f);
+  return n;
+}
+
+class PtyTest : public CommTest {
+ protected:
+  void SetUp() override {
+    CommTest::SetUp();
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slave_path = ptsname(master);
+    ASSERT_EQ(pc_com_set_device(2, slave_path.c_str()), 0);
+  }
+  void TearDown() override {
+    CommTest::TearDown();  // closes the device before the master goes
+    if (master >= 0) close(master);
+  }
+  std::string read_master(size_t n) {
+    std::string got;
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (got.size() < n && Clock::now() < give_up) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) == 1) {
+        char buf[64];
+        const ssize_t k = read(master, buf, sizeof buf);
+        if (k > 0) got.append(buf, size_t(k));
+      }
+    }
+    return got;
+  }
+  int master = -1;
+  std::string slave_path;
+};
+
+TEST_F(PtyTest, BytesCrossThePseudoTerminalAndTheLineIs9600EightOddOne) {
+  ASSERT_EQ(gps_comm_open(2), 2);
+  EXPECT_STREQ(pc_com_open_error(2), "");
+  gps_dtr_on();  // no modem lines on a pty: accepted
+  gps_break_off();
+
+  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  close(slave);
+  EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+  EXPECT_EQ(cfgetispeed(&t), speed_t(B9600));
+  EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+  // The Linux pty driver forces CS8 and clears PARENB on every setting;
+  // PARODD shows the odd parity asked for (the full mapping is tested on
+  // tty_line_flags).
+  EXPECT_EQ(t.c_cflag & PARODD, tcflag_t(PARODD));
+  EXPECT_EQ(t.c_cflag & CSTOPB, tcflag_t(0));
+  EXPECT_EQ(t.c_lflag & ICANON, tcflag_t(0)) << "raw mode";
+
+  EXPECT_EQ(gps_send_bytes(reinterpret_cast<const uint8_t*>("hello"), 5), 0);
+  EXPECT_EQ(read_master(5), "hello");
+
+  ASSERT_EQ(write(master, "xyz", 3), 3);
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (taken_so_far() < 3 && Clock::now() < give_up) {
+    pc_timer_fire();
+    pc_idle();
+  }
+  EXPECT_EQ(standin::receiver().taken, "xyz");
+}
+
+TEST_F(CommTest, TimerThreadTickWorkAndForegroundCriticalSectionsDoNotRace) {
+  ASSERT_EQ(gps_comm_open(2), 2);
+  pc_timer_start();
+  constexpr size_t kBytes = 300;
+  std::thread sensor([&] {
+    for (size_t i = 0; i < kBytes; ++i) {
+      const uint8_t b = uint8_t('a' + i % 26);
+      line->write(&b, 1);
+    }
+  });
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (taken_so_far() < kBytes && Clock::now() < give_up) {
+    gps_send_byte('.');  // foreground traffic meanwhile
+    pc_idle();
+  }
+  sensor.join();
+  pc_timer_stop();
+  ASSERT_EQ(standin::receiver().taken.size(), kBytes);
+  for (size_t i = 0; i < kBytes; ++i)
+    ASSERT_EQ(standin::receiver().taken[i], char('a' + i % 26)) << i;
+}
+
+TEST_F(CommTest, WaitOnTheTimerThreadEndsOnReleaseOrTimeOut) {
+  ASSERT_EQ(gps_comm_open(2), 2);
+  pc_timer_start();
+  uint32_t flag = 0;
+  gps_wait_arm(&flag);
+  EXPECT_EQ(gps_wait_for(&flag, 2), -3);
+  {
+    const uint16_t f = gps_critical_enter();
+    standin::receiver().release_on_r = &flag;
+    gps_critical_leave(f);
+  }
+  std::thread sensor([&] { line->write("R"); });
+  EXPECT_EQ(gps_wait_for(&flag, 2000), 0);
+  sensor.join();
+  pc_timer_stop();
+  EXPECT_EQ(std::atomic_ref<uint32_t>(flag).load(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Stand-in for the library core's receive state machine: records what it
+// is offered and refuses bytes on request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace standin {
+
+struct Receiver {
+  std::string offered;     // every offer, in order
+  std::string taken;       // offers that were accepted
+  int refusals = 0;        // refuse this many offers of `refuse_byte`
+  char refuse_byte = 0;
+  uint32_t* release_on_r = nullptr;  // 'R' releases this waiting flag
+  void (*on_byte)(uint8_t) = nullptr;
+};
+
+// The one receiver gps_receive_byte feeds; reset by reset().
+Receiver& receiver();
+void reset();
+
+}  // namespace standin
