@@ -103,7 +103,9 @@ int16_t offsetMinutes(int hours, int minutes) {
 
 std::string formatOffsetText(int hours, int minutes) {
   char text[16];
-  std::snprintf(text, sizeof text, " %0.2d:%0.2d", hours, minutes);
+  // " %0.2d:%0.2d": with a precision the 0 flag does nothing, so this is
+  // the same text (at least two digits, the sign before the hours).
+  std::snprintf(text, sizeof text, " %.2d:%.2d", hours, minutes);
   return text;
 }
 

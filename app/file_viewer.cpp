@@ -1,0 +1,158 @@
+#include "app/file_viewer.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+
+using finalcut::FKey;
+using finalcut::FScrollbar;
+using ScrollType = finalcut::FScrollbar::ScrollType;
+
+namespace {
+int next_view_number = 0;
+constexpr int kWheelLines = 3;
+}  // namespace
+
+int clampDelta(int delta, int limit, int size) {
+  return std::max(0, std::min(delta, limit - size));
+}
+
+int takeViewNumber() { return next_view_number++; }
+
+TFileViewer::TFileViewer(finalcut::FWidget* parent, FScrollbar* hScrollBar, FScrollbar* vScrollBar,
+                         const std::string& path, AppServices& app)
+    : FWidget{parent}, app_{app}, h_bar_{hScrollBar}, v_bar_{vScrollBar} {
+  h_bar_->addCallback("change-value", [this] { barMoved(h_bar_, false); });
+  v_bar_->addCallback("change-value", [this] { barMoved(v_bar_, true); });
+  loadFile(path);
+}
+
+void TFileViewer::loadFile(const std::string& path) {
+  path_ = path;
+  const LoadResult result = loadFileLines(path, &text_);
+  read_ok_ = result == LoadResult::kOk;
+  if (result == LoadResult::kCannotOpen) app_.errorBox("Invalid drive or directory");
+  if (result == LoadResult::kTooLarge) app_.errorBox("File too large !!!");
+}
+
+void TFileViewer::setLimits() {
+  const int w = static_cast<int>(getWidth());
+  const int h = static_cast<int>(getHeight());
+  h_bar_->setRange(0, std::max(0, text_.limitX - w));
+  h_bar_->setPageSize(w, std::max(w, text_.limitX));
+  v_bar_->setRange(0, std::max(0, text_.limitY - h));
+  v_bar_->setPageSize(h, std::max(h, text_.limitY));
+  delta_ = {clampDelta(delta_.x, text_.limitX, w), clampDelta(delta_.y, text_.limitY, h)};
+  h_bar_->setValue(delta_.x);
+  v_bar_->setValue(delta_.y);
+  h_bar_->redraw();
+  v_bar_->redraw();
+}
+
+void TFileViewer::scrollTo(int x, int y) {
+  const tv::TPoint d{clampDelta(x, text_.limitX, static_cast<int>(getWidth())),
+                     clampDelta(y, text_.limitY, static_cast<int>(getHeight()))};
+  if (d == delta_) return;
+  delta_ = d;
+  h_bar_->setValue(delta_.x);
+  v_bar_->setValue(delta_.y);
+  h_bar_->redraw();
+  v_bar_->redraw();
+  redraw();
+}
+
+void TFileViewer::barMoved(FScrollbar* bar, bool vertical) {
+  const int page = static_cast<int>(vertical ? getHeight() : getWidth()) - 1;
+  const int now = vertical ? delta_.y : delta_.x;
+  int to = now;
+  switch (bar->getScrollType()) {
+    case ScrollType::Jump: to = bar->getValue(); break;
+    case ScrollType::StepBackward: to = now - 1; break;
+    case ScrollType::StepForward: to = now + 1; break;
+    case ScrollType::PageBackward: to = now - page; break;
+    case ScrollType::PageForward: to = now + page; break;
+    case ScrollType::WheelUp: to = now - kWheelLines; break;
+    case ScrollType::WheelDown: to = now + kWheelLines; break;
+    case ScrollType::None: break;
+  }
+  if (vertical)
+    scrollTo(delta_.x, to);
+  else
+    scrollTo(to, delta_.y);
+}
+
+void TFileViewer::draw() {
+  const int w = static_cast<int>(getWidth());
+  for (int row = 0; row < static_cast<int>(getHeight()); ++row)
+    tv::writeText(*this, {0, row}, viewerRow(text_, delta_.x, delta_.y, row, w),
+                  tv::ColorRole::kViewerText);
+}
+
+void TFileViewer::onKeyPress(finalcut::FKeyEvent* ev) {
+  const int page = static_cast<int>(getHeight()) - 1;
+  const int x = delta_.x;
+  const int y = delta_.y;
+  struct Move {
+    FKey key;
+    int dx, dy;
+  };
+  const Move moves[] = {
+      {FKey::Up, 0, -1},       {FKey::Down, 0, 1},     {FKey::Left, -1, 0},
+      {FKey::Right, 1, 0},     {FKey::Page_up, 0, -page}, {FKey::Page_down, 0, page},
+  };
+  for (const Move& m : moves)
+    if (ev->key() == m.key) {
+      scrollTo(x + m.dx, y + m.dy);
+      ev->accept();
+      return;
+    }
+  if (ev->key() == FKey::Home || ev->key() == FKey::End) {
+    scrollTo(ev->key() == FKey::Home ? 0 : text_.limitX, y);
+    ev->accept();
+  } else if (ev->key() == FKey::Ctrl_page_up || ev->key() == FKey::Ctrl_page_down) {
+    scrollTo(x, ev->key() == FKey::Ctrl_page_up ? 0 : text_.limitY);
+    ev->accept();
+  }
+}
+
+void TFileViewer::onWheel(finalcut::FWheelEvent* ev) {
+  const bool up = ev->getWheel() == finalcut::MouseWheel::Up;
+  scrollTo(delta_.x, delta_.y + (up ? -kWheelLines : kWheelLines));
+}
+
+// The window over the whole desktop, titled with the path; the viewer
+// fills the interior, the scroll bars sit on the right and bottom frame.
+TFileViewWindow::TFileViewWindow(finalcut::FWidget* desktop, const std::string& path,
+                                 AppServices& app)
+    : TvWindow{desktop,
+               {0, 0, static_cast<int>(desktop->getWidth()),
+                static_cast<int>(desktop->getRootWidget()->getClientHeight())},
+               path,
+               takeViewNumber(),
+               tv::WindowLook::kBlue,
+               {.move = true, .grow = true, .close = true, .zoom = true}},
+      v_bar_{new FScrollbar{finalcut::Orientation::Vertical, this}},
+      h_bar_{new FScrollbar{finalcut::Orientation::Horizontal, this}},
+      viewer_{new TFileViewer{this, h_bar_, v_bar_, path, app}} {
+  v_bar_->ignorePadding();
+  h_bar_->ignorePadding();
+  layout();
+  viewer_->setFocus();
+}
+
+void TFileViewWindow::layout() {
+  const tv::TRect r = extent();
+  const tv::TRect vertical{r.b.x - 1, 1, r.b.x, r.b.y - 1};
+  const tv::TRect horizontal{2, r.b.y - 1, r.b.x - 2, r.b.y};
+  // The bars ignore the frame's padding: they sit on the frame itself.
+  v_bar_->setGeometry(tv::fcPoint(tv::Space::kPrint, vertical.a), tv::fcSize(vertical), false);
+  h_bar_->setGeometry(tv::fcPoint(tv::Space::kPrint, horizontal.a), tv::fcSize(horizontal), false);
+  const tv::TRect inside = r.grow(-1, -1);
+  viewer_->setGeometry(tv::fcPoint(tv::Space::kChild, inside.a), tv::fcSize(inside), false);
+  viewer_->setLimits();
+}
+
+void TFileViewWindow::adjustSize() {
+  TvWindow::adjustSize();
+  layout();
+}

@@ -1,0 +1,215 @@
+// The monitor window's logic against a scripted sensor: hooks,
+// notifications, the satellite cycle with its time-outs, the offset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/monitor_model.h"
+#include "platform/edition.h"
+#include "tests/monitor/fake_sensor.h"
+
+namespace {
+
+using monitor::kSatelliteStatusAt;
+using monitor_test::FakeSensor;
+using monitor_test::RecordingScreen;
+
+class MonitorModelTest : public ::testing::Test {
+ protected:
+  FakeSensor sensor;
+  RecordingScreen screen;
+  GpsInitData init{};
+  monitor::MonitorModel model{sensor, screen, init};
+
+  // One idle call: notifications, then the draw.
+  void idle() {
+    model.processNotifications();
+    screen.put(model.drawValues());
+  }
+  std::string satelliteStatus() const { return screen.cells.text(50, 2, 22); }
+  // Runs one cycle through the level list and every satellite's answer.
+  void runCycle(const std::vector<uint8_t>& svs) {
+    model.startSatelliteCycle();
+    sensor.deliverLevels(svs);
+    idle();
+    for (std::size_t i = 0; i < svs.size() && !model.satelliteCycleIdle(); ++i) {
+      sensor.deliverTracking(0.5f, 30.0f + static_cast<float>(i));
+      idle();
+    }
+  }
+};
+
+TEST_F(MonitorModelTest, HooksInstalledAndFailuresReported) {
+  sensor.hookResult[0] = -1;
+  sensor.hookResult[2] = -101;
+  model.installHooks();
+  std::vector<std::string> want = {"Could not 'hook' position data !!"};
+  if constexpr (!fd::kEdition106) want.push_back("Could not 'hook' Almanac notify message !!");
+  EXPECT_EQ(screen.errors, want);
+  EXPECT_EQ(sensor.hooksInstalled, fd::kEdition106 ? 2 : 3);
+}
+
+TEST_F(MonitorModelTest, FirstCallShowsTheAlmanacStateOnce) {
+  sensor.almanacComplete = false;
+  idle();
+  idle();
+  if constexpr (fd::kEdition106) {
+    EXPECT_EQ(sensor.almanacQueries, 0);
+    EXPECT_EQ(screen.cells.text(11, 4, 14), std::string(14, ' '));
+  } else {
+    EXPECT_EQ(sensor.almanacQueries, 1);
+    EXPECT_EQ(screen.cells.text(11, 4, 14), "Almanac not OK");
+  }
+}
+
+TEST_F(MonitorModelTest, PositionAndVelocityReadOnlyAfterANotification) {
+  model.installHooks();
+  model.setLocalOffset(-330);
+  sensor.havePosition = sensor.haveVelocity = true;
+  sensor.position.position.altitude = 100.0;
+  sensor.courseSpeed.speed = 10.0f;
+  idle();
+  EXPECT_EQ(model.position(), nullptr);  // no notification yet: areas blank
+  EXPECT_EQ(screen.cells.text(17, 8, 9), std::string(9, ' '));
+
+  ++*sensor.positionCounter;
+  ++*sensor.velocityCounter;
+  idle();
+  ASSERT_NE(model.position(), nullptr);
+  ASSERT_NE(model.courseSpeed(), nullptr);
+  EXPECT_EQ(screen.cells.text(17, 8, 9), "328.08'  ");
+  EXPECT_EQ(screen.cells.text(60, 7, 12), "   22  MPH  ");
+  EXPECT_EQ(sensor.lastOffset.hours, -5);  // read with the window's offset
+  EXPECT_EQ(sensor.lastOffset.minutes, -30);
+
+  // A failed read keeps the values shown.
+  sensor.havePosition = false;
+  ++*sensor.positionCounter;
+  idle();
+  EXPECT_EQ(screen.cells.text(17, 8, 9), "328.08'  ");
+}
+
+TEST_F(MonitorModelTest, LocalOffsetStoredInInitData) {
+  struct Case {
+    int16_t minutes, hours, rest;
+  } cases[] = {{-330, -5, -30}, {330, 5, 30}, {-30, 0, -30}, {60, 1, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    init.offset_valid = 0;
+    model.setLocalOffset(c.minutes);
+    EXPECT_EQ(model.offset().hours, c.hours);
+    EXPECT_EQ(model.offset().minutes, c.rest);
+    EXPECT_EQ(init.offset_hours, c.hours);
+    EXPECT_EQ(init.offset_minutes, c.rest);
+    EXPECT_EQ(init.offset_valid, 1);
+  }
+}
+
+TEST_F(MonitorModelTest, FullCycleFillsTheTable) {
+  runCycle({3, 14, 7, 22, 31});
+  EXPECT_TRUE(model.satelliteCycleIdle());
+  EXPECT_EQ(sensor.trackingAsked, (std::vector<uint8_t>{3, 14, 7, 22, 31}));
+  EXPECT_EQ(screen.writesAt(kSatelliteStatusAt),
+            (std::vector<std::string>{"Requesting SV # 3 data", "Requesting SV #14 data",
+                                      "Requesting SV # 7 data", "Requesting SV #22 data",
+                                      "Requesting SV #31 data"}));
+  EXPECT_EQ(model.satelliteCount(), 5);
+  EXPECT_EQ(screen.cells.text(4, 12, 3), "# 3");
+  EXPECT_EQ(screen.cells.text(17, 12, 6), " 28.6\370");  // 0.5 rad
+  EXPECT_EQ(screen.cells.text(69, 12, 4), "31.0");
+  EXPECT_EQ(screen.cells.text(4, 14, 3), "#31");
+  EXPECT_EQ(screen.cells.text(42, 14, 32), std::string(32, ' '));
+}
+
+TEST_F(MonitorModelTest, LevelListOutsideOneToTwelveEndsTheCycle) {
+  struct Case {
+    const char* legend;
+    std::vector<uint8_t> svs;
+  } cases[] = {{"none seen", {}}, {"13 seen", std::vector<uint8_t>(13, 5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    model.startSatelliteCycle();
+    sensor.deliverLevels(c.svs);
+    idle();
+    EXPECT_TRUE(model.satelliteCycleIdle());
+    EXPECT_EQ(satelliteStatus(), "Satellites Seen : 0   ");
+    EXPECT_TRUE(sensor.trackingAsked.empty());
+    EXPECT_EQ(screen.cells.text(4, 12, 3), "   ");  // no table update
+  }
+}
+
+TEST_F(MonitorModelTest, RequestFailuresAndTheSatelliteLimit) {
+  sensor.refuseRequests = true;
+  model.startSatelliteCycle();
+  EXPECT_EQ(screen.errors, (std::vector<std::string>{"\003Failure requesting Sat Level!"}));
+  EXPECT_TRUE(model.satelliteCycleIdle());
+
+  sensor.refuseRequests = false;
+  model.startSatelliteCycle();
+  sensor.refuseRequests = true;
+  sensor.deliverLevels({4, 5});
+  idle();
+  EXPECT_TRUE(model.satelliteCycleIdle());
+  EXPECT_EQ(satelliteStatus(), "Level Req Handle Err..");
+
+  // A satellite number of 33 or more ends the cycle without drawing.
+  sensor.refuseRequests = false;
+  model.startSatelliteCycle();
+  sensor.deliverLevels({4, 33, 5});
+  idle();
+  sensor.deliverTracking(0.1f, 10.0f);
+  idle();
+  EXPECT_TRUE(model.satelliteCycleIdle());
+  EXPECT_EQ(sensor.trackingAsked, (std::vector<uint8_t>{4}));
+  EXPECT_EQ(screen.cells.text(4, 12, 3), "   ");
+
+  // A follow-up that cannot be made (satellite 0) waits for the time-out.
+  model.startSatelliteCycle();
+  sensor.deliverLevels({4, 0});
+  idle();
+  sensor.deliverTracking(0.1f, 10.0f);
+  idle();
+  EXPECT_FALSE(model.satelliteCycleIdle());
+}
+
+TEST_F(MonitorModelTest, TimeOutsRestartTwiceThenReport) {
+  model.startSatelliteCycle();
+  model.satelliteTimeout(1);
+  EXPECT_FALSE(model.satelliteCycleIdle());  // started again at once
+  EXPECT_EQ(sensor.levelRequests, 2);
+  model.satelliteTimeout(2);
+  EXPECT_EQ(sensor.levelRequests, 3);
+  model.satelliteTimeout(3);
+  EXPECT_TRUE(model.satelliteCycleIdle());
+  EXPECT_EQ(sensor.levelRequests, 3);
+  EXPECT_EQ(satelliteStatus(), "Communication Time-Out");
+  EXPECT_EQ(sensor.cancelled.size(), 3u);
+
+  model.startSatelliteCycle();
+  model.satelliteTimeout(4);
+  EXPECT_TRUE(model.satelliteCycleIdle());
+  EXPECT_EQ(sensor.cancelled.size(), 4u);
+  EXPECT_EQ(satelliteStatus(), "Communication Time-Out");  // stays until a later cycle
+
+  // An answer that arrives after its cycle was ended is not taken.
+  sensor.deliverLevels({3});
+  idle();
+  EXPECT_TRUE(sensor.trackingAsked.empty());
+}
+
+TEST_F(MonitorModelTest, LoggingStateAndNotices) {
+  idle();
+  EXPECT_EQ(screen.cells.text(30, 2, 16), "Logging Disabled");
+  EXPECT_TRUE(model.toggleLogging());
+  idle();
+  EXPECT_EQ(screen.cells.text(30, 2, 16), "Logging Enabled ");
+  EXPECT_EQ(screen.cells.roleAt(30, 2), monitor::Role::kHighlight);
+  model.showLoggedNotice();
+  EXPECT_EQ(screen.cells.text(30, 3, 16), "Location Logged ");
+  model.clearLoggedNotice();
+  EXPECT_EQ(screen.cells.text(30, 3, 16), std::string(16, ' '));
+  EXPECT_FALSE(model.toggleLogging());
+}
+
+}  // namespace
