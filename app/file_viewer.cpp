@@ -125,8 +125,7 @@ void TFileViewer::onWheel(finalcut::FWheelEvent* ev) {
 TFileViewWindow::TFileViewWindow(finalcut::FWidget* desktop, const std::string& path,
                                  AppServices& app)
     : TvWindow{desktop,
-               {0, 0, static_cast<int>(desktop->getWidth()),
-                static_cast<int>(desktop->getRootWidget()->getClientHeight())},
+               tv::desktopExtent(desktop),
                path,
                takeViewNumber(),
                tv::WindowLook::kBlue,

@@ -47,10 +47,6 @@ class TextDialog : public TvWindow {
   finalcut::FButton button_;
 };
 
-TRect desktopExtent(finalcut::FWidget* desktop) {
-  return {0, 0, static_cast<int>(desktop->getWidth()), static_cast<int>(desktop->getHeight())};
-}
-
 constexpr const char* kKindTitle[] = {"Error", "Warning", "Information"};
 
 }  // namespace

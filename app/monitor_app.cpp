@@ -196,7 +196,7 @@ void TMonitorApp::buildScreen() {
     const int16_t command = e.command;
     item->addCallback("clicked", [this, command] { handleCommand(command); });
   }
-  clock_ = new TClockView{this, clockBounds(static_cast<int>(getWidth()))};
+  clock_ = new TClockView{desktop_, clockBounds(static_cast<int>(getWidth()))};
   desktop_->show();
   redraw();
 }
@@ -207,7 +207,7 @@ void TMonitorApp::startUp() {
   settings_.configPath = pc_program_dir(&error) + "FIXDESK.CFG";
   int16_t status;
   {
-    TNotice notice{this, kNoticeBounds, kInitNotice};
+    TNotice notice{desktop_, kNoticeBounds, kInitNotice};
     notice.show();
     // The start-up blocks for seconds: the notice must be on the screen first.
     forceTerminalUpdate();
@@ -234,7 +234,7 @@ void TMonitorApp::startUpFailed(int16_t code) {
   const std::string reason = known ? gps_error_text(code) : "Internal system error";
   char text[160];
   std::snprintf(text, sizeof text, "\n Error during start up...\n\n  %s", reason.c_str());
-  TNotice notice{this, kNoticeBounds, text};
+  TNotice notice{desktop_, kNoticeBounds, text};
   notice.show();
   forceTerminalUpdate();
   startup_.stopSensor();

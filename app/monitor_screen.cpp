@@ -64,8 +64,15 @@ constexpr const char* kFixUnknown = "Unknown";
 bool negative(const DegMin& angle) { return angle.degrees != 0 ? angle.degrees < 0 : angle.minutes < 0; }
 
 std::string degMinText(const char* fmt, const DegMin& angle, const char* plus, const char* minus) {
-  return format(fmt, std::abs(angle.degrees), std::fabs(angle.minutes)) +
-         (negative(angle) ? minus : plus);
+  int degrees = std::abs(angle.degrees);
+  double minutes = std::fabs(angle.minutes);
+  // A whole-degree angle can come out just below it (32 degrees 59.99999
+  // minutes): shown with four decimals that would read 60.0000 minutes.
+  if (std::round(minutes * 1e4) >= 60 * 1e4) {
+    ++degrees;
+    minutes = std::max(0.0, minutes - 60);
+  }
+  return format(fmt, degrees, minutes) + (negative(angle) ? minus : plus);
 }
 
 // A value converted to a whole number the way a C cast truncates, without
@@ -207,13 +214,16 @@ WindowCells::WindowCells() {
 
 bool WindowCells::inside(int x, int y) { return x >= 1 && x < kWidth - 1 && y >= 1 && y < kHeight - 1; }
 
-void WindowCells::put(const ScreenText& t) {
+bool WindowCells::put(const ScreenText& t) {
+  bool changed = false;
   for (std::size_t i = 0; i < t.text.size(); ++i) {
     const int x = t.at.x + static_cast<int>(i);
     if (!inside(x, t.at.y)) continue;
+    changed = changed || cells_[t.at.y][x] != t.text[i] || roles_[t.at.y][x] != t.role;
     cells_[t.at.y][x] = t.text[i];
     roles_[t.at.y][x] = t.role;
   }
+  return changed;
 }
 
 void WindowCells::put(const ScreenTexts& texts) {

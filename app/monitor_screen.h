@@ -168,7 +168,8 @@ class WindowCells {
 
   WindowCells();
   // Writes a text at window coordinates; cells outside the interior are cut.
-  void put(const ScreenText& text);
+  // Returns whether any cell changed.
+  bool put(const ScreenText& text);
   void put(const ScreenTexts& texts);
   char at(int x, int y) const;  // ' ' outside the interior
   Role roleAt(int x, int y) const;

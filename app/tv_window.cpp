@@ -49,6 +49,11 @@ FSize fcSize(const TRect& r) {
   return FSize{static_cast<std::size_t>(r.width()), static_cast<std::size_t>(r.height())};
 }
 
+TRect desktopExtent(const finalcut::FWidget* w) {
+  const auto* root = const_cast<finalcut::FWidget*>(w)->getRootWidget();
+  return {0, 0, static_cast<int>(root->getClientWidth()), static_cast<int>(root->getClientHeight())};
+}
+
 void setColorMode(bool color) { color_mode = color; }
 bool colorMode() { return color_mode; }
 

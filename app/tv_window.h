@@ -36,6 +36,10 @@ void writeText(finalcut::FWidget& widget, TPoint p, std::string_view pcText, Col
 // The text padded with blanks or cut to `width` characters (negative: as is).
 std::string fitText(std::string_view pcText, int width);
 
+// The desktop's extent (0,0)-(width,height): the screen between the menu
+// bar and the status line.
+TRect desktopExtent(const finalcut::FWidget* anyWidget);
+
 enum class WindowLook : uint8_t { kGray, kBlue, kDialog };
 
 struct WindowFlags {

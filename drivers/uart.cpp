@@ -241,21 +241,19 @@ int16_t tx_count(ComPort* p) { return p ? p->tx_count.load() : 0; }
 int16_t tx_free(ComPort* p) { return p ? int16_t(p->tx_size - p->tx_count.load()) : 0; }
 
 // Flushing races the service routine unless it is kept out meanwhile.
-void flush_rx(ComPort* p) {
-  if (!p) return;
+void flush(std::atomic<uint8_t*>& in, std::atomic<uint8_t*>& out,
+           std::atomic<int16_t>& count, uint8_t* start) {
   const uint16_t flags = int_save_disable();
-  p->rx_in.store(p->rx_buf);
-  p->rx_out.store(p->rx_buf);
-  p->rx_count.store(0);
+  in.store(start);
+  out.store(start);
+  count.store(0);
   int_restore(flags);
 }
+void flush_rx(ComPort* p) {
+  if (p) flush(p->rx_in, p->rx_out, p->rx_count, p->rx_buf);
+}
 void flush_tx(ComPort* p) {
-  if (!p) return;
-  const uint16_t flags = int_save_disable();
-  p->tx_in.store(p->tx_buf);
-  p->tx_out.store(p->tx_buf);
-  p->tx_count.store(0);
-  int_restore(flags);
+  if (p) flush(p->tx_in, p->tx_out, p->tx_count, p->tx_buf);
 }
 
 void put_string(ComPort* p, const char* text) {

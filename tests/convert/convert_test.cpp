@@ -1,4 +1,6 @@
 // Time and coordinate conversions against hand-checked cases.
+// Packed record fields are read with a leading + (a copy): gtest binds its
+// arguments by reference, which a packed field's alignment does not allow.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,16 +23,16 @@ DateTimeRecord date(int y, int m, int d, int hh = 0, int mm = 0, float ss = 0, u
 }
 
 void expect_date(const DateTimeRecord& r, int y, int m, int d) {
-  EXPECT_EQ(r.year, y);
-  EXPECT_EQ(r.month, m);
-  EXPECT_EQ(r.day, d);
+  EXPECT_EQ(+r.year, y);
+  EXPECT_EQ(+r.month, m);
+  EXPECT_EQ(+r.day, d);
 }
 
 void expect_time(const TimeOfDay& t, int hh, int mm, double ss, int dow) {
-  EXPECT_EQ(t.hours, hh);
-  EXPECT_EQ(t.minutes, mm);
-  EXPECT_NEAR(t.seconds, ss, 1e-3);
-  EXPECT_EQ(t.day, dow);
+  EXPECT_EQ(+t.hours, hh);
+  EXPECT_EQ(+t.minutes, mm);
+  EXPECT_NEAR(+t.seconds, ss, 1e-3);
+  EXPECT_EQ(+t.day, dow);
 }
 
 TEST(TimeOfDay, SecondsIntoTheWeek) {
@@ -88,7 +90,7 @@ TEST(Calendar, UtcDateTimeTakesTheOffsetAcrossTheWeek) {
   gps_utc_date_time(&r, &r);  // in place
   expect_date(r, 1980, 3, 15);  // Saturday of week 9
   expect_time(r.time, 23, 59, 56.0, 6);
-  EXPECT_EQ(r.gps.week, 10);  // the source's GPS time is kept as it was
+  EXPECT_EQ(+r.gps.week, 10);  // the source's GPS time is kept as it was
 
   DateTimeRecord src{};
   src.gps = {43200.5f, 2399, 18.0f};
@@ -115,9 +117,9 @@ TEST(Calendar, DateTimeToGps) {
     SCOPED_TRACE(c.legend);
     GpsTimeRecord g{0, 0, 42.0f};
     gps_date_time_to_gps(&g, &c.in);
-    EXPECT_EQ(g.week, c.week);
-    EXPECT_NEAR(g.time_of_week, c.tow, 0.02);
-    EXPECT_EQ(g.utc_offset, 42.0f);  // not written
+    EXPECT_EQ(+g.week, +c.week);
+    EXPECT_NEAR(+g.time_of_week, +c.tow, 0.02);
+    EXPECT_EQ(+g.utc_offset, 42.0f);  // not written
   }
 }
 
@@ -210,8 +212,8 @@ TEST(Angles, RadiansToDegreesAndMinutes) {
     SCOPED_TRACE(c.legend);
     DegMin dm{};
     gps_rad_to_degmin(&dm, c.degrees * kDeg);
-    EXPECT_EQ(dm.degrees, c.deg);
-    EXPECT_NEAR(dm.minutes, c.min, 1e-6);
+    EXPECT_EQ(+dm.degrees, +c.deg);
+    EXPECT_NEAR(+dm.minutes, +c.min, 1e-6);
   }
 }
 
@@ -232,14 +234,14 @@ TEST(Angles, RoundingForDisplayCarriesIntoTheDegrees) {
     SCOPED_TRACE(c.legend);
     DegMin out{};
     gps_degmin_round(&out, &c.in, 4);
-    EXPECT_EQ(out.degrees, c.deg);
-    EXPECT_NEAR(out.minutes, c.min, 1e-9);
+    EXPECT_EQ(+out.degrees, +c.deg);
+    EXPECT_NEAR(+out.minutes, +c.min, 1e-9);
   }
   DegMin ten{};
   gps_rad_to_degmin(&ten, -10.0 * kDeg);
   gps_degmin_round(&ten, &ten, 4);
-  EXPECT_EQ(ten.degrees, -10);
-  EXPECT_NEAR(ten.minutes, 0.0, 1e-9);
+  EXPECT_EQ(+ten.degrees, -10);
+  EXPECT_NEAR(+ten.minutes, 0.0, 1e-9);
 }
 
 TEST(Angles, PositionDisplayInPlaceAndCopied) {
@@ -248,16 +250,16 @@ TEST(Angles, PositionDisplayInPlaceAndCopied) {
   r.position.longitude = 12.25 * kDeg;
   r.position.time_of_fix = 86400.0f + 3723.0f;
   gps_position_display(&r, &r.position);
-  EXPECT_EQ(r.latitude.degrees, 0);
-  EXPECT_NEAR(r.latitude.minutes, -30.0, 1e-6);
-  EXPECT_EQ(r.longitude.degrees, 12);
-  EXPECT_NEAR(r.longitude.minutes, 15.0, 1e-6);
+  EXPECT_EQ(+r.latitude.degrees, 0);
+  EXPECT_NEAR(+r.latitude.minutes, -30.0, 1e-6);
+  EXPECT_EQ(+r.longitude.degrees, 12);
+  EXPECT_NEAR(+r.longitude.minutes, 15.0, 1e-6);
   expect_time(r.time_of_fix, 1, 2, 3.0, 1);
 
   PositionDisplayRecord other{};
   gps_position_display(&other, &r.position);
-  EXPECT_EQ(other.position.altitude, r.position.altitude);
-  EXPECT_EQ(other.longitude.degrees, 12);
+  EXPECT_EQ(+other.position.altitude, +r.position.altitude);
+  EXPECT_EQ(+other.longitude.degrees, 12);
 }
 
 class CourseSpeed : public testing::Test {
@@ -293,9 +295,9 @@ TEST_F(CourseSpeed, CourseFromVelocity) {
   for (const Case& c : fd::kEdition106 ? cases106 : cases108) {
     SCOPED_TRACE(c.legend);
     const CourseSpeedRecord r = run(c.e, c.n);
-    EXPECT_NEAR(r.speed, c.speed, 1e-5);
-    EXPECT_NEAR(r.true_course, c.course, 1e-3);
-    EXPECT_EQ(r.magnetic_course, r.true_course);
+    EXPECT_NEAR(+r.speed, +c.speed, 1e-5);
+    EXPECT_NEAR(+r.true_course, +c.course, 1e-3);
+    EXPECT_EQ(+r.magnetic_course, +r.true_course);
     expect_time(r.time_of_fix, 2, 0, 0.0, 0);
   }
 }
@@ -328,7 +330,7 @@ TEST(Magnetic, CourseFromTheGrid) {
     r.true_course = c.true_course;
     const double ll[2] = {c.lat * kDeg, c.lon * kDeg};
     gps_magnetic_course(&r, ll);
-    EXPECT_NEAR(r.magnetic_course, c.magnetic, 2e-3);
+    EXPECT_NEAR(+r.magnetic_course, +c.magnetic, 2e-3);
   }
 }
 
@@ -352,7 +354,7 @@ TEST(Magnetic, VariationInterpolatesAndWraps) {
     const double ll[2] = {c.lat * kDeg, c.lon * kDeg};
     double v = 99;
     gps_magnetic_variation(ll, &v);
-    EXPECT_NEAR(v / kDeg, c.variation, 1e-6);
+    EXPECT_NEAR(v / kDeg, +c.variation, 1e-6);
   }
 }
 

@@ -156,12 +156,12 @@ TEST_F(CaptureTest, PositionWithoutTime) {
   init.time_valid = 0;
   receive_position(0.6, -1.5, 250.25);
   EXPECT_EQ(gps_capture_init_data(&init), GPS_ERR_NO_DATA);
-  EXPECT_EQ(init.last_latitude, 0.6f);
-  EXPECT_EQ(init.last_longitude, -1.5f);
-  EXPECT_EQ(init.last_altitude, 250.25f);
-  EXPECT_EQ(init.position_valid, 1);
-  EXPECT_EQ(init.time_valid, 0);
-  EXPECT_EQ(init.last_gps_time.week, 1000);  // untouched
+  EXPECT_EQ(+init.last_latitude, 0.6f);
+  EXPECT_EQ(+init.last_longitude, -1.5f);
+  EXPECT_EQ(+init.last_altitude, 250.25f);
+  EXPECT_EQ(+init.position_valid, 1);
+  EXPECT_EQ(+init.time_valid, 0);
+  EXPECT_EQ(+init.last_gps_time.week, 1000);  // untouched
 }
 
 TEST_F(CaptureTest, PositionAndTime) {
@@ -170,12 +170,12 @@ TEST_F(CaptureTest, PositionAndTime) {
   init.position_valid = 0;
   init.time_valid = 0;
   EXPECT_EQ(gps_capture_init_data(&init), 0);
-  EXPECT_EQ(init.position_valid, 1);
-  EXPECT_EQ(init.time_valid, 1);
-  EXPECT_EQ(init.last_gps_time.time_of_week, 345600.5f);
-  EXPECT_EQ(init.last_gps_time.week, 2317);
-  EXPECT_EQ(init.last_gps_time.utc_offset, 18.0f);
-  EXPECT_EQ(init.last_altitude, 250.25f);
+  EXPECT_EQ(+init.position_valid, 1);
+  EXPECT_EQ(+init.time_valid, 1);
+  EXPECT_EQ(+init.last_gps_time.time_of_week, 345600.5f);
+  EXPECT_EQ(+init.last_gps_time.week, 2317);
+  EXPECT_EQ(+init.last_gps_time.utc_offset, 18.0f);
+  EXPECT_EQ(+init.last_altitude, 250.25f);
 }
 
 TEST(InitDataNull, CaptureRefusesNull) { EXPECT_EQ(gps_capture_init_data(nullptr), GPS_ERR_NULL_RESULT); }

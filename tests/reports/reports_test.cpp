@@ -1,4 +1,6 @@
 // Text reports: the exact lines each prints for data fed to the library.
+// Packed record fields are read with a leading + (a copy): gtest binds its
+// arguments by reference, which a packed field's alignment does not allow.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +60,7 @@ TEST_F(ReportsTest, Position) {
     SCOPED_TRACE(c.legend);
     feed_packet(0x84, position_data(c.lat, c.lon, 0.0, c.tof));
     int16_t status = 1;
-    EXPECT_EQ(capture([&](std::FILE* out) { status = gps_print_position_to(out, c.offset); }), c.expected);
+    EXPECT_EQ(capture([&](std::FILE* out) { status = gps_print_position_to(out, +c.offset); }), c.expected);
     EXPECT_EQ(status, 0);
   }
 }
@@ -169,7 +171,7 @@ TEST_F(ReportsTest, Time) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     answer_on_tick(0x41, answer);
-    EXPECT_EQ(capture([&](std::FILE* out) { EXPECT_EQ(gps_print_time_to(out, c.offset), 0); }), c.expected);
+    EXPECT_EQ(capture([&](std::FILE* out) { EXPECT_EQ(gps_print_time_to(out, +c.offset), 0); }), c.expected);
     EXPECT_EQ(sent_frames(), (std::vector<Frame>{{0x21, {}}}));
   }
   const TimeOffset back{-2, 0};

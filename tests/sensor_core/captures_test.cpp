@@ -59,10 +59,10 @@ TEST_F(CapturesTest, MovingReceiverGivesPlausiblePositionAndVelocity) {
   ASSERT_EQ(gps_get_data(&r), 0);
   EXPECT_NEAR(position.latitude * kDeg, 20.6, 0.5);
   EXPECT_NEAR(position.longitude * kDeg, -87.1, 0.5);
-  EXPECT_GT(position.altitude, -100.0);
-  EXPECT_LT(position.altitude, 1000.0);
-  EXPECT_GE(position.time_of_fix, 0.0f);
-  EXPECT_LT(position.time_of_fix, 604800.0f);
+  EXPECT_GT(+position.altitude, -100.0);
+  EXPECT_LT(+position.altitude, 1000.0);
+  EXPECT_GE(+position.time_of_fix, 0.0f);
+  EXPECT_LT(+position.time_of_fix, 604800.0f);
 
   VelocityRecord velocity{};
   r.item = ITEM_VELOCITY;
@@ -75,8 +75,8 @@ TEST_F(CapturesTest, MovingReceiverGivesPlausiblePositionAndVelocity) {
   r.item = ITEM_GPS_TIME;
   r.result = &time;
   ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_GT(time.week, 0);
-  EXPECT_LT(time.time_of_week, 604800.0f);
+  EXPECT_GT(+time.week, 0);
+  EXPECT_LT(+time.time_of_week, 604800.0f);
 }
 
 TEST_F(CapturesTest, XyzReceiverIsOnTheEarthsSurface) {
@@ -104,8 +104,8 @@ TEST_F(CapturesTest, ShortSelectionPacketsAreKeptWithZerosPastTheirData) {
   r.item = ITEM_SAT_SELECTION;
   r.result = &selection;
   ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_GE(selection.pdop, 0.0f);  // the last one of this capture has no fix
-  EXPECT_LT(selection.pdop, 100.0f);
+  EXPECT_GE(+selection.pdop, 0.0f);  // the last one of this capture has no fix
+  EXPECT_LT(+selection.pdop, 100.0f);
   const int dimension = selection.mode & 0x07;
   EXPECT_TRUE(dimension == 1 || dimension == 3 || dimension == 4) << dimension;
   const int count = selection.mode >> 4;

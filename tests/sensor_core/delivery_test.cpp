@@ -64,9 +64,9 @@ TEST_F(DeliveryTest, StandingRecordThenHooksThenTheOldestOneShot) {
   r.item = ITEM_GPS_TIME;
   r.result = &latest;
   ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_EQ(latest.week, 1001);
-  EXPECT_EQ(reinterpret_cast<GpsTimeRecord*>(first.result)->week, 1000);
-  EXPECT_EQ(reinterpret_cast<GpsTimeRecord*>(second.result)->week, 1001);
+  EXPECT_EQ(+latest.week, 1001);
+  EXPECT_EQ(+reinterpret_cast<GpsTimeRecord*>(first.result)->week, 1000);
+  EXPECT_EQ(+reinterpret_cast<GpsTimeRecord*>(second.result)->week, 1001);
 }
 
 TEST_F(DeliveryTest, LengthMustMatchTheRecord) {

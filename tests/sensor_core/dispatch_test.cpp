@@ -154,8 +154,8 @@ TEST_F(DispatchTest, BlockingRequestGetsItsAnswerDuringTheWait) {
   EXPECT_EQ(gps_query(&r), 0);
   fake_comm::set_tick_work(nullptr);
   EXPECT_EQ(fake_comm::take_sent(), (std::vector<uint8_t>{0x10, 0x21, 0x10, 0x03}));
-  EXPECT_EQ(time.week, 1000);
-  EXPECT_EQ(time.time_of_week, 32768.0f);
+  EXPECT_EQ(+time.week, 1000);
+  EXPECT_EQ(+time.time_of_week, 32768.0f);
   EXPECT_FALSE(queued(r));
   EXPECT_EQ(r.callback, nullptr);
 }
@@ -172,7 +172,7 @@ TEST_F(DispatchTest, BlockingRequestTimesOutAndIsNoLongerQueued) {
   EXPECT_EQ(gps_cancel(&r), nullptr);
   // A late answer finds no record.
   feed(frame(0x41, std::vector<uint8_t>(10, 0x11)));
-  EXPECT_EQ(time.week, 0);
+  EXPECT_EQ(+time.week, 0);
 
   r.timeout_ticks = 0;
   EXPECT_EQ(gps_query(&r), GPS_ERR_TIMEOUT);
@@ -243,7 +243,7 @@ TEST_F(DispatchTest, RawMeasurementLatestCopyIsKeptPerSv) {
   r.result = &raw;
   EXPECT_EQ(gps_get_data(&r), 0);
   EXPECT_EQ(raw.sv, 3);
-  EXPECT_EQ(raw.sample_length, 1.0f);
+  EXPECT_EQ(+raw.sample_length, 1.0f);
   sv = 5;
   EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
   sv = 33;

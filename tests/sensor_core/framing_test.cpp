@@ -194,8 +194,8 @@ TEST_F(FramingTest, Selection4IsTranslatedOnlyInTheNewerEdition) {
   EXPECT_EQ(gps_last_packet_id(), 0x44);
   EXPECT_EQ(gps_last_packet_length(), 21);
   ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_EQ(selection.pdop, 1.0f);
-  EXPECT_EQ(selection.tdop, 4.0f);
+  EXPECT_EQ(+selection.pdop, 1.0f);
+  EXPECT_EQ(+selection.tdop, 4.0f);
   if constexpr (!fd::kEdition106) {
     EXPECT_EQ(selection.mode, 0x4C);
     EXPECT_EQ(selection.sv[0], 1);

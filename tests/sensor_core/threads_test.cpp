@@ -64,10 +64,10 @@ TEST_F(ThreadsTest, LatestCopyIsNeverTornAndCountersOnlyGrow) {
   while (copies < 2000) {
     if (gps_get_data(&r) != 0) continue;
     ++copies;
-    ASSERT_EQ(p.latitude, p.longitude);
-    ASSERT_EQ(p.latitude, p.altitude);
-    ASSERT_EQ(p.latitude, p.d24);
-    ASSERT_EQ(static_cast<float>(p.latitude), p.time_of_fix);
+    ASSERT_EQ(+p.latitude, +p.longitude);
+    ASSERT_EQ(+p.latitude, +p.altitude);
+    ASSERT_EQ(+p.latitude, +p.d24);
+    ASSERT_EQ(static_cast<float>(+p.latitude), +p.time_of_fix);
     const uint32_t count = gps_packet_count();
     ASSERT_GE(count, last_count);
     last_count = count;

@@ -1,5 +1,7 @@
 // Service routines against the library over the in-process link: what they
 // send, what they make of the answers fed back, and how they fail.
+// Packed record fields are read with a leading + (a copy): gtest binds its
+// arguments by reference, which a packed field's alignment does not allow.
 #include <cstring>
 #include <map>
 
@@ -36,23 +38,23 @@ TEST_F(ServicesTest, ReadPositionConvertsOnlyWhenThereIsOne) {
   std::memset(&r, 0x5A, sizeof r);
   EXPECT_FALSE(succeeded(gps_read_position(&r, nullptr)));
   EXPECT_EQ(gps_read_position_status(&r, nullptr), GPS_ERR_NO_DATA);
-  EXPECT_EQ(r.latitude.degrees, 0x5A5A) << "record untouched after an error";
+  EXPECT_EQ(+r.latitude.degrees, 0x5A5A) << "record untouched after an error";
 
   feed_packet(0x84, position_data(-0.5, 12.25, 100.0, 86400.0f + 3723.5f));
   ASSERT_TRUE(succeeded(gps_read_position(&r, nullptr)));
-  EXPECT_EQ(r.latitude.degrees, 0);
-  EXPECT_NEAR(r.latitude.minutes, -30.0, 1e-6);
-  EXPECT_EQ(r.longitude.degrees, 12);
-  EXPECT_NEAR(r.longitude.minutes, 15.0, 1e-6);
-  EXPECT_DOUBLE_EQ(r.position.altitude, 100.0);
-  EXPECT_EQ(r.time_of_fix.day, 1);
-  EXPECT_EQ(r.time_of_fix.hours, 1);
+  EXPECT_EQ(+r.latitude.degrees, 0);
+  EXPECT_NEAR(+r.latitude.minutes, -30.0, 1e-6);
+  EXPECT_EQ(+r.longitude.degrees, 12);
+  EXPECT_NEAR(+r.longitude.minutes, 15.0, 1e-6);
+  EXPECT_DOUBLE_EQ(+r.position.altitude, 100.0);
+  EXPECT_EQ(+r.time_of_fix.day, 1);
+  EXPECT_EQ(+r.time_of_fix.hours, 1);
 
   const TimeOffset back{-5, -30};
   ASSERT_TRUE(succeeded(gps_read_position(&r, &back)));
-  EXPECT_EQ(r.time_of_fix.day, 0);
-  EXPECT_EQ(r.time_of_fix.hours, 19);
-  EXPECT_EQ(r.time_of_fix.minutes, 32);
+  EXPECT_EQ(+r.time_of_fix.day, 0);
+  EXPECT_EQ(+r.time_of_fix.hours, 19);
+  EXPECT_EQ(+r.time_of_fix.minutes, 32);
 }
 
 TEST_F(ServicesTest, CourseSpeedTakesTheMagneticCourseFromTheLatestPosition) {
@@ -61,20 +63,20 @@ TEST_F(ServicesTest, CourseSpeedTakesTheMagneticCourseFromTheLatestPosition) {
 
   feed_packet(0x56, velocity_data(3.0f, 4.0f, 10.0f));
   ASSERT_TRUE(succeeded(gps_read_course_speed(&r, nullptr)));
-  EXPECT_NEAR(r.true_course, 36.87, 0.01);
-  EXPECT_EQ(r.magnetic_course, -1.0f) << "no position yet";
-  EXPECT_FLOAT_EQ(r.speed, 5.0f);
-  EXPECT_FLOAT_EQ(r.velocity.north, 4.0f);
+  EXPECT_NEAR(+r.true_course, 36.87, 0.01);
+  EXPECT_EQ(+r.magnetic_course, -1.0f) << "no position yet";
+  EXPECT_FLOAT_EQ(+r.speed, 5.0f);
+  EXPECT_FLOAT_EQ(+r.velocity.north, 4.0f);
 
   feed_packet(0x84, position_data(0.0, 0.0, 0.0, 10.0f));  // variation -9
   const TimeOffset plus_one{1, 0};
   ASSERT_TRUE(succeeded(gps_read_course_speed(&r, &plus_one)));
-  EXPECT_NEAR(r.magnetic_course, 36.87 + 9.0, 0.01);
-  EXPECT_EQ(r.time_of_fix.hours, 1) << "local time of fix";
+  EXPECT_NEAR(+r.magnetic_course, 36.87 + 9.0, 0.01);
+  EXPECT_EQ(+r.time_of_fix.hours, 1) << "local time of fix";
 
   feed_packet(0x84, position_data(85.0, 0.0, 0.0, 10.0f));
   ASSERT_TRUE(succeeded(gps_read_course_speed(&r, nullptr)));
-  EXPECT_EQ(r.magnetic_course, -90.0f) << "outside the grid";
+  EXPECT_EQ(+r.magnetic_course, -90.0f) << "outside the grid";
 }
 
 TEST_F(ServicesTest, SelectionAndHealthReads) {
@@ -87,10 +89,10 @@ TEST_F(ServicesTest, SelectionAndHealthReads) {
   feed_packet(0x46, {0x03, 0x11});
   ASSERT_TRUE(succeeded(gps_read_selection(&s)));
   ASSERT_TRUE(succeeded(gps_read_health(&h)));
-  EXPECT_FLOAT_EQ(s.pdop, 1.5f);
-  EXPECT_EQ(s.sv[1], 7);
-  EXPECT_EQ(h.status, 3);
-  EXPECT_EQ(h.flags, 0x11);
+  EXPECT_FLOAT_EQ(+s.pdop, 1.5f);
+  EXPECT_EQ(+s.sv[1], 7);
+  EXPECT_EQ(+h.status, 3);
+  EXPECT_EQ(+h.flags, 0x11);
 }
 
 TEST_F(ServicesTest, RawMeasurementOfOneSv) {
@@ -104,8 +106,8 @@ TEST_F(ServicesTest, RawMeasurementOfOneSv) {
   put_float(b, 5, 42.5f);
   feed_packet(0x5A, b);
   ASSERT_EQ(gps_read_raw_measurement(3, &m), 0);
-  EXPECT_EQ(m.sv, 3);
-  EXPECT_FLOAT_EQ(m.signal_level, 42.5f);
+  EXPECT_EQ(+m.sv, 3);
+  EXPECT_FLOAT_EQ(+m.signal_level, 42.5f);
   EXPECT_NE(gps_read_raw_measurement(5, &m), 0);
 }
 
@@ -128,7 +130,7 @@ TEST_F(ServicesTest, AlmanacOkFromTheMachineStatus) {
     fake_comm::reset();
     if (c.answered) answer_on_tick(0x4B, {0, c.flags, 0});
     const int before = fake_comm::ticks_waited();
-    EXPECT_EQ(gps_sensor_almanac_ok(), c.expected);
+    EXPECT_EQ(gps_sensor_almanac_ok(), +c.expected);
     EXPECT_EQ(sent_frames(), (std::vector<Frame>{{0x26, {}}}));
     if (!c.answered) {
       EXPECT_EQ(fake_comm::ticks_waited() - before, GPS_SERVICE_TIMEOUT);
@@ -142,13 +144,13 @@ TEST_F(ServicesTest, BlockingAlmanacPageRead) {
   EXPECT_EQ(gps_read_almanac_page(40, slot), GPS_ERR_INVALID_ITEM);
   EXPECT_EQ(gps_read_almanac_page(0, slot), GPS_ERR_INVALID_ITEM);
   EXPECT_TRUE(sent_frames().empty());
-  EXPECT_EQ(slot[0], 0xEE);
+  EXPECT_EQ(+slot[0], 0xEE);
 
   answer_on_tick(0x58, page_data(PAGE_ALMANAC, 5));
   ASSERT_EQ(gps_read_almanac_page(5, slot), 0);
   EXPECT_EQ(sent_frames(), (std::vector<Frame>{{0x38, {1, 2, 5}}}));
-  EXPECT_EQ(slot[0], PAGE_OP_PAGE);
-  EXPECT_EQ(slot[3], 66);
+  EXPECT_EQ(+slot[0], PAGE_OP_PAGE);
+  EXPECT_EQ(+slot[3], 66);
 
   fake_comm::reset();
   EXPECT_EQ(gps_read_almanac_page(6, slot), GPS_ERR_TIMEOUT);
@@ -162,9 +164,9 @@ TEST_F(ServicesTest, QueryTime) {
   ASSERT_TRUE(succeeded(result));
   EXPECT_TRUE(names_record(result, &t)) << "edition 1.06 hands back the filled record";
   EXPECT_EQ(sent_frames(), (std::vector<Frame>{{0x21, {}}}));
-  EXPECT_FLOAT_EQ(t.time_of_week, 3600.0f);
-  EXPECT_EQ(t.week, 2400);
-  EXPECT_FLOAT_EQ(t.utc_offset, 18.0f);
+  EXPECT_FLOAT_EQ(+t.time_of_week, 3600.0f);
+  EXPECT_EQ(+t.week, 2400);
+  EXPECT_FLOAT_EQ(+t.utc_offset, 18.0f);
 
   fake_comm::reset();
   EXPECT_EQ(gps_query_time_status(&t), GPS_ERR_TIMEOUT);
@@ -218,18 +220,18 @@ TEST_F(ServicesTest, PageRequestsFlagTheirAnswer) {
     if (!c.valid) {
       EXPECT_EQ(handle, nullptr);
       EXPECT_TRUE(sent_frames().empty());
-      EXPECT_EQ(page[0], 0) << "nothing written";
+      EXPECT_EQ(+page[0], 0) << "nothing written";
       continue;
     }
     ASSERT_EQ(handle, &request);
     EXPECT_EQ(done, 0) << "cleared first";
     EXPECT_EQ(sent_frames(), (std::vector<Frame>{{0x38, {1, c.type, c.sv}}}));
-    EXPECT_EQ(request.params, page);
-    EXPECT_EQ(request.result, page);
+    EXPECT_EQ(+request.params, page);
+    EXPECT_EQ(+request.result, page);
     feed_packet(0x58, page_data(c.type, c.sv));
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(page[0], PAGE_OP_PAGE);
-    EXPECT_EQ(page[3], page_body_length(c.type));
+    EXPECT_EQ(+page[0], PAGE_OP_PAGE);
+    EXPECT_EQ(+page[3], page_body_length(c.type));
     EXPECT_EQ(gps_cancel(&request), nullptr) << "answered and out of the list";
   }
 }
@@ -259,9 +261,9 @@ TEST_F(ServicesTest, SignalLevelsCountTheAnswer) {
   put_float(answer, 7, 35.5f);
   feed_packet(0x47, answer);
   EXPECT_EQ(counter, 1);
-  EXPECT_EQ(levels.count, 2);
-  EXPECT_EQ(levels.entry[1].sv, 9);
-  EXPECT_FLOAT_EQ(levels.entry[1].level, 35.5f);
+  EXPECT_EQ(+levels.count, 2);
+  EXPECT_EQ(+levels.entry[1].sv, 9);
+  EXPECT_FLOAT_EQ(+levels.entry[1].level, 35.5f);
 }
 
 TEST_F(ServicesTest, ReusedRequestIsQueuedOnce) {
@@ -285,7 +287,7 @@ TEST_F(ServicesTest, TrackingSendsTheSv) {
   }
   EXPECT_TRUE(sent_frames().empty());
   ASSERT_EQ(gps_request_tracking(12, &t, &request, &counter), &request);
-  EXPECT_EQ(t.sv, 12);
+  EXPECT_EQ(+t.sv, 12);
   EXPECT_EQ(counter, 0);
   EXPECT_EQ(sent_frames(), (std::vector<Frame>{{0x3C, {12}}}));
   Bytes answer(24);
@@ -293,7 +295,7 @@ TEST_F(ServicesTest, TrackingSendsTheSv) {
   put_float(answer, 12, 0.5f);
   feed_packet(0x5C, answer);
   EXPECT_EQ(counter, 1);
-  EXPECT_FLOAT_EQ(t.elevation, 0.5f);
+  EXPECT_FLOAT_EQ(+t.elevation, 0.5f);
 }
 
 TEST_F(ServicesTest, AsyncQueriesAsleepGiveNull) {
@@ -315,17 +317,17 @@ TEST_F(ServicesTest, DefaultConfig) {
   ReceiverConfig c;
   std::memset(&c, 0xFF, sizeof c);
   gps_default_config(&c);
-  EXPECT_EQ(c.operating.b0, 3);
-  EXPECT_FLOAT_EQ(c.operating.f1, 0.1745f);
-  EXPECT_FLOAT_EQ(c.operating.f13, 8.0f);
-  EXPECT_EQ(c.solution_mode, 0);
-  EXPECT_EQ(c.fix_mode, 0);
-  EXPECT_EQ(c.altitude_2d, 0.0f);
-  EXPECT_FLOAT_EQ(c.filter.f1, 0.0625f);
+  EXPECT_EQ(+c.operating.b0, 3);
+  EXPECT_FLOAT_EQ(+c.operating.f1, 0.1745f);
+  EXPECT_FLOAT_EQ(+c.operating.f13, 8.0f);
+  EXPECT_EQ(+c.solution_mode, 0);
+  EXPECT_EQ(+c.fix_mode, 0);
+  EXPECT_EQ(+c.altitude_2d, 0.0f);
+  EXPECT_FLOAT_EQ(+c.filter.f1, 0.0625f);
   EXPECT_EQ(codec_test::bytes_of(c.filter.b5, 4), (Bytes{1, 1, 0, 6}));
-  EXPECT_FLOAT_EQ(c.filter.f21, 10000000.0f);
-  EXPECT_EQ(c.filter.b25, 2);
-  EXPECT_FLOAT_EQ(c.altitude_filter, 0.5f);
+  EXPECT_FLOAT_EQ(+c.filter.f21, 10000000.0f);
+  EXPECT_EQ(+c.filter.b25, 2);
+  EXPECT_FLOAT_EQ(+c.altitude_filter, 0.5f);
 }
 
 TEST_F(ServicesTest, SetConfigSendsSixSettingsInOrder) {
@@ -385,12 +387,12 @@ TEST_F(ServicesTest, GetConfigReadsFourAnswers) {
   EXPECT_EQ(asked[1], (Frame{0x75, {}}));
   EXPECT_EQ(asked[2], (Frame{0x71, {}}));
   EXPECT_EQ(asked[3], (Frame{0x73, {}}));
-  EXPECT_EQ(c.operating.b0, 4);
-  EXPECT_FLOAT_EQ(c.operating.f1, 0.25f);
-  EXPECT_EQ(c.solution_mode, 1);
-  EXPECT_EQ(c.fix_mode, 3);
-  EXPECT_FLOAT_EQ(c.altitude_2d, 120.0f);
-  EXPECT_FLOAT_EQ(c.altitude_filter, 0.75f);
+  EXPECT_EQ(+c.operating.b0, 4);
+  EXPECT_FLOAT_EQ(+c.operating.f1, 0.25f);
+  EXPECT_EQ(+c.solution_mode, 1);
+  EXPECT_EQ(+c.fix_mode, 3);
+  EXPECT_FLOAT_EQ(+c.altitude_2d, 120.0f);
+  EXPECT_FLOAT_EQ(+c.altitude_filter, 0.75f);
 }
 
 TEST_F(ServicesTest, GetConfigWithoutAnswersLeavesTheAskedValues) {
@@ -398,9 +400,9 @@ TEST_F(ServicesTest, GetConfigWithoutAnswersLeavesTheAskedValues) {
   ReceiverConfig c;
   gps_default_config(&c);
   EXPECT_EQ(gps_get_config(&c), GPS_ERR_TIMEOUT);
-  EXPECT_EQ(c.operating.b0, 0);
-  EXPECT_EQ(c.operating.f1, -1.0f);
-  EXPECT_EQ(c.operating.f13, -1.0f);
+  EXPECT_EQ(+c.operating.b0, 0);
+  EXPECT_EQ(+c.operating.f1, -1.0f);
+  EXPECT_EQ(+c.operating.f13, -1.0f);
   EXPECT_EQ(fake_comm::ticks_waited(), 4 * GPS_SERVICE_TIMEOUT);
 }
 

@@ -136,9 +136,9 @@ TEST_F(StartupTest, FileSizes) {
                 std::string::npos)
           << printed;
     } else {
-      EXPECT_EQ(init.almanac_mask, 0u);
-      EXPECT_EQ(init.position_valid, 0);
-      EXPECT_EQ(init.ionosphere_valid, 0);
+      EXPECT_EQ(+init.almanac_mask, 0u);
+      EXPECT_EQ(+init.position_valid, 0);
+      EXPECT_EQ(+init.ionosphere_valid, 0);
       EXPECT_NE(printed.find(warning + kNoData + kSummaryEmpty), std::string::npos) << printed;
     }
     startup.stopSensor();
@@ -163,9 +163,9 @@ TEST_F(StartupTest, OffsetFromTheCommandLineOverridesTheFile) {
   options.offsetHours = -5;
   options.offsetMinutes = -30;
   const std::string text = run();
-  EXPECT_EQ(init.offset_hours, -5);
-  EXPECT_EQ(init.offset_minutes, -30);
-  EXPECT_EQ(init.offset_valid, 1);
+  EXPECT_EQ(+init.offset_hours, -5);
+  EXPECT_EQ(+init.offset_minutes, -30);
+  EXPECT_EQ(+init.offset_valid, 1);
   EXPECT_NE(text.find("The application has stored a local time zone offset\n"), std::string::npos);
 }
 
@@ -292,9 +292,9 @@ TEST(PcClockToGpsTime, LocalMinusOffset) {
     pcClockToGpsTime(&t, c.offset);
     pc_clock_install(nullptr);
     const long days = (sys_days(c.utc_day) - sys_days(year{1980} / 1 / 6)).count();
-    EXPECT_EQ(t.week, days / 7);
-    EXPECT_NEAR(t.time_of_week, (days % 7) * 86400.0 + c.utc_seconds_of_day, 0.01);
-    EXPECT_EQ(t.utc_offset, 0.0f);
+    EXPECT_EQ(+t.week, days / 7);
+    EXPECT_NEAR(+t.time_of_week, (days % 7) * 86400.0 + c.utc_seconds_of_day, 0.01);
+    EXPECT_EQ(+t.utc_offset, 0.0f);
   }
 }
 

@@ -159,10 +159,10 @@ TEST(TextMode, FirstRunWithoutFile) {
                               summary + "\n" + "Initializing GPS Sensor, Please Wait......Done!\n\n" +
                               "\n" + summary + "\n");
   const GpsInitData record = read_record(path);
-  EXPECT_EQ(record.offset_hours, 2);
-  EXPECT_EQ(record.offset_minutes, 30);
-  EXPECT_EQ(record.offset_valid, 1);
-  EXPECT_EQ(record.almanac_mask, 0u);
+  EXPECT_EQ(+record.offset_hours, 2);
+  EXPECT_EQ(+record.offset_minutes, 30);
+  EXPECT_EQ(+record.offset_valid, 1);
+  EXPECT_EQ(+record.almanac_mask, 0u);
   // No fix yet: nothing to hand back next time but the offset; the time was set.
   EXPECT_EQ(sim.stop(), opening() + kQueries + Ids{"2E"});
 }
@@ -178,8 +178,8 @@ TEST(TextMode, SecondRunHandsBackTheFirstRunsData) {
     warm.stop();
   }
   const GpsInitData stored = read_record(home.path("gpsinit.dat"));
-  EXPECT_EQ(stored.position_valid, 1);
-  EXPECT_NEAR(stored.last_latitude, 45.0 * 3.14159265358979 / 180, 0.001);
+  EXPECT_EQ(+stored.position_valid, 1);
+  EXPECT_NEAR(+stored.last_latitude, 45.0 * 3.14159265358979 / 180, 0.001);
 
   Sim cold(home, {});
   Process second({kProgram, "-t", "-c", cold.pty()}, home.dir());
@@ -196,7 +196,7 @@ TEST(TextMode, SecondRunHandsBackTheFirstRunsData) {
   const Ids want = opening() + kQueries + Ids{"32", "2E"};
   ASSERT_GE(ids.size(), want.size());
   EXPECT_EQ(Ids(ids.begin(), ids.begin() + static_cast<long>(want.size())), want);
-  EXPECT_EQ(read_record(home.path("gpsinit.dat")).offset_hours, -5);
+  EXPECT_EQ(+read_record(home.path("gpsinit.dat")).offset_hours, -5);
 }
 
 TEST(TextMode, IoOptionsOnly) {
@@ -223,7 +223,7 @@ TEST(TextMode, TerminatedDuringStartUpStillSaves) {
   EXPECT_EQ(run.finish(), 0);
   EXPECT_NE(run.output().find("\nStopped: the GPS Sensor was not initialized.\n\n"), std::string::npos)
       << run.output();
-  EXPECT_EQ(read_record(home.path("gpsinit.dat")).offset_hours, 3);
+  EXPECT_EQ(+read_record(home.path("gpsinit.dat")).offset_hours, 3);
   sim.stop();
 }
 

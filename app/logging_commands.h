@@ -1,0 +1,51 @@
+// The position log commands: Start/Stop logging with its file dialog, the
+// once-per-second interval step, marking a point, and the log file's flush
+// and close.
+#pragma once
+
+#include <string>
+
+#include "app/app_services.h"
+#include "app/command_context.h"
+#include "app/position_log.h"
+
+inline constexpr const char* kMarkingDisabled =
+    "Marking is disabled. Please enable logging before marking a point !!";
+inline constexpr const char* kNoPositionForMark = "Position information not available for marking !!";
+
+class LoggingCommands {
+ public:
+  LoggingCommands(MonitorSettings& settings, CommandUi& ui, CommandWindow& window);
+
+  // Start/Stop logging: stops when logging is on, else asks for the file
+  // (its first word; shown again until a file opens or Esc) and starts.
+  // The configuration file is stored in either case of the dialog.
+  void toggleLogging();
+  // The once-per-second step, only while the log file is open: a line every
+  // logInterval seconds once a position is known; "Location Logged " for
+  // one second after each line is on disk.
+  void loggingSecond();
+  // Writes the current line at once, then the typed mark text exactly as
+  // typed (nothing when cancelled) and the line end.
+  void mark();
+  // Before another program reads the file.
+  void flush() { log_.flush(); }
+  // Leaving the application.
+  void close() { log_.close(); }
+
+  bool logOpen() const { return log_.isOpen(); }
+
+ private:
+  // Writes `text`; a failure (or a log file removed under us) is shown,
+  // once until a write succeeds again. Returns whether it reached the disk.
+  bool write(const std::string& text);
+  // A file by that name was removed or replaced: starts it again.
+  void reopenIfMoved();
+  bool openLog(const char* name);
+
+  MonitorSettings& settings_;
+  CommandUi& ui_;
+  CommandWindow& window_;
+  PositionLog log_;
+  bool write_failing_ = false;
+};
