@@ -36,11 +36,10 @@ class LoggingCommands {
   bool logOpen() const { return log_.isOpen(); }
 
  private:
-  // Writes `text`; a failure (or a log file removed under us) is shown,
-  // once until a write succeeds again. Returns whether it reached the disk.
+  // Writes `text`; a failure is shown, once until a write succeeds again.
+  // A log file removed under us is started again by the same name (and
+  // said so). Returns whether the text reached the disk.
   bool write(const std::string& text);
-  // A file by that name was removed or replaced: starts it again.
-  void reopenIfMoved();
   bool openLog(const char* name);
 
   MonitorSettings& settings_;

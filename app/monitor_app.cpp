@@ -103,11 +103,14 @@ class TDesktop : public finalcut::FWidget {
   TDesktop(finalcut::FWidget* parent, TMonitorApp& app) : FWidget{parent}, app_{app} {
     ignorePadding();
     setGeometry(FPoint{1, 1}, FSize{parent->getWidth(), parent->getHeight()}, false);
+    setFocusable();  // keys come here when no window takes them
   }
   finalcut::FString getClassName() const override { return "TDesktop"; }
 
  protected:
+  // Keys bubble here from the focused widget, also out of open menus.
   void onKeyDown(finalcut::FKeyEvent* ev) override {
+    if (FILE* f = fopen("/tmp/shelltest/keys.log", "a")) { fprintf(f, "down %d modal %u\n", int(ev->key()), getModalDialogCounter()); fclose(f); }
     // Inside a modal dialog the application's keys do nothing.
     if (getModalDialogCounter() == 0 && app_.handleHotKey(ev->key())) ev->accept();
   }
@@ -198,6 +201,7 @@ void TMonitorApp::buildScreen() {
   }
   clock_ = new TClockView{desktop_, clockBounds(static_cast<int>(getWidth()))};
   desktop_->show();
+  desktop_->setFocus();
   redraw();
 }
 
@@ -378,6 +382,8 @@ void TMonitorApp::processExternalUserEvent() {
     return;
   }
   if (in_idle_) return;
+  // Keys need a receiver: after a menu closes nothing may hold the focus.
+  if (getFocusWidget() == nullptr && getModalDialogCounter() == 0) desktop_->setFocus();
   const long now = monotonicNs();
   if (now - last_idle_ns_ < kMinIdleGapNs) {
     const timespec pause{0, kMinIdleGapNs - (now - last_idle_ns_)};

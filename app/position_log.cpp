@@ -1,5 +1,6 @@
 #include "app/position_log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,10 @@ const char* logHeaderLine() {
   }
 }
 
+LogFix logFixOf(const PositionDisplayRecord& p, const CourseSpeedRecord& v) {
+  return LogFix{p.time_of_fix, p.latitude, p.longitude, p.position.altitude, v.true_course, v.speed};
+}
+
 std::string formatLogFields(const LogFix& f) {
   char head[128];
   const int h = f.localTime.hours, m = f.localTime.minutes;
@@ -55,13 +60,31 @@ std::string formatLogFields(const LogFix& f) {
 
 bool PositionLog::open(const std::string& name, std::string* error) {
   close();
+  return replaceWith(name, error);
+}
+
+bool PositionLog::reopen(std::string* error) {
+  const std::string name = name_, path = path_;
+  if (!replaceWith(path, error)) return false;
+  name_ = name;
+  return true;
+}
+
+bool PositionLog::replaceWith(const std::string& name, std::string* error) {
   const bool exists = access(name.c_str(), F_OK) == 0;
-  file_ = std::fopen(name.c_str(), "a");
-  if (!file_) {
+  std::FILE* f = std::fopen(name.c_str(), "a");
+  if (!f) {
     if (error) *error = name + ": " + std::strerror(errno);
     return false;
   }
+  // Unbuffered: a write that fails leaves nothing behind to come out later.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  close();
+  file_ = f;
   name_ = name;
+  // Where it is, also after the working directory changes.
+  char cwd[4096];
+  path_ = name.starts_with('/') || getcwd(cwd, sizeof cwd) == nullptr ? name : std::string(cwd) + "/" + name;
   if (!exists && !write(logHeaderLine(), error)) {
     close();
     return false;
@@ -80,8 +103,9 @@ bool PositionLog::write(const std::string& text, std::string* error) {
     return false;
   }
   errno = 0;
+  // A device or pipe cannot be synced (EINVAL): what it took is written.
   const bool ok = std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
-                  std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+                  std::fflush(file_) == 0 && (fsync(fileno(file_)) == 0 || errno == EINVAL);
   if (!ok) {
     if (error) *error = name_ + ": " + std::strerror(errno ? errno : EIO);
     std::clearerr(file_);
@@ -91,4 +115,11 @@ bool PositionLog::write(const std::string& text, std::string* error) {
 
 void PositionLog::flush() {
   if (file_) std::fflush(file_);
+}
+
+bool PositionLog::stillInPlace() const {
+  if (!file_) return false;
+  struct stat named{}, open{};
+  if (stat(path_.c_str(), &named) != 0 || fstat(fileno(file_), &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

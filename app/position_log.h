@@ -21,6 +21,10 @@ struct LogFix {
   float speed;          // metres per second
 };
 
+// What the log shows of the window's latest position (time of fix already
+// local) and velocity (all zero before the first one).
+LogFix logFixOf(const PositionDisplayRecord& position, const CourseSpeedRecord& courseSpeed);
+
 // The line for `fix` without its line end; an unmarked line ends with a
 // comma (the empty Mark field).
 std::string formatLogFields(const LogFix& fix);
@@ -50,7 +54,18 @@ class PositionLog {
   // Flushes what is buffered (before another program reads the file).
   void flush();
 
+  // Whether the name it was opened with still names the open file (false
+  // once the file was removed or replaced: writes would go nowhere).
+  bool stillInPlace() const;
+  const std::string& name() const { return name_; }
+  // Opens the same name again (a new file gets the header); when that
+  // fails, returns false with `error` and the old file stays open.
+  bool reopen(std::string* error);
+
  private:
+  bool replaceWith(const std::string& name, std::string* error);
+
   std::FILE* file_ = nullptr;
-  std::string name_;
+  std::string name_;  // as given
+  std::string path_;  // absolute
 };

@@ -1,0 +1,104 @@
+// Scripted dialogs and a monitor window for the command tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_context.h"
+#include "app/commands.h"
+
+namespace fakes {
+
+// One answer of a dialog: what the operator types and how it ends.
+struct Answer {
+  InputDialog which;
+  const char* typed;  // null: the text is left as shown
+  int16_t command;    // cmOK or cmCancel
+};
+
+// The script ran out: the command under test asked for more dialogs than
+// the test expected (it would loop forever).
+struct ScriptEnded {};
+
+class Ui : public CommandUi {
+ public:
+  std::deque<Answer> script;
+  std::vector<std::string> shown;        // the input line's text as each dialog opened
+  std::vector<std::string> boxes;        // error boxes, in order
+  std::vector<std::string> laterBoxes;   // error boxes from the once-per-second step
+  std::vector<std::string> warnings;
+  int16_t warningAnswer = cmOK;
+  std::function<void()> whileOpen;       // runs inside every input dialog
+
+  int16_t runInputDialog(InputDialog which, char (&buffer)[kInputBufferSize]) override {
+    if (script.empty()) {
+      ADD_FAILURE() << "no more dialogs expected";
+      throw ScriptEnded{};
+    }
+    const Answer a = script.front();
+    script.pop_front();
+    EXPECT_EQ(static_cast<int>(which), static_cast<int>(a.which));
+    shown.emplace_back(buffer);
+    if (whileOpen) whileOpen();
+    if (a.typed != nullptr) std::snprintf(buffer, kInputBufferSize, "%s", a.typed);
+    return a.command;
+  }
+  void errorBox(std::string_view text) override { boxes.emplace_back(text); }
+  int16_t warningBox(std::string_view text) override {
+    warnings.emplace_back(text);
+    return warningAnswer;
+  }
+  void laterErrorBox(std::string_view text) override { laterBoxes.emplace_back(text); }
+};
+
+class Window : public CommandWindow {
+ public:
+  bool flag = false;
+  std::optional<std::string> line;  // the latest position's line
+  std::vector<std::string> notices; // "clear" / "show"
+  std::vector<int> offsets;         // setLocalOffset calls
+
+  bool logging() const override { return flag; }
+  bool toggleLogging() override { return flag = !flag; }
+  void clearLoggedNotice() override { notices.emplace_back("clear"); }
+  void showLoggedNotice() override { notices.emplace_back("show"); }
+  bool formatLogLine(std::string* out) override {
+    if (!line) return false;
+    *out = *line;
+    return true;
+  }
+  void setLocalOffset(int16_t minutes) override { offsets.push_back(minutes); }
+};
+
+// A directory of its own for each test, removed afterwards.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char t[] = "/tmp/fdcmdXXXXXX";
+    path = mkdtemp(t);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+inline std::optional<std::string> slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void spill(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace fakes

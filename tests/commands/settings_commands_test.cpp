@@ -1,0 +1,217 @@
+#include "app/settings_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/config_file.h"
+#include "fakes.h"
+
+namespace {
+
+using fakes::Answer;
+constexpr auto kInterval = InputDialog::kLogInterval;
+constexpr auto kOffset = InputDialog::kLocalOffset;
+
+struct Settings : ::testing::Test {
+  fakes::TempDir dir;
+  MonitorSettings settings;
+  GpsInitData init{};
+  fakes::Ui ui;
+  fakes::Window window;
+  FakePcClock clock{PcDateTime{2020, 1, 1, 0, 0, 0, 0}};
+  int16_t timeStatus = 0;
+  GpsTimeRecord gpsTime{259217.5f, 2450, 18.0f};  // 2026-12-22 23:59:59.5 UTC
+  int queries = 0;
+  SettingsCommands commands{settings, init, ui, window, clock, [this](GpsTimeRecord* t) {
+                              ++queries;
+                              *t = gpsTime;
+                              return timeStatus;
+                            }};
+  Settings() { settings.configPath = dir.file("FIXDESK.CFG"); }
+  std::optional<std::string> configFile() const { return fakes::slurp(settings.configPath); }
+};
+
+TEST_F(Settings, LogIntervalDialogLoop) {
+  const struct {
+    const char* legend;
+    int16_t before;
+    std::vector<Answer> answers;
+    std::vector<std::string> shown;
+    int16_t after;
+  } rows[] = {
+      {"a number is taken", 5, {{kInterval, "10", cmOK}}, {"5"}, 10},
+      {"Esc keeps the interval", 5, {{kInterval, "99", cmCancel}}, {"5"}, 5},
+      {"abc reads as 0: shown again with 0, Esc does not end it",
+       5,
+       {{kInterval, "abc", cmOK}, {kInterval, nullptr, cmCancel}, {kInterval, "7", cmOK}},
+       {"5", "0", "0"},
+       7},
+      {"a negative number is taken", 5, {{kInterval, "-3", cmOK}}, {"5"}, -3},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    settings.logInterval = r.before;
+    ui.shown.clear();
+    ui.script.assign(r.answers.begin(), r.answers.end());
+    commands.logIntervalDialog();
+    EXPECT_EQ(ui.shown, r.shown);
+    EXPECT_EQ(settings.logInterval, r.after);
+    EXPECT_EQ(configFile(), std::to_string(r.after) + ",00:00,FIXDESK.LOG\n");
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(Settings, LocalOffsetDialogLoop) {
+  const struct {
+    const char* legend;
+    const char* before;
+    std::vector<Answer> answers;
+    std::vector<std::string> shown;
+    int minutes;
+    const char* text;
+  } rows[] = {
+      {"5:30", "00:00", {{kOffset, "5:30", cmOK}}, {"00:00"}, 330, " 05:30"},
+      {"-5:30", "00:00", {{kOffset, "-5:30", cmOK}}, {"00:00"}, -330, " -05:30"},
+      {"the sign belongs to the hours", "00:00", {{kOffset, "-0:30", cmOK}}, {"00:00"}, 30, " 00:30"},
+      {"24:00 shows 00:00 again",
+       " 05:30",
+       {{kOffset, "24:00", cmOK}, {kOffset, "1:00", cmOK}},
+       {" 05:30", "00:00"},
+       60,
+       " 01:00"},
+      {"5:60 shows 00:00 again; Esc then applies 00:00",
+       " 05:30",
+       {{kOffset, "5:60", cmOK}, {kOffset, nullptr, cmCancel}},
+       {" 05:30", "00:00"},
+       0,
+       " 00:00"},
+      {"5 alone shows the text unchanged",
+       "-05:30",
+       {{kOffset, "5", cmOK}, {kOffset, "2:15", cmOK}},
+       {"-05:30", "-05:30"},
+       135,
+       " 02:15"},
+      {"Esc re-applies the current offset in the dialog's form",
+       "-05:30",
+       {{kOffset, "9:00", cmCancel}},
+       {"-05:30"},
+       -330,
+       " -05:30"},
+      {"Esc with an out-of-range text from the file applies 0",
+       "25:00",
+       {{kOffset, nullptr, cmCancel}},
+       {"25:00"},
+       0,
+       " 00:00"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::snprintf(settings.localOffsetText, sizeof settings.localOffsetText, "%s", r.before);
+    ui.shown.clear();
+    window.offsets.clear();
+    ui.script.assign(r.answers.begin(), r.answers.end());
+    commands.localOffsetDialog();
+    EXPECT_EQ(ui.shown, r.shown);
+    EXPECT_EQ(settings.localOffsetMinutes, r.minutes);
+    EXPECT_STREQ(settings.localOffsetText, r.text);
+    EXPECT_EQ(window.offsets, std::vector<int>{r.minutes});
+    EXPECT_EQ(configFile(), std::string("5,") + r.text + ",FIXDESK.LOG\n");
+  }
+}
+
+TEST_F(Settings, StoreFailureIsShownAndTheValueStays) {
+  settings.configPath = dir.file("no/such/dir/FIXDESK.CFG");
+  ui.script = {{kInterval, "12", cmOK}};
+  commands.logIntervalDialog();
+  EXPECT_EQ(settings.logInterval, 12);
+  EXPECT_EQ(ui.boxes, std::vector<std::string>{kConfigStoreFailed});
+}
+
+TEST_F(Settings, LoadConfiguration) {
+  const struct {
+    const char* legend;
+    std::optional<std::string> file;  // none: no file
+    int interval;
+    const char* offsetText;
+    std::vector<int> offsets;  // handed to the window
+    const char* logFile;
+    bool created;            // the "Does Not Exist" box and the default file
+    bool notice;             // a refused field was shown
+  } rows[] = {
+      {"no file", std::nullopt, 5, "00:00", {0}, "FIXDESK.LOG", true, false},
+      {"empty file", "", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
+      {"two fields", "10,TRIP.LOG", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
+      {"the usual line", "10,-05:30,trips/TRIP.LOG\n", 10, "-05:30", {-330}, "trips/TRIP.LOG", false, false},
+      {"as the dialog writes it", "10, -05:30,TRIP.LOG\n", 10, "-05:30", {-330}, "TRIP.LOG", false, false},
+      {"offset out of range stays 0, text kept", "10,25:00,X.LOG", 10, "25:00", {}, "X.LOG", false, false},
+      {"interval 0 becomes 5 and is shown", "0,01:00,X.LOG", 5, "01:00", {60}, "X.LOG", false, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::remove(settings.configPath.c_str());
+    if (r.file) fakes::spill(settings.configPath, *r.file);
+    MonitorSettings fresh;
+    fresh.configPath = settings.configPath;
+    settings = fresh;
+    ui.boxes.clear();
+    window.offsets.clear();
+    commands.loadConfiguration();
+    EXPECT_EQ(settings.logInterval, r.interval);
+    EXPECT_STREQ(settings.localOffsetText, r.offsetText);
+    EXPECT_STREQ(settings.logFileName, r.logFile);
+    EXPECT_EQ(window.offsets, r.offsets);
+    if (r.created) {
+      EXPECT_EQ(ui.boxes, std::vector<std::string>{kConfigCreated});
+      EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG") << "19 characters, no line end";
+    } else {
+      EXPECT_EQ(ui.boxes.size(), r.notice ? 1u : 0u);
+      EXPECT_EQ(configFile(), r.file) << "a readable file is left as it is";
+    }
+  }
+}
+
+TEST_F(Settings, SetClockFromGpsTime) {
+  init.offset_hours = 1;
+  init.offset_minutes = 0;
+  const struct {
+    const char* legend;
+    int16_t warning;
+    int16_t status;
+    float timeOfWeek;
+    bool refuse;
+    int queries;
+    const char* box;  // null: none
+    bool set;
+  } rows[] = {
+      {"Esc at the warning changes nothing", cmCancel, 0, 259217.5f, false, 0, nullptr, false},
+      {"no answer", cmOK, -102, 259217.5f, false, 1, kNoDateTime, false},
+      {"the sensor has no time yet", cmOK, 0, -1.0f, false, 1, kNoDateTime, false},
+      {"the system refuses", cmOK, 0, 259217.5f, true, 1, kSetClockFailed, false},
+      {"set across midnight", cmOK, 0, 259217.5f, false, 1, nullptr, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    ui.boxes.clear();
+    ui.warnings.clear();
+    queries = 0;
+    ui.warningAnswer = r.warning;
+    timeStatus = r.status;
+    gpsTime.time_of_week = r.timeOfWeek;
+    clock.refuse(r.refuse);
+    const int setsBefore = clock.sets();
+    commands.setClock();
+    EXPECT_EQ(ui.warnings, std::vector<std::string>{kSetClockWarning});
+    EXPECT_EQ(queries, r.queries);
+    EXPECT_EQ(ui.boxes, r.box ? std::vector<std::string>{r.box} : std::vector<std::string>{});
+    EXPECT_EQ(clock.sets() - setsBefore, r.set ? 1 : 0);
+  }
+  const PcDateTime t = clock.now();
+  EXPECT_EQ(t.year, 2026);
+  EXPECT_EQ(t.month, 12);
+  EXPECT_EQ(t.day, 23);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 59);
+  EXPECT_EQ(t.second, 59);
+  EXPECT_EQ(t.hundredths, 50);
+}
+
+}  // namespace
