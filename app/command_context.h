@@ -33,7 +33,7 @@ class CommandUi {
 class CommandWindow {
  public:
   virtual ~CommandWindow() = default;
-  virtual bool logging() const = 0;
+  virtual bool logging() = 0;
   // Flips the logging flag; returns the new value.
   virtual bool toggleLogging() = 0;
   virtual void clearLoggedNotice() = 0;

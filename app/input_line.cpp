@@ -72,6 +72,7 @@ std::string TInputLine::text() const {
 
 void TInputLine::setTextPc(std::string_view pcText) {
   setText(FString{pc_to_wide(pcText)});
+  fresh_ = true;
   redraw();
 }
 
@@ -85,6 +86,11 @@ void TInputLine::onKeyPress(finalcut::FKeyEvent* ev) {
     openHistory();
     return;
   }
+  // A text put in by the program is replaced by the first typed character,
+  // as if it were selected.
+  const auto code = static_cast<uint32_t>(ev->key());
+  if (fresh_ && code >= 0x20 && code < 0x110000 && code != 0x7F) clear();
+  fresh_ = false;
   FLineEdit::onKeyPress(ev);
 }
 

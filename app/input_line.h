@@ -33,4 +33,5 @@ class TInputLine : public finalcut::FLineEdit {
   int history_id_;
   finalcut::FLabel* label_ = nullptr;
   finalcut::FButton* history_button_ = nullptr;
+  bool fresh_ = false;
 };

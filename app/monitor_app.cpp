@@ -38,6 +38,7 @@ SensorStartup* the_startup = nullptr;
 constexpr tv::TRect kNoticeBounds{25, 9, 55, 16};
 constexpr const char* kInitNotice = "\n  Initializing...\n\n  Please Wait...";
 constexpr int kInputWaitMicroseconds = 1'000'000;
+constexpr std::chrono::milliseconds kEscapeWake{120};
 constexpr long kMinIdleGapNs = 1'000'000;  // after input the loop spins: pace it
 
 // The toolkit's key codes of the bound keys (Alt-F3 arrives as kf51 under
@@ -110,7 +111,6 @@ class TDesktop : public finalcut::FWidget {
  protected:
   // Keys bubble here from the focused widget, also out of open menus.
   void onKeyDown(finalcut::FKeyEvent* ev) override {
-    if (FILE* f = fopen("/tmp/shelltest/keys.log", "a")) { fprintf(f, "down %d modal %u\n", int(ev->key()), getModalDialogCounter()); fclose(f); }
     // Inside a modal dialog the application's keys do nothing.
     if (getModalDialogCounter() == 0 && app_.handleHotKey(ev->key())) ev->accept();
   }
@@ -156,6 +156,9 @@ TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& opt
 
 TMonitorApp::~TMonitorApp() {
   runHook(AppHook::kClose);
+  // A menu's title item lives inside the menu object but is listed as the
+  // menu bar's child: the menus go first, while the bar still stands.
+  for (auto* menu : menus_) delete menu;
   appWakeRemove();
   the_app = nullptr;
   the_startup = nullptr;
@@ -188,6 +191,7 @@ void TMonitorApp::buildScreen() {
     if (current == nullptr || std::strcmp(current, e.menu) != 0) {
       current = e.menu;
       menu = new finalcut::FMenu{menuText(e.menu), bar};
+      menus_.push_back(menu);
     }
     if (e.text == nullptr) {
       (new finalcut::FMenuItem{menu})->setSeparator();
@@ -391,9 +395,14 @@ void TMonitorApp::processExternalUserEvent() {
   }
   last_idle_ns_ = monotonicNs();
   appWakeTake();
+  // A lone Esc waits for the key time-out, which is only looked at when the
+  // loop wakes.
+  if (finalcut::FKeyboard::getInstance().hasPendingInput()) appWakeSoon(kEscapeWake);
   in_idle_ = true;
   pacer_.idle(clockTextNow().c_str(), *this);
   in_idle_ = false;
+  // The loop may sleep for a second next: what changed goes out first.
+  forceTerminalUpdate();
 }
 
 void TMonitorApp::everyCall() { monitorEveryCall(window_); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/idle_pacer.h"
@@ -87,6 +88,7 @@ class TMonitorApp : public finalcut::FApplication, public AppServices, private I
   TDesktop* desktop_ = nullptr;
   TClockView* clock_ = nullptr;
   TMonitorWindow* window_ = nullptr;
+  std::vector<finalcut::FMenu*> menus_;
   std::function<void()> hooks_[static_cast<int>(AppHook::kCount)];
   std::function<void()> commands_[12];  // cmAbout .. cmSetClock
   bool start_failed_ = false;

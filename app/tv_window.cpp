@@ -103,6 +103,10 @@ int16_t TvWindow::execView() {
   setModal();
   const auto result = exec();
   if (result == ResultCode::Reject) end_command_ = cmCancel;
+  // Keys must go somewhere when no window is left to take the focus back.
+  auto* parent = getParentWidget();
+  if (getFocusWidget() == nullptr || getFocusWidget() == this)
+    if (parent != nullptr && parent->acceptFocus()) parent->setFocus();
   return end_command_;
 }
 

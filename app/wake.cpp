@@ -23,6 +23,8 @@ struct SecondTimer {
   std::mutex lock;
   std::condition_variable stop_cv;
   bool stop = false;
+  bool soon = false;  // an extra wake-up is asked for at `soon_at`
+  std::chrono::steady_clock::time_point soon_at;
   std::thread thread;
 };
 SecondTimer timer;
@@ -34,9 +36,12 @@ void secondTimerLoop() {
   while (!timer.stop) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const auto wait = std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec) +
-                      std::chrono::microseconds(200);
-    if (timer.stop_cv.wait_for(guard, wait, [] { return timer.stop; })) break;
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec) +
+                 std::chrono::microseconds(200);
+    if (timer.soon && timer.soon_at < until) until = timer.soon_at;
+    if (timer.stop_cv.wait_until(guard, until, [] { return timer.stop; })) break;
+    if (timer.soon && std::chrono::steady_clock::now() >= timer.soon_at) timer.soon = false;
     appWake();
   }
 }
@@ -75,6 +80,17 @@ void appWakeStartSecondTimer() {
   if (timer.thread.joinable()) return;
   timer.stop = false;
   timer.thread = std::thread(secondTimerLoop);
+}
+
+void appWakeSoon(std::chrono::milliseconds delay) {
+  {
+    std::lock_guard<std::mutex> guard(timer.lock);
+    const auto at = std::chrono::steady_clock::now() + delay;
+    if (timer.soon && timer.soon_at <= at) return;
+    timer.soon = true;
+    timer.soon_at = at;
+  }
+  timer.stop_cv.notify_all();
 }
 
 void appWakeStopSecondTimer() {

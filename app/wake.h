@@ -5,6 +5,8 @@
 // say) is drawn within milliseconds without the loop polling fast.
 #pragma once
 
+#include <chrono>
+
 // Thread-safe and async-signal-safe; cheap when a wake-up is already on its
 // way (several calls before the loop runs send one signal). Does nothing
 // before appWakeInstall or after appWakeRemove.
@@ -23,4 +25,7 @@ bool appWakeTake();
 // A thread that calls appWake() at each change of the calendar second, so the
 // loop runs the once-per-second steps on time while it sleeps long.
 void appWakeStartSecondTimer();
+// Main thread: one extra wake-up after `delay` (from the second timer's
+// thread), e.g. to finish a lone Esc whose key time-out runs out.
+void appWakeSoon(std::chrono::milliseconds delay);
 void appWakeStopSecondTimer();

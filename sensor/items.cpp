@@ -120,6 +120,7 @@ constexpr std::span<const ItemRow> edition_rows() {
 }
 
 ItemDescriptor table[GPS_ITEM_ROWS];
+PacketRoutes routes[256];
 DataRequest standing[GPS_SLOT_COUNT];
 int16_t current_length = 0;
 
@@ -169,6 +170,15 @@ void gps_build_item_table() {
   for (int16_t i = 0; i < GPS_ITEM_ROWS; ++i) table[i] = ItemDescriptor{i, 0, 0, 0, nullptr, nullptr, nullptr};
   for (const ItemRow& row : edition_rows())
     table[row.item] = ItemDescriptor{row.item, row.sent, row.answer, row.length, row.build, row.decode, nullptr};
+  for (int id = 0; id < 256; ++id) {
+    PacketRoutes& route = routes[id];
+    route.count = 0;
+    for (int16_t item = 1; item <= GPS_ITEM_LAST; ++item) {
+      const ItemDescriptor& row = table[item];
+      if (!row.decode || (row.response_id != id && row.response_id != GPS_ID_PER_REQUEST)) continue;
+      if (route.count < GPS_ROUTES_PER_ID) route.rows[route.count++] = item;
+    }
+  }
   for (DataRequest& r : standing) r = DataRequest{};
   for (const LatestItem& latest : kLatest) {
     if (latest.item == ITEM_NONE) continue;
@@ -186,6 +196,8 @@ void gps_build_item_table() {
 const ItemDescriptor* gps_item_row(int16_t item) {
   return (item >= 0 && item <= GPS_ITEM_LAST) ? &table[item] : nullptr;
 }
+
+const PacketRoutes& gps_routes_for(uint8_t packet_id) { return routes[packet_id]; }
 
 DataRequest* gps_standing_record(int16_t item) {
   for (const LatestItem& latest : kLatest)

@@ -28,6 +28,14 @@ inline constexpr uint8_t GPS_ID_PER_REQUEST = 0xFF;
 void gps_build_item_table();
 // The row of `item`, or null outside 0..GPS_ITEM_LAST.
 const ItemDescriptor* gps_item_row(int16_t item);
+// Routing index built with the table: the rows a packet id is offered to,
+// ascending; rows whose answer id is named per request come with every id.
+inline constexpr int GPS_ROUTES_PER_ID = 8;
+struct PacketRoutes {
+  uint8_t count;
+  int16_t rows[GPS_ROUTES_PER_ID];
+};
+const PacketRoutes& gps_routes_for(uint8_t packet_id);
 // The library-owned standing record of a latest-copy item, or null.
 DataRequest* gps_standing_record(int16_t item);
 // Size of the record a latest-copy item's reader copies (0 for other items).

@@ -95,12 +95,13 @@ void gps_receive_reset() {
 
 int16_t gps_receive_byte(uint8_t byte) {
   if (!gps_is_awake()) return 0;
-  if (nesting.fetch_add(1, std::memory_order_acquire) != 0) {
-    nesting.fetch_sub(1, std::memory_order_release);
-    return GPS_ERR_BUSY;
-  }
+  // The tick work is the one caller (its own nesting count and the
+  // foreground lock keep a second tick out); this guard refuses a re-entry
+  // from inside the receive path itself, such as a callback feeding bytes.
+  if (nesting.load(std::memory_order_acquire) != 0) return GPS_ERR_BUSY;
+  nesting.store(1, std::memory_order_relaxed);
   take(byte);
-  nesting.fetch_sub(1, std::memory_order_release);
+  nesting.store(0, std::memory_order_release);
   return 0;
 }
 
@@ -118,17 +119,21 @@ void gps_packet_received(uint8_t id, const uint8_t* data, int16_t length) {
 }
 
 void gps_route_packet(uint8_t id, const uint8_t* data, int16_t length) {
-  for (int16_t item = 1; item <= GPS_ITEM_LAST; ++item) {
+  // The index holds, in ascending order, the rows answering `id` and the rows
+  // whose answer id each request names; the latter get the packet only when
+  // a queued request names it.
+  const PacketRoutes& route = gps_routes_for(id);
+  for (uint8_t i = 0; i < route.count; ++i) {
+    const int16_t item = route.rows[i];
     const ItemDescriptor* row = gps_item_row(item);
-    if (!row->decode) continue;
     if (row->response_id == id) {
       gps_deliver(item, id, data, length);
-    } else if (row->response_id == GPS_ID_PER_REQUEST) {
-      for (const DataRequest* r = row->pending; r; r = r->next) {
-        if (r->response_id == id) {
-          gps_deliver(item, id, data, length);
-          break;
-        }
+      continue;
+    }
+    for (const DataRequest* r = row->pending; r; r = r->next) {
+      if (r->response_id == id) {
+        gps_deliver(item, id, data, length);
+        break;
       }
     }
   }

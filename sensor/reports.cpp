@@ -14,17 +14,36 @@
 
 namespace {
 
+// Receiver status code (byte 0 of the health record).
 constexpr const char* kStatusText[13] = {
-    "DOING_FIXES",   "NO_TIME_YET",   "STATUS_NOT_USED", "PDOP_TOO_HIGH",  "INVALID4",
-    "INVALID5",      "INVALID6",      "INVALID7",        "NO_USEABLE_SV",  "ONLY_ONE_SV",
-    "ONLY_TWO_SVS",  "ONLY_THREE_SVS", "CHOSEN_SV_UNUSEABLE",
+    /*  0 */ "DOING_FIXES",
+    /*  1 */ "NO_TIME_YET",
+    /*  2 */ "STATUS_NOT_USED",
+    /*  3 */ "PDOP_TOO_HIGH",
+    /*  4 */ "INVALID4",
+    /*  5 */ "INVALID5",
+    /*  6 */ "INVALID6",
+    /*  7 */ "INVALID7",
+    /*  8 */ "NO_USEABLE_SV",
+    /*  9 */ "ONLY_ONE_SV",
+    /* 10 */ "ONLY_TWO_SVS",
+    /* 11 */ "ONLY_THREE_SVS",
+    /* 12 */ "CHOSEN_SV_UNUSEABLE",
 };
 
+// Receiver error flags (byte 1 of the health record), by bit.
 constexpr const char* kFlagText[8] = {
-    "BATT_BACK_FAIL",      "SIG_PROC_ERROR",    "ALIGN_ERROR_CH1", "ALIGN_ERROR_CH2",
-    "ANT_FEED_LINE_FAULT", "EX_REF_FREQ_ERROR", "INVALID6",        "INVALID7",
+    /* 0 */ "BATT_BACK_FAIL",
+    /* 1 */ "SIG_PROC_ERROR",
+    /* 2 */ "ALIGN_ERROR_CH1",
+    /* 3 */ "ALIGN_ERROR_CH2",
+    /* 4 */ "ANT_FEED_LINE_FAULT",
+    /* 5 */ "EX_REF_FREQ_ERROR",
+    /* 6 */ "INVALID6",
+    /* 7 */ "INVALID7",
 };
 
+// Fix dimension (bits 0-2 of the selection mode byte); 5..7 have no text.
 constexpr const char* kDimensionText[5] = {"INVALID", "0D", "INVALID", "2D", "3D"};
 
 void say(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -33,6 +52,12 @@ void say(std::FILE* out, const char* fmt, ...) {
   va_start(args, fmt);
   pc_vfprintf(out, fmt, args);
   va_end(args);
+}
+
+// Prints the unavailability line of a report whose data call failed.
+bool unavailable(std::FILE* out, int16_t status, const char* line) {
+  if (status != 0) pc_fputs(line, out);
+  return status != 0;
 }
 
 const char* time_label(const TimeOffset* offset) { return offset ? "Lcl " : "UTC "; }
@@ -83,10 +108,7 @@ int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
 int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset) {
   CourseSpeedRecord r;
   const int16_t status = gps_read_course_speed_status(&r, offset);
-  if (status != 0) {
-    say(out, "Velocity data is not currently available\n");
-    return status;
-  }
+  if (unavailable(out, status, "Velocity data is not currently available\n")) return status;
   say(out, "COG True: %05.1f\370, COG Mag: %05.1f\370, SOG: %05.2fm/s, ", static_cast<double>(r.true_course),
       static_cast<double>(r.magnetic_course), static_cast<double>(r.speed));
   print_time_of_fix(out, offset, r.time_of_fix);
@@ -134,10 +156,7 @@ void gps_print_ephemeris_status_to(std::FILE* out, EphemerisWatch* watch) {
 int16_t gps_print_selection_to(std::FILE* out) {
   SatelliteSelectionRecord s;
   const int16_t status = gps_read_selection_status(&s);
-  if (status != 0) {
-    say(out, "Satellite selection data is not currently available\n");
-    return status;
-  }
+  if (unavailable(out, status, "Satellite selection data is not currently available\n")) return status;
   const char* mode = gps_selection_mode_text(s.mode);
   const char* dimension = gps_dimension_text(s.mode & kSelectionDimensionMask);
   if constexpr (fd::kEdition106) {
@@ -155,10 +174,7 @@ int16_t gps_print_selection_to(std::FILE* out) {
 int16_t gps_print_status_to(std::FILE* out) {
   ReceiverHealthRecord h;
   const int16_t status = gps_read_health_status(&h);
-  if (status != 0) {
-    say(out, "State data is not currently available\n");
-    return status;
-  }
+  if (unavailable(out, status, "State data is not currently available\n")) return status;
   say(out, "Status: %s\n", gps_status_text(h.status));
   for (int bit = 0; bit < 8; ++bit)
     if (h.flags & (1u << bit)) say(out, "\t%s\n", gps_flag_text(bit));
@@ -168,10 +184,7 @@ int16_t gps_print_status_to(std::FILE* out) {
 int16_t gps_print_time_to(std::FILE* out, const TimeOffset* offset) {
   DateTimeRecord t{};
   const int16_t status = gps_query_time_status(&t.gps);
-  if (status != 0) {
-    say(out, "Date/Time information not available!\n");
-    return status;
-  }
+  if (unavailable(out, status, "Date/Time information not available!\n")) return status;
   gps_utc_date_time(&t, &t);
   if (offset) gps_utc_to_local(&t, &t, offset);
   say(out, "%s Time: %s %02d/%02d/%04d %02d:%02d:%06.3f\n", offset ? "Local" : "UTC", gps_day_name(t.time.day),

@@ -32,7 +32,7 @@ void gps_slots_init() {
 uint8_t* gps_slot_write_buffer(int16_t slot) {
   DataSlot* s = slot_at(slot);
   if (!s) return nullptr;
-  CriticalSection cs;
+  // Tick work only: the foreground cannot flip the halves while it runs.
   s->commit_pending = 0;
   return s->half[write_index(*s)];
 }

@@ -72,14 +72,29 @@ std::vector<uint8_t> synthetic_hour() {
   return out;
 }
 
+uint16_t positions, velocities;
+
+// The library as the monitor runs it: open, awake, position and velocity
+// hooks registered (no port: nothing is sent while receiving).
+void open_library() {
+  gps_sleep();
+  gps_open();
+  gps_hooks_reset_for_test();
+  gps_wake();
+  gps_hook_position(&positions);
+  gps_hook_velocity(&velocities);
+}
+
 void feed(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+  open_library();
   for (auto _ : state) {
     for (uint8_t b : bytes) benchmark::DoNotOptimize(gps_receive_byte(b));
   }
   const double total = static_cast<double>(bytes.size()) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(total));
   state.counters["x_line_rate"] = benchmark::Counter(total / kLineBytesPerSecond, benchmark::Counter::kIsRate);
-  state.counters["packets"] = static_cast<double>(gps_packet_count());
+  state.counters["packets_per_pass"] =
+      static_cast<double>(gps_packet_count()) / static_cast<double>(state.iterations());
 }
 
 void BM_Capture(benchmark::State& state, const char* name) {
@@ -96,8 +111,6 @@ void BM_SyntheticHour(benchmark::State& state) {
   feed(state, bytes);
 }
 
-uint16_t positions, velocities;
-
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Capture, moving_lla, "field-moving-lla.bin");
@@ -109,13 +122,6 @@ BENCHMARK_CAPTURE(BM_Capture, timing_b, "timing-b.bin");
 BENCHMARK(BM_SyntheticHour)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  // The library as the monitor runs it: open, awake, position and velocity
-  // hooks registered (no port: nothing is sent while receiving).
-  gps_sleep();
-  gps_open();
-  gps_wake();
-  gps_hook_position(&positions);
-  gps_hook_velocity(&velocities);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

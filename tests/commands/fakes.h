@@ -68,7 +68,7 @@ class Window : public CommandWindow {
   std::vector<std::string> notices; // "clear" / "show"
   std::vector<int> offsets;         // setLocalOffset calls
 
-  bool logging() const override { return flag; }
+  bool logging() override { return flag; }
   bool toggleLogging() override { return flag = !flag; }
   void clearLoggedNotice() override { notices.emplace_back("clear"); }
   void showLoggedNotice() override { notices.emplace_back("show"); }

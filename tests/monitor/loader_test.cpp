@@ -91,10 +91,10 @@ TEST_F(AlmanacLoaderTest, FullLoadShowsEveryStepAndStoresThePages) {
     EXPECT_EQ(screen.writesAt(monitor::kAlmanacStateAt), (std::vector<std::string>{"Almanac OK    "}));
   }
 
-  EXPECT_EQ(stored.almanac_mask, 0xFFFFFFFFu);
-  EXPECT_EQ(stored.health_valid, 1);
-  EXPECT_EQ(stored.ionosphere_valid, 1);
-  EXPECT_EQ(stored.utc_valid, 1);
+  EXPECT_EQ(+stored.almanac_mask, 0xFFFFFFFFu);
+  EXPECT_EQ(+stored.health_valid, 1);
+  EXPECT_EQ(+stored.ionosphere_valid, 1);
+  EXPECT_EQ(+stored.utc_valid, 1);
   for (int k = 0; k < 32; ++k) {
     SCOPED_TRACE(k);
     const std::vector<uint8_t> p = page(PAGE_ALMANAC, static_cast<uint8_t>(k + 1));
@@ -140,9 +140,9 @@ TEST_F(AlmanacLoaderTest, InconsistentLoadIsNotStored) {
   };
   stored.almanac_mask = 5;
   runLoad();
-  EXPECT_EQ(stored.almanac_mask, 5u);  // the previous stored almanac stays
-  EXPECT_EQ(stored.health_valid, 0);
-  EXPECT_EQ(loader.workingCopy().almanac_mask, 0xFFFFFFFFu);
+  EXPECT_EQ(+stored.almanac_mask, 5u);  // the previous stored almanac stays
+  EXPECT_EQ(+stored.health_valid, 0);
+  EXPECT_EQ(+loader.workingCopy().almanac_mask, 0xFFFFFFFFu);
 }
 
 TEST_F(AlmanacLoaderTest, UnhealthySatelliteMayNotMatch) {
@@ -153,8 +153,8 @@ TEST_F(AlmanacLoaderTest, UnhealthySatelliteMayNotMatch) {
     return p;
   };
   runLoad();
-  EXPECT_EQ(stored.almanac_mask, 0xFFFFFFFFu);
-  EXPECT_EQ(stored.health_valid, 1);
+  EXPECT_EQ(+stored.almanac_mask, 0xFFFFFFFFu);
+  EXPECT_EQ(+stored.health_valid, 1);
 }
 
 TEST_F(AlmanacLoaderTest, RequestFailuresEndTheLoad) {
@@ -178,7 +178,7 @@ TEST_F(AlmanacLoaderTest, RequestFailuresEndTheLoad) {
     runLoad();
     EXPECT_EQ(screen.errors, (std::vector<std::string>{c.box}));
     EXPECT_FALSE(loader.loading());
-    EXPECT_EQ(stored.health_valid, 0);
+    EXPECT_EQ(+stored.health_valid, 0);
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(AlmanacLoaderTest, AbortCancelsAndForgetsTheState) {
   EXPECT_FALSE(loader.almanacComplete());
   EXPECT_EQ(sensor.cancelled.size(), 1u);
   EXPECT_EQ(screen.cells.text(50, 3, 23), fd::kEdition106 ? "Almanac Load Aborted..." : std::string(23, ' '));
-  EXPECT_EQ(stored.almanac_mask, 0u);  // partial pages are not stored
+  EXPECT_EQ(+stored.almanac_mask, 0u);  // partial pages are not stored
 
   // A late answer does nothing; abort without a load does nothing.
   *sensor.pageDone = 1;

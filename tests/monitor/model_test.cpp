@@ -80,8 +80,8 @@ TEST_F(MonitorModelTest, PositionAndVelocityReadOnlyAfterANotification) {
   ASSERT_NE(model.courseSpeed(), nullptr);
   EXPECT_EQ(screen.cells.text(17, 8, 9), "328.08'  ");
   EXPECT_EQ(screen.cells.text(60, 7, 12), "   22  MPH  ");
-  EXPECT_EQ(sensor.lastOffset.hours, -5);  // read with the window's offset
-  EXPECT_EQ(sensor.lastOffset.minutes, -30);
+  EXPECT_EQ(+sensor.lastOffset.hours, -5);  // read with the window's offset
+  EXPECT_EQ(+sensor.lastOffset.minutes, -30);
 
   // A failed read keeps the values shown.
   sensor.havePosition = false;
@@ -98,11 +98,11 @@ TEST_F(MonitorModelTest, LocalOffsetStoredInInitData) {
     SCOPED_TRACE(c.minutes);
     init.offset_valid = 0;
     model.setLocalOffset(c.minutes);
-    EXPECT_EQ(model.offset().hours, c.hours);
-    EXPECT_EQ(model.offset().minutes, c.rest);
-    EXPECT_EQ(init.offset_hours, c.hours);
-    EXPECT_EQ(init.offset_minutes, c.rest);
-    EXPECT_EQ(init.offset_valid, 1);
+    EXPECT_EQ(+model.offset().hours, c.hours);
+    EXPECT_EQ(+model.offset().minutes, c.rest);
+    EXPECT_EQ(+init.offset_hours, c.hours);
+    EXPECT_EQ(+init.offset_minutes, c.rest);
+    EXPECT_EQ(+init.offset_valid, 1);
   }
 }
 

@@ -53,10 +53,7 @@ TEST_F(CapturesTest, MovingReceiverGivesPlausiblePositionAndVelocity) {
   EXPECT_GE(velocities, 40);
 
   PositionRecord position{};
-  DataRequest r{};
-  r.item = ITEM_POSITION_LLA;
-  r.result = &position;
-  ASSERT_EQ(gps_get_data(&r), 0);
+  ASSERT_EQ(latest(ITEM_POSITION_LLA, position), 0);
   EXPECT_NEAR(position.latitude * kDeg, 20.6, 0.5);
   EXPECT_NEAR(position.longitude * kDeg, -87.1, 0.5);
   EXPECT_GT(+position.altitude, -100.0);
@@ -65,16 +62,12 @@ TEST_F(CapturesTest, MovingReceiverGivesPlausiblePositionAndVelocity) {
   EXPECT_LT(+position.time_of_fix, 604800.0f);
 
   VelocityRecord velocity{};
-  r.item = ITEM_VELOCITY;
-  r.result = &velocity;
-  ASSERT_EQ(gps_get_data(&r), 0);
+  ASSERT_EQ(latest(ITEM_VELOCITY, velocity), 0);
   EXPECT_LT(std::hypot(velocity.east, velocity.north), 100.0f);
   EXPECT_NEAR(velocity.time_of_fix, position.time_of_fix, 5.0f);
 
   GpsTimeRecord time{};
-  r.item = ITEM_GPS_TIME;
-  r.result = &time;
-  ASSERT_EQ(gps_get_data(&r), 0);
+  ASSERT_EQ(latest(ITEM_GPS_TIME, time), 0);
   EXPECT_GT(+time.week, 0);
   EXPECT_LT(+time.time_of_week, 604800.0f);
 }
@@ -83,27 +76,19 @@ TEST_F(CapturesTest, XyzReceiverIsOnTheEarthsSurface) {
   if constexpr (fd::kEdition106) GTEST_SKIP() << "no X/Y/Z item in this edition";
   feed(load("field-2d-xyz.bin"));
   XyzPositionRecord xyz{};
-  DataRequest r{};
-  r.item = ITEM_POSITION_XYZ;
-  r.result = &xyz;
-  ASSERT_EQ(gps_get_data(&r), 0);
+  ASSERT_EQ(latest(ITEM_POSITION_XYZ, xyz), 0);
   const double radius = std::sqrt(xyz.d0 * xyz.d0 + xyz.d8 * xyz.d8 + xyz.d16 * xyz.d16);
   EXPECT_NEAR(radius, 6.37e6, 0.03e6);
   // The 64-byte extended fix packets of this receiver match no item.
   ExtendedFixRecord fix{};
-  r.item = ITEM_FIX_EXTENDED;
-  r.result = &fix;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  EXPECT_EQ(latest(ITEM_FIX_EXTENDED, fix), GPS_ERR_NO_DATA);
 }
 
 TEST_F(CapturesTest, ShortSelectionPacketsAreKeptWithZerosPastTheirData) {
   if constexpr (fd::kEdition106) GTEST_SKIP() << "0x6D is not this edition's selection";
   feed(load("field-static-3d.bin"));
   SatelliteSelectionRecord selection{};
-  DataRequest r{};
-  r.item = ITEM_SAT_SELECTION;
-  r.result = &selection;
-  ASSERT_EQ(gps_get_data(&r), 0);
+  ASSERT_EQ(latest(ITEM_SAT_SELECTION, selection), 0);
   EXPECT_GE(+selection.pdop, 0.0f);  // the last one of this capture has no fix
   EXPECT_LT(+selection.pdop, 100.0f);
   const int dimension = selection.mode & 0x07;

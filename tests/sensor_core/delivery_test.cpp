@@ -59,12 +59,9 @@ TEST_F(DeliveryTest, StandingRecordThenHooksThenTheOldestOneShot) {
     EXPECT_EQ(journal, "q1 q2 ");
   }
   // The standing record kept the newest time for the latest copy.
-  GpsTimeRecord latest{};
-  DataRequest r{};
-  r.item = ITEM_GPS_TIME;
-  r.result = &latest;
-  ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_EQ(+latest.week, 1001);
+  GpsTimeRecord copy{};
+  ASSERT_EQ(latest(ITEM_GPS_TIME, copy), 0);
+  EXPECT_EQ(+copy.week, 1001);
   EXPECT_EQ(+reinterpret_cast<GpsTimeRecord*>(first.result)->week, 1000);
   EXPECT_EQ(+reinterpret_cast<GpsTimeRecord*>(second.result)->week, 1001);
 }
@@ -75,13 +72,10 @@ TEST_F(DeliveryTest, LengthMustMatchTheRecord) {
   feed(frame(0x84, std::vector<uint8_t>(35, 0)));
   EXPECT_EQ(journal, "");
   PositionRecord position{};
-  DataRequest r{};
-  r.item = ITEM_POSITION_LLA;
-  r.result = &position;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  EXPECT_EQ(latest(ITEM_POSITION_LLA, position), GPS_ERR_NO_DATA);
   feed(frame(0x84, std::vector<uint8_t>(36, 0)));
   EXPECT_EQ(journal, "hook ");
-  EXPECT_EQ(gps_get_data(&r), 0);
+  EXPECT_EQ(latest(ITEM_POSITION_LLA, position), 0);
 }
 
 TEST_F(DeliveryTest, HealthAndMachineStatusShareTheirRequestButNotTheirAnswer) {
@@ -91,15 +85,12 @@ TEST_F(DeliveryTest, HealthAndMachineStatusShareTheirRequestButNotTheirAnswer) {
   EXPECT_EQ(fake_comm::take_sent(), (std::vector<uint8_t>{0x10, 0x26, 0x10, 0x03, 0x10, 0x26, 0x10, 0x03}));
   feed(frame(0x4B, {1, 8, 3}));
   EXPECT_EQ(journal, "66 ");
-  ReceiverHealthRecord latest{};
-  DataRequest r{};
-  r.item = ITEM_HEALTH;
-  r.result = &latest;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  ReceiverHealthRecord copy{};
+  EXPECT_EQ(latest(ITEM_HEALTH, copy), GPS_ERR_NO_DATA);
   feed(frame(0x46, {9, 2}));
   EXPECT_EQ(journal, "66 65 ");
-  EXPECT_EQ(gps_get_data(&r), 0);
-  EXPECT_EQ(latest.status, 9);
+  EXPECT_EQ(latest(ITEM_HEALTH, copy), 0);
+  EXPECT_EQ(copy.status, 9);
   EXPECT_EQ(health.result[0], 9);
 }
 
@@ -138,17 +129,14 @@ TEST_F(DeliveryTest, ExtendedFixTakesOnlyItsSubIdAndTheSuperRequestTheRest) {
   feed(frame(0x8F, other));
   EXPECT_EQ(journal, "super ");
   EXPECT_EQ(query.result[0], 0xAB);
-  ExtendedFixRecord latest{};
-  DataRequest r{};
-  r.item = ITEM_FIX_EXTENDED;
-  r.result = &latest;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  ExtendedFixRecord copy{};
+  EXPECT_EQ(latest(ITEM_FIX_EXTENDED, copy), GPS_ERR_NO_DATA);
 
   std::vector<uint8_t> fix(56, 0);
   fix[0] = 0x20;
   feed(frame(0x8F, fix));
   EXPECT_EQ(journal, "super fix ");
-  EXPECT_EQ(gps_get_data(&r), 0);
+  EXPECT_EQ(latest(ITEM_FIX_EXTENDED, copy), 0);
   // The 64-byte sub-id 0x20 packets of some receivers match neither.
   feed(frame(0x8F, std::vector<uint8_t>(64, 0x20)));
   EXPECT_EQ(journal, "super fix ");

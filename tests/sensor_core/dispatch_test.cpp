@@ -209,16 +209,11 @@ TEST_F(DispatchTest, BuilderFailureUnqueuesAndNeverCallsBack) {
 TEST_F(DispatchTest, LatestCopyWorksAsleepAndAsksOnlyForSomeItems) {
   gps_sleep();
   PositionRecord position{};
-  DataRequest r{};
-  r.item = ITEM_POSITION_LLA;
-  r.result = &position;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  EXPECT_EQ(latest(ITEM_POSITION_LLA, position), GPS_ERR_NO_DATA);
   EXPECT_TRUE(fake_comm::take_sent().empty());
 
   ReceiverHealthRecord health{};
-  r.item = ITEM_HEALTH;
-  r.result = &health;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  EXPECT_EQ(latest(ITEM_HEALTH, health), GPS_ERR_NO_DATA);
   EXPECT_EQ(fake_comm::take_sent(), (std::vector<uint8_t>{0x10, 0x26, 0x10, 0x03}));
 }
 
@@ -269,10 +264,7 @@ TEST_F(DispatchTest, OpenWhileAwakeChangesNothingAndAfterSleepForgets) {
   EXPECT_EQ(gps_open(), 0);
   EXPECT_FALSE(queued(r));
   ReceiverHealthRecord health{};
-  DataRequest latest{};
-  latest.item = ITEM_HEALTH;
-  latest.result = &health;
-  EXPECT_EQ(gps_get_data(&latest), GPS_ERR_NO_DATA);
+  EXPECT_EQ(latest(ITEM_HEALTH, health), GPS_ERR_NO_DATA);
 }
 
 TEST_F(DispatchTest, WakeAndInitStates) {

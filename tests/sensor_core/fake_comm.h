@@ -46,6 +46,16 @@ class CoreTest : public ::testing::Test {
   void TearDown() override { gps_sleep(); }
 };
 
+// The latest copy of `item` into `record` (gps_get_data).
+template <typename T>
+int16_t latest(int16_t item, T& record, void* params = nullptr) {
+  DataRequest r{};
+  r.item = item;
+  r.params = params;
+  r.result = &record;
+  return gps_get_data(&r);
+}
+
 // Bytes of a record as a vector (for comparisons with packet data).
 template <typename T>
 std::vector<uint8_t> bytes_of(const T& value) {

@@ -107,10 +107,7 @@ TEST_F(FramingTest, ShortPacketCarriesNoLeftoversOfAnEarlierOne) {
   shorter[0] = 0x44;
   feed(frame(0x6D, shorter));
   if constexpr (!fd::kEdition106) {
-    DataRequest r{};
-    r.item = ITEM_SAT_SELECTION;
-    r.result = &zeroed;
-    ASSERT_EQ(gps_get_data(&r), 0);
+    ASSERT_EQ(latest(ITEM_SAT_SELECTION, zeroed), 0);
     const auto bytes = bytes_of(zeroed);
     for (size_t i = 20; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 0) << "offset " << i;
   }
@@ -210,10 +207,7 @@ TEST_F(FramingTest, Selection4OfAnotherLengthReachesNoItem) {
   feed(frame(0x44, std::vector<uint8_t>(20, 1)));
   EXPECT_EQ(gps_packet_count(), 1u);
   SatelliteSelectionRecord selection{};
-  DataRequest r{};
-  r.item = ITEM_SAT_SELECTION;
-  r.result = &selection;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
+  EXPECT_EQ(latest(ITEM_SAT_SELECTION, selection), GPS_ERR_NO_DATA);
 }
 
 }  // namespace

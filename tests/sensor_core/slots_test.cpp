@@ -101,12 +101,9 @@ TEST_F(SlotTest, ReaderOfAPositionSeesTheCopyItBeganWith) {
   feed(position(0.3));
   EXPECT_EQ(+pinned->latitude, 0.1);
   gps_slot_read_end(slot);
-  PositionRecord latest{};
-  DataRequest r{};
-  r.item = ITEM_POSITION_LLA;
-  r.result = &latest;
-  ASSERT_EQ(gps_get_data(&r), 0);
-  EXPECT_EQ(+latest.latitude, 0.3);
+  PositionRecord copy{};
+  ASSERT_EQ(latest(ITEM_POSITION_LLA, copy), 0);
+  EXPECT_EQ(+copy.latitude, 0.3);
 }
 
 TEST_F(SlotTest, RawMeasurementOfAnSvOutside1To32IsNotStored) {
