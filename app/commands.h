@@ -69,6 +69,7 @@ inline constexpr StatusEntry kStatusTable[] = {
 // The command a key gives anywhere in the application (menu shortcuts and
 // status line items), or 0.
 constexpr int16_t commandForKey(HotKey key) {
+  if (key == HotKey::kNone) return 0;
   for (const StatusEntry& s : kStatusTable)
     if (s.key == key) return s.command;
   for (const MenuEntry& m : kMenuTable)

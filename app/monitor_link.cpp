@@ -1,8 +1,5 @@
 #include "app/monitor_link.h"
 
-// Until the monitor window exists in the tree the application runs with an
-// empty desktop.
-#if __has_include("app/monitor_window.h")
 #include "app/monitor_window.h"
 
 TMonitorWindow* monitorCreateWindow(finalcut::FWidget* desktop, AppServices& app) {
@@ -32,15 +29,3 @@ void monitorAbortAlmanacLoad(TMonitorWindow* w) {
   if (w) w->abortAlmanacLoad();
 }
 
-#else
-
-TMonitorWindow* monitorCreateWindow(finalcut::FWidget*, AppServices&) { return nullptr; }
-void monitorSetLocalOffset(TMonitorWindow*, int16_t) {}
-void monitorEveryCall(TMonitorWindow*) {}
-bool monitorSatelliteCycleIdle(TMonitorWindow*) { return true; }
-void monitorStartSatelliteCycle(TMonitorWindow*) {}
-void monitorSatelliteTimeout(TMonitorWindow*, int16_t) {}
-void monitorStartAlmanacLoad(TMonitorWindow*) {}
-void monitorAbortAlmanacLoad(TMonitorWindow*) {}
-
-#endif

@@ -93,7 +93,10 @@ const char* gps_day_name(uint8_t day) { return day < 7 ? kDayNames[day] : "???";
 
 void gps_time_of_day(TimeOfDay* dst, float t) {
   if (!std::isfinite(t)) t = 0.0f;
-  int32_t n = trunc_to<int32_t>(static_cast<double>(t) + 0.5);
+  // Hours, minutes and the day come from the whole seconds, so they agree
+  // with the seconds (which keep their fraction) and with the calendar date
+  // taken from the same time: 59.7 s is 00:00 and 59.7, not 00:01.
+  int32_t n = trunc_to<int32_t>(static_cast<double>(t));
   uint8_t day = 0;
   if (n >= 86400) {  // the day loop in one step
     day = static_cast<uint8_t>((n / 86400) % 7);

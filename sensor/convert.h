@@ -35,9 +35,9 @@ extern const int16_t variation_grid[GPS_VARIATION_ROWS][GPS_VARIATION_COLUMNS];
 const char* gps_day_name(uint8_t day);
 
 // ---- time --------------------------------------------------------------------
-// Time of day and day of week of `t` seconds into the GPS week. Hours and
-// minutes come from t rounded to the nearest second, the seconds (with
-// fraction) from t itself.
+// Time of day and day of week of `t` seconds into the GPS week. Day, hours
+// and minutes come from the whole seconds of t, the seconds (with their
+// fraction) from t itself, so all parts agree.
 void gps_time_of_day(TimeOfDay* dst, float t);
 
 // Year, month and day of GPS week `week`, `t` seconds into it (only the date

@@ -222,6 +222,7 @@ TEST_F(Logging, Marking) {
     ui.whileOpen = [&] { flagWhileOpen = window.flag; };
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.mark();
+    ui.whileOpen = nullptr;
     EXPECT_EQ(ui.boxes, r.box ? std::vector<std::string>{r.box} : std::vector<std::string>{});
     EXPECT_EQ(window.flag, r.logging) << "logging as before";
     if (!r.answers.empty()) {

@@ -47,7 +47,8 @@ TEST(TimeOfDay, SecondsIntoTheWeek) {
       {"last second of the week", 604799.0f, 23, 59, 59.0, 6},
       {"Monday midnight", 86400.0f, 0, 0, 0.0, 1},
       {"fractions kept", 3661.25f, 1, 1, 1.25, 0},
-      {"minute rounded, seconds not", 59.7f, 0, 1, 59.7, 0},
+      {"minute agrees with the seconds", 59.7f, 0, 0, 59.7, 0},
+      {"last half second of the day", 86399.5f, 23, 59, 59.5, 0},
       {"Wednesday noon", 3 * 86400.0f + 43200.0f, 12, 0, 0.0, 3},
       {"not a number", std::numeric_limits<float>::quiet_NaN(), 0, 0, 0.0, 0},
   };

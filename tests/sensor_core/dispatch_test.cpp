@@ -269,6 +269,10 @@ TEST_F(DispatchTest, OpenWhileAwakeChangesNothingAndAfterSleepForgets) {
 
 TEST_F(DispatchTest, WakeAndInitStates) {
   gps_sleep();
+  EXPECT_EQ(gps_init_sensor(nullptr, nullptr, 90), GPS_ERR_ASLEEP);
+  fake_comm::set_unavailable(true);
+  EXPECT_EQ(gps_init_sensor(nullptr, nullptr, 90), GPS_ERR_NOT_AVAILABLE);
+  EXPECT_TRUE(fake_comm::take_sent().empty());
   fake_comm::set_unavailable(true);
   EXPECT_EQ(gps_wake(), GPS_ERR_NOT_AVAILABLE);
   EXPECT_FALSE(fake_comm::dtr());

@@ -1,0 +1,409 @@
+// The windowed application's plain logic: coordinates, colour roles, key
+// and command tables, status line, clock text, file viewer lines, static
+// text, idle pacing, mouse filter, history lists and the shell program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/clock_view.h"
+#include "app/colors.h"
+#include "app/commands.h"
+#include "app/dos_shell.h"
+#include "app/file_dialogs.h"
+#include "app/file_lines.h"
+#include "app/file_viewer.h"
+#include "app/history.h"
+#include "app/idle_pacer.h"
+#include "app/message_box.h"
+#include "app/mouse_filter.h"
+#include "app/static_text.h"
+#include "app/status_line.h"
+#include "app/tv_coords.h"
+
+namespace {
+
+using tv::FcPoint;
+using tv::Space;
+using tv::TPoint;
+using tv::TRect;
+
+TEST(Coordinates, MapToTheToolkitPerSpace) {
+  struct Case {
+    const char* legend;
+    Space space;
+    TPoint tv;
+    FcPoint fc;
+  };
+  const Case cases[] = {
+      {"clock at the screen's column 71 of the top line", Space::kScreen, {71, 0}, {72, 1}},
+      {"monitor window at desktop (1,1)", Space::kDesktop, {1, 1}, {2, 2}},
+      {"a value at window (30,2)", Space::kPrint, {30, 2}, {31, 3}},
+      {"frame corner", Space::kPrint, {0, 0}, {1, 1}},
+      {"dialog label at (2,2)", Space::kChild, {2, 2}, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(tv::tvToFc(c.space, c.tv), c.fc);
+  }
+  EXPECT_EQ(tv::desktopToScreen({1, 1}), (TPoint{1, 2}));
+}
+
+TEST(Coordinates, RectangleHelpers) {
+  const TRect desk{0, 0, 80, 23};
+  EXPECT_EQ(desk.centred(39, 10), (TRect{20, 6, 59, 16}));
+  EXPECT_EQ((TRect{1, 1, 77, 21}).grow(-1, -1), (TRect{2, 2, 76, 20}));
+  EXPECT_EQ(clockBounds(80), (TRect{71, 0, 80, 1}));
+}
+
+TEST(Colors, HighlightIsEntryTwoOnlyWithTheColourOption) {
+  EXPECT_EQ(tv::highlightEntry(true), 2);
+  EXPECT_EQ(tv::highlightEntry(false), 1);
+  EXPECT_EQ(tv::windowEntry(1), tv::ColorRole::kWindowText);
+  EXPECT_EQ(tv::windowEntry(2), tv::ColorRole::kWindowHighlight);
+  // With -C the highlight differs from the normal text; the gray look keeps
+  // light gray behind both.
+  const auto text = tv::roleColor(tv::ColorRole::kWindowText, true);
+  const auto high = tv::roleColor(tv::ColorRole::kWindowHighlight, true);
+  EXPECT_NE(text.attr, high.attr);
+  EXPECT_EQ(text.bg(), 7);
+  EXPECT_EQ(high.bg(), 7);
+  // Black and white: no colour but black, white and grays anywhere.
+  for (int r = 0; r < static_cast<int>(tv::ColorRole::kCount); ++r) {
+    SCOPED_TRACE(r);
+    const auto a = tv::roleColor(static_cast<tv::ColorRole>(r), false);
+    for (int c : {a.fg(), a.bg()}) EXPECT_TRUE(c == 0 || c == 7 || c == 8 || c == 15) << c;
+  }
+}
+
+TEST(Commands, KeysGiveTheirCommands) {
+  struct Case {
+    const char* legend;
+    HotKey key;
+    int16_t command;
+  };
+  const Case cases[] = {
+      {"F3 opens a file", HotKey::kF3, cmOpenFile},  {"F10 opens the menu", HotKey::kF10, cmMenu},
+      {"Alt-X quits", HotKey::kAltX, cmQuit},         {"Alt-M marks", HotKey::kAltM, cmMark},
+      {"Alt-F3 closes", HotKey::kAltF3, cmClose},     {"no key", HotKey::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(commandForKey(c.key), c.command);
+  }
+  const int16_t own[] = {cmAbout, cmLogInterval, cmToggleLogging, cmLocalOffset,
+                         cmMark,  cmOpenFile,    cmChangeDir,     cmDosShell, cmSetClock};
+  const int16_t numbers[] = {100, 101, 102, 103, 107, 108, 109, 110, 111};
+  for (std::size_t i = 0; i < std::size(own); ++i) EXPECT_EQ(own[i], numbers[i]);
+}
+
+TEST(Commands, MenusInTheirOrder) {
+  std::vector<std::string> menus;
+  for (const MenuEntry& e : kMenuTable)
+    if (menus.empty() || menus.back() != e.menu) menus.push_back(e.menu);
+  EXPECT_EQ(menus, (std::vector<std::string>{"~\360~", "~F~ile", "~L~ogging", "~O~ption", "~M~ark"}));
+  EXPECT_EQ(tv::hotKeyText("E~x~it").toString(), "E&xit");
+  EXPECT_EQ(tv::hotKeyText(" OK").toString(), " OK");
+}
+
+TEST(StatusLine, ItemsAtTheirColumnsAndClicks) {
+  const auto cells = statusLayout(80);
+  ASSERT_EQ(cells.size(), 3u);
+  std::string line(80, ' ');
+  for (const StatusCell& c : cells) line.replace(c.x + 1, c.hot.size() + c.rest.size(), c.hot + c.rest);
+  EXPECT_EQ(line.substr(0, 38), " Alt-F3 Close  Alt-M Mark  Alt-X Exit ");
+  EXPECT_EQ(statusCommandAt(3, 80), cmClose);
+  EXPECT_EQ(statusCommandAt(16, 80), cmMark);
+  EXPECT_EQ(statusCommandAt(30, 80), cmQuit);
+  EXPECT_EQ(statusCommandAt(60, 80), 0);
+  EXPECT_EQ(statusLayout(20).size(), 1u);  // what does not fit is not drawn
+}
+
+TEST(Clock, EightCharactersOfTheTimeOfDay) {
+  EXPECT_EQ(clockText(PcDateTime{2026, 12, 22, 7, 5, 9, 99}), "07:05:09");
+  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 23, 59, 59, 0}), "23:59:59");
+}
+
+// --- file viewer -------------------------------------------------------------
+
+FileLines readText(const std::string& bytes, std::size_t maxBytes = kViewerMaxBytes,
+                   LoadResult* result = nullptr) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  FileLines lines;
+  const LoadResult r = readFileLines(f, &lines, maxBytes);
+  if (result) *result = r;
+  std::fclose(f);
+  return lines;
+}
+
+TEST(FileViewerLines, SplitAsTheViewerStoresThem) {
+  const std::string longLine(600, 'x');
+  struct Case {
+    const char* legend;
+    std::string bytes;
+    std::vector<std::string> lines;
+    int limitX;
+  };
+  const Case cases[] = {
+      {"empty file", "", {}, 0},
+      {"blank lines kept", "a\n\nb\n", {"a", "", "b"}, 1},
+      {"last line without line end", "ab\ncd", {"ab", "cd"}, 2},
+      {"no extra line after a final line end", "ab\n", {"ab"}, 2},
+      {"CR LF ends a line", "one\r\ntwo\r\n", {"one", "two"}, 3},
+      {"a lone CR stays", "a\rb\n", {"a\rb"}, 3},
+      {"long line in 256-character pieces, nothing lost",
+       longLine + "\n",
+       {std::string(256, 'x'), std::string(256, 'x'), std::string(88, 'x')},
+       256},
+      {"exactly 256 characters is one line", std::string(256, 'y') + "\nz", {std::string(256, 'y'), "z"}, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const FileLines l = readText(c.bytes);
+    EXPECT_EQ(l.lines, c.lines);
+    EXPECT_EQ(l.limitX, c.limitX);
+    EXPECT_EQ(l.limitY, static_cast<int>(c.lines.size()));
+  }
+}
+
+TEST(FileViewerLines, TooLargeAndMissingFiles) {
+  LoadResult r;
+  const FileLines l = readText(std::string(100, 'a') + "\n", 50, &r);
+  EXPECT_EQ(r, LoadResult::kTooLarge);
+  EXPECT_TRUE(l.lines.empty());
+  FileLines none;
+  EXPECT_EQ(loadFileLines("/nonexistent-dir/file.txt", &none), LoadResult::kCannotOpen);
+  EXPECT_EQ(loadFileLines("/", &none), LoadResult::kCannotOpen);  // a directory
+}
+
+TEST(FileViewerLines, RowsDrawnWithTheScrollOffsets) {
+  FileLines t;
+  t.lines = {"short", "a much longer line", ""};
+  t.limitX = 18;
+  t.limitY = 3;
+  struct Case {
+    const char* legend;
+    int dx, dy, row, width;
+    std::string cells;
+  };
+  const Case cases[] = {
+      {"first row", 0, 0, 0, 8, "short   "},
+      {"cut to the width", 0, 1, 0, 6, "a much"},
+      {"scrolled right past a short line: blank", 7, 0, 0, 5, "     "},
+      {"longer line shows its tail", 7, 1, 0, 5, "onger"},
+      {"beyond the last line: blank", 0, 2, 1, 4, "    "},
+      {"empty line: blank", 0, 0, 2, 3, "   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(viewerRow(t, c.dx, c.dy, c.row, c.width), c.cells);
+  }
+  EXPECT_EQ(clampDelta(5, 3, 10), 0);  // everything fits
+  EXPECT_EQ(clampDelta(-2, 30, 10), 0);
+  EXPECT_EQ(clampDelta(25, 30, 10), 20);
+}
+
+TEST(FileViewerLines, WindowNumbersCountUpForTheRun) {
+  const int first = takeViewNumber();
+  EXPECT_EQ(takeViewNumber(), first + 1);
+  EXPECT_EQ(takeViewNumber(), first + 2);
+}
+
+// --- static text ---------------------------------------------------------------
+
+TEST(StaticText, LinesCentringAndWrapping) {
+  const auto notice = layoutStaticText("\n  Initializing...\n\n  Please Wait...", 30, 7);
+  ASSERT_EQ(notice.size(), 4u);
+  EXPECT_EQ(notice[1].text, "  Initializing...");
+  EXPECT_EQ(notice[3].text, "  Please Wait...");
+
+  const auto centred = layoutStaticText("\003Version: 1.08\nleft", 30, 5);
+  ASSERT_EQ(centred.size(), 2u);
+  EXPECT_EQ(centred[0].x, (30 - 13) / 2);
+  EXPECT_EQ(centred[1].x, 0);
+
+  const auto wrapped = layoutStaticText("Marking is disabled. Please enable logging", 20, 7);
+  ASSERT_GE(wrapped.size(), 3u);
+  for (const TextLine& l : wrapped) EXPECT_LE(l.text.size(), 20u);
+  EXPECT_EQ(wrapped[0].text, "Marking is disabled.");
+
+  EXPECT_EQ(layoutStaticText("a\nb\nc\nd", 10, 2).size(), 2u);  // cut at the height
+}
+
+TEST(StaticText, AboutBoxOfThisEdition) {
+  const std::string about = tv::aboutText();
+  EXPECT_NE(about.find("\003Fieldnav Sample Application\n"), std::string::npos);
+  EXPECT_NE(about.find(fd::kEdition106 ? "\003Version: 1.06" : "\003Version: 1.08"), std::string::npos);
+  EXPECT_LE(layoutStaticText(about, 30, 7).size(), 7u);
+}
+
+// --- idle pacing -------------------------------------------------------------
+
+class RecordingTargets : public IdleTargets {
+ public:
+  void everyCall() override { ++calls; }
+  void clockUpdate() override { log += "C"; }
+  void loggingSecond() override { log += "L"; }
+  bool satelliteCycleIdle() override { return idle; }
+  void startSatelliteCycle() override {
+    log += "S";
+    idle = false;
+  }
+  void satelliteTimeout(int16_t periods) override { log += "T" + std::to_string(periods); }
+  void startAlmanacLoad() override { log += "A"; }
+  void abortAlmanacLoad() override { log += "X"; }
+  int calls = 0;
+  bool idle = true;
+  std::string log;
+};
+
+std::string secondText(int s) {
+  char t[16];
+  std::snprintf(t, sizeof t, "12:%02d:%02d", s / 60 % 60, s % 60);
+  return t;
+}
+
+TEST(IdlePacing, OncePerSecondChangeAndEveryCall) {
+  IdlePacer pacer;
+  RecordingTargets t;
+  EXPECT_TRUE(pacer.idle("12:00:00", t));   // the first pass always updates
+  EXPECT_FALSE(pacer.idle("12:00:00", t));  // same second: every-call work only
+  EXPECT_TRUE(pacer.idle("12:00:01", t));
+  EXPECT_EQ(t.calls, 3);
+  EXPECT_EQ(t.log, "CLSCL");  // clock, logging, satellite start; then clock, logging
+}
+
+TEST(IdlePacing, SatelliteTimeoutsEveryFifteenSecondsOfABusyCycle) {
+  IdlePacer pacer;
+  RecordingTargets t;
+  for (int s = 0; s < 46; ++s) pacer.idle(secondText(s).c_str(), t);
+  std::string timeouts;
+  for (char c : t.log)
+    if (c == 'T' || (c >= '0' && c <= '9')) timeouts += c;
+  EXPECT_EQ(timeouts, "T1T2T3");
+  EXPECT_EQ(pacer.satelliteTimeoutCount(), 3);
+  t.idle = true;  // the cycle ended: the next second starts a new one, count reset
+  t.log.clear();
+  pacer.idle(secondText(46).c_str(), t);
+  EXPECT_EQ(t.log, "CLS");
+  EXPECT_EQ(pacer.satelliteTimeoutCount(), 0);
+  EXPECT_EQ(pacer.satelliteCountdown(), kSatellitePeriod - 1);
+}
+
+TEST(IdlePacing, AlmanacLoadStartsEveryMinuteAndIsCutOff) {
+  IdlePacer pacer;
+  RecordingTargets t;
+  std::vector<int> starts, aborts;
+  for (int s = 0; s < 130; ++s) {
+    t.log.clear();
+    pacer.idle(secondText(s).c_str(), t);
+    if (t.log.find('A') != std::string::npos) starts.push_back(s);
+    if (t.log.find('X') != std::string::npos) aborts.push_back(s);
+  }
+  EXPECT_EQ(starts, (std::vector<int>{59, 119}));
+  // Abort calls while the countdown is below the edition's threshold.
+  ASSERT_FALSE(aborts.empty());
+  EXPECT_EQ(aborts.front(), 60 - kAlmanacAbortBelow + 1);
+  EXPECT_EQ(aborts.front() - starts.front() + 60, fd::kEdition106 ? 42 : 47);
+}
+
+// --- mouse filter ------------------------------------------------------------
+
+TEST(MouseFilter, OnlyAPlainLeftPressPasses) {
+  struct Case {
+    const char* legend;
+    MouseReport kind;
+    std::string report;
+    bool pass;
+    std::size_t length;
+  };
+  const auto x11 = [](int code) {
+    return std::string("\033[M") + static_cast<char>(32 + code) + "!!";
+  };
+  const Case cases[] = {
+      {"SGR left press", MouseReport::kSgr, "\033[<0;10;5M", true, 11},
+      {"SGR left release", MouseReport::kSgr, "\033[<0;10;5m", true, 11},
+      {"SGR right press", MouseReport::kSgr, "\033[<2;10;5M", false, 11},
+      {"SGR middle press", MouseReport::kSgr, "\033[<1;3;4M", false, 10},
+      {"SGR wheel", MouseReport::kSgr, "\033[<64;3;4M", false, 11},
+      {"SGR left drag", MouseReport::kSgr, "\033[<32;3;4M", true, 11},
+      {"SGR shift-left press: the buttons are still just the left one", MouseReport::kSgr,
+       "\033[<4;3;4M", true, 10},
+      {"X11 left press", MouseReport::kX11, x11(0), true, 6},
+      {"X11 right press", MouseReport::kX11, x11(2), false, 6},
+      {"X11 release", MouseReport::kX11, x11(3), true, 6},
+      {"X11 wheel up", MouseReport::kX11, x11(64), false, 6},
+      {"urxvt right press", MouseReport::kUrxvt, "\033[34;10;5M", false, 11},
+      {"urxvt left press", MouseReport::kUrxvt, "\033[32;10;5M", true, 11},
+      {"incomplete report", MouseReport::kSgr, "\033[<2;10", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const MouseVerdict v = judgeMouseReport(c.kind, c.report.c_str());
+    EXPECT_EQ(v.pass, c.pass);
+    EXPECT_EQ(v.length, c.length);
+  }
+}
+
+// --- history, directories, shell ---------------------------------------------
+
+TEST(History, NewestFirstWithoutDuplicates) {
+  historyClearAll();
+  historyAdd(kHistoryOpenFile, "a.txt");
+  historyAdd(kHistoryOpenFile, "b.txt");
+  historyAdd(kHistoryOpenFile, "a.txt");
+  historyAdd(kHistoryOpenFile, "   ");
+  historyAdd(kHistoryChangeDir, "/tmp");
+  EXPECT_EQ(historyList(kHistoryOpenFile), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(historyList(kHistoryChangeDir), (std::vector<std::string>{"/tmp"}));
+  for (int i = 0; i < 30; ++i) historyAdd(kHistoryOpenFile, std::to_string(i));
+  EXPECT_EQ(historyList(kHistoryOpenFile).size(), kHistoryMaxEntries);
+  EXPECT_EQ(historyList(kHistoryOpenFile).front(), "29");
+  historyClearAll();
+}
+
+TEST(Directories, ListingAndPaths) {
+  char dir[] = "/tmp/app_shell_dirXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  for (const char* f : {"b.log", "a.txt", "noext"}) std::fclose(std::fopen((d + "/" + f).c_str(), "w"));
+  ASSERT_EQ(mkdir((d + "/sub").c_str(), 0700), 0);
+  const DirListing all = listDirectory(d, "*.*");
+  EXPECT_EQ(all.files, (std::vector<std::string>{"a.txt", "b.log", "noext"}));  // "*.*" is every name
+  EXPECT_EQ(all.dirs, (std::vector<std::string>{"../", "sub/"}));
+  EXPECT_EQ(listDirectory(d, "*.log").files, (std::vector<std::string>{"b.log"}));
+  EXPECT_TRUE(listDirectory(d, "").files.empty());
+  EXPECT_TRUE(hasWildcard("*.txt"));
+  EXPECT_FALSE(hasWildcard("a.txt"));
+  EXPECT_EQ(joinPath("/x", "y"), "/x/y");
+  EXPECT_EQ(joinPath("/x/", "y"), "/x/y");
+  EXPECT_EQ(joinPath("/x", "/abs"), "/abs");
+  std::system(("rm -rf " + d).c_str());
+}
+
+TEST(DosShell, ComspecThenShellThenBinSh) {
+  struct Case {
+    const char* legend;
+    const char* comspec;
+    const char* shell;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"COMSPEC wins", "/bin/dash", "/bin/bash", "/bin/dash"},
+      {"SHELL when COMSPEC is unset", nullptr, "/bin/bash", "/bin/bash"},
+      {"empty values count as unset", "", "", "/bin/sh"},
+      {"neither", nullptr, nullptr, "/bin/sh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    c.comspec ? setenv("COMSPEC", c.comspec, 1) : unsetenv("COMSPEC");
+    c.shell ? setenv("SHELL", c.shell, 1) : unsetenv("SHELL");
+    EXPECT_EQ(shellProgram(), c.expected);
+  }
+}
+
+}  // namespace

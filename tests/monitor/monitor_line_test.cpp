@@ -1,0 +1,173 @@
+// The monitor window's logic over the whole library stack while a far-end
+// thread plays the sensor: it answers on an in-memory COM port and fires the
+// timer interrupt, so the tick work (decoding, hook and request callbacks)
+// runs on that thread while the program thread consumes the notifications.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "app/monitor_model.h"
+#include "drivers/comm.h"
+#include "platform/line.h"
+#include "platform/pc.h"
+#include "sensor/library.h"
+#include "tests/monitor/fake_sensor.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+pc_vector previous_tick = nullptr;
+void tickHandler() {
+  pc_chain(previous_tick);
+  int_enable();
+  gps_timer_tick();
+}
+
+// Big-endian fields, as the sensor sends them.
+template <typename T>
+void put(Bytes& out, T value) {
+  uint8_t b[sizeof(T)];
+  std::memcpy(b, &value, sizeof(T));
+  for (int i = sizeof(T) - 1; i >= 0; --i) out.push_back(b[i]);
+}
+
+Bytes framed(uint8_t id, const Bytes& data) {
+  Bytes out{0x10, id};
+  for (uint8_t b : data) {
+    if (b == 0x10) out.push_back(0x10);
+    out.push_back(b);
+  }
+  out.insert(out.end(), {0x10, 0x03});
+  return out;
+}
+
+// The sensor: a position once, then answers to the machine status, signal
+// level and tracking requests.
+class FarEnd {
+ public:
+  explicit FarEnd(PcMemLine* line) : line_(line) {}
+
+  void run(const std::atomic<bool>& stop) {
+    Bytes position;
+    for (double v : {-0.5846852994181004, 2.6398055620452575, 100.0, 0.0}) put(position, v);
+    put(position, 3600.0f);
+    send(framed(0x84, position));
+    while (!stop.load(std::memory_order_acquire)) {
+      uint8_t buffer[64];
+      for (size_t n; (n = line_->read(buffer, sizeof buffer)) > 0;)
+        for (size_t i = 0; i < n; ++i) take(buffer[i]);
+      pc_timer_fire();
+      std::this_thread::yield();
+    }
+  }
+
+ private:
+  void send(const Bytes& bytes) { line_->write(bytes.data(), bytes.size()); }
+
+  // Frame state: DLE seen, inside a frame, the frame so far (id first).
+  void take(uint8_t b) {
+    if (dle_) {
+      dle_ = false;
+      if (b == 0x03) return answer();
+      if (b != 0x10) {
+        frame_ = {b};
+        return;
+      }
+    } else if (b == 0x10) {
+      dle_ = true;
+      return;
+    }
+    frame_.push_back(b);
+  }
+
+  void answer() {
+    if (frame_.empty()) return;
+    Bytes data;
+    switch (frame_[0]) {
+      case 0x26:  // machine status (almanac complete) and health (doing fixes)
+        send(framed(0x4B, {0, 0, 0}));
+        send(framed(0x46, {0, 0}));
+        break;
+      case 0x27:  // signal levels: satellites 5 and 12
+        data.push_back(2);
+        for (uint8_t sv : {5, 12}) {
+          data.push_back(sv);
+          put(data, 40.0f);
+        }
+        send(framed(0x47, data));
+        break;
+      case 0x3C:  // tracking status of the satellite asked for
+        if (frame_.size() < 2) break;
+        data = {frame_[1], 0, 0, 0};
+        put(data, 41.5f);
+        put(data, 0.0f);
+        put(data, 0.5f);  // elevation, radians
+        put(data, 0.0f);
+        data.insert(data.end(), {0, 0, 0, 0});
+        send(framed(0x5C, data));
+        break;
+      default:
+        break;
+    }
+    frame_.clear();
+  }
+
+  PcMemLine* line_;
+  bool dle_ = false;
+  Bytes frame_;
+};
+
+TEST(MonitorOverTheLibrary, PositionAndSatelliteCycleFromTheTickThread) {
+  pc_reset();
+  PcMemLine* line = pc_com_attach_memory(2);
+  ASSERT_NE(line, nullptr);
+  gps_sleep();
+  ASSERT_EQ(gps_open(), 0);
+  ASSERT_GE(gps_comm_open(2), 0);
+  previous_tick = dos_get_vector(0x08);
+  dos_set_vector(0x08, tickHandler);
+  ASSERT_EQ(gps_wake(), 0);
+
+  monitor_test::RecordingScreen screen;
+  GpsInitData init{};
+  monitor::MonitorModel model{monitor::librarySensor(), screen, init};
+  model.installHooks();
+  EXPECT_TRUE(screen.errors.empty());
+
+  std::atomic<bool> stop{false};
+  FarEnd far_end{line};
+  std::thread sensor([&] { far_end.run(stop); });
+  model.startSatelliteCycle();
+  bool done = false;
+  for (long i = 0; i < 20'000'000 && !done; ++i) {
+    model.processNotifications();
+    screen.put(model.drawValues());
+    done = model.position() != nullptr && model.satelliteCycleIdle();
+    std::this_thread::yield();
+  }
+  stop.store(true, std::memory_order_release);
+  sensor.join();
+
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.cells.text(17, 6, 19), "33\37030.0000' South  ");
+  EXPECT_EQ(screen.cells.text(17, 8, 6), "328.08");
+  ASSERT_EQ(model.satelliteCount(), 2);
+  EXPECT_EQ(screen.cells.text(4, 12, 3), "# 5");
+  EXPECT_EQ(screen.cells.text(44, 12, 3), "#12");
+  EXPECT_EQ(screen.cells.text(17, 12, 6), " 28.6\370");
+  EXPECT_EQ(screen.cells.text(29, 12, 4), "41.5");
+  if constexpr (!fd::kEdition106) {
+    EXPECT_EQ(screen.cells.text(11, 4, 14), "Almanac OK    ");
+  }
+
+  dos_set_vector(0x08, previous_tick);
+  gps_sleep();
+  gps_comm_close();
+  pc_reset();
+}
+
+}  // namespace
