@@ -21,14 +21,6 @@ namespace {
 
 constexpr uint8_t kTimerVector = 0x08;
 
-void print(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void print(std::FILE* out, const char* fmt, ...) {
-  std::va_list args;
-  va_start(args, fmt);
-  pc_vfprintf(out, fmt, args);
-  va_end(args);
-}
-
 // ---- command line -------------------------------------------------------------
 
 // Decimal with an optional sign, leading digits only, no digits 0; held to
@@ -85,7 +77,7 @@ bool applyPort(StartupOptions& o, const char* value, std::FILE* out) {
     return true;
   }
   if (!copyField(o.commDevice, sizeof o.commDevice, value)) {
-    print(out, "Error: Device path for -c is too long (at most %zu characters): '%s'\n",
+    pc_fprintf(out, "Error: Device path for -c is too long (at most %zu characters): '%s'\n",
           sizeof o.commDevice - 1, value);
     return false;
   }
@@ -94,7 +86,7 @@ bool applyPort(StartupOptions& o, const char* value, std::FILE* out) {
 
 bool applyInitPath(StartupOptions& o, const char* value, std::FILE* out) {
   if (!copyField(o.initFilePath, sizeof o.initFilePath, value)) {
-    print(out,
+    pc_fprintf(out,
           "Error: Initialization data file name is too long (%zu characters, at most %zu): "
           "'%s'\n",
           std::strlen(value), sizeof o.initFilePath - 1, value);
@@ -162,17 +154,17 @@ std::atomic<pc_vector> previous_tick{nullptr};
 
 void printUsage(const StartupConsole& console) {
   std::FILE* out = console.out;
-  print(out, "\n");
-  print(out, "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n");
-  print(out, "\t-H -> 'n' is the offset hours from UTC\n");
-  print(out, "\t-M -> 'n' is the offset minutes from UTC\n");
-  print(out, "\t-c -> 'n' is the comm port connected to the GPS, default 2\n");
-  print(out, "\t-C -> assume color monitor, default is black and white\n");
-  print(out, "\t-i -> 'filename' is the GPS initialization data file\n");
-  print(out, "\t\t(default = '%s')\n", kInitFileName);
-  print(out, "\n");
+  pc_fprintf(out, "\n");
+  pc_fprintf(out, "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n");
+  pc_fprintf(out, "\t-H -> 'n' is the offset hours from UTC\n");
+  pc_fprintf(out, "\t-M -> 'n' is the offset minutes from UTC\n");
+  pc_fprintf(out, "\t-c -> 'n' is the comm port connected to the GPS, default 2\n");
+  pc_fprintf(out, "\t-C -> assume color monitor, default is black and white\n");
+  pc_fprintf(out, "\t-i -> 'filename' is the GPS initialization data file\n");
+  pc_fprintf(out, "\t\t(default = '%s')\n", kInitFileName);
+  pc_fprintf(out, "\n");
   if constexpr (!fd::kEdition106) {
-    print(out, "\n...Please press any key to continue...");
+    pc_fprintf(out, "\n...Please press any key to continue...");
     std::fflush(out);
     (console.waitForKey ? console.waitForKey : waitForTerminalKey)();
   }
@@ -192,12 +184,12 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
       return kExitUsage;
     }
     if (arg[0] != '-' || arg[1] == '\0') {
-      print(out, "Warning: Argument '%s' ignored. \n", arg);
+      pc_fprintf(out, "Warning: Argument '%s' ignored. \n", arg);
       continue;
     }
     const OptionRow* row = findOption(arg[1]);
     if (row == nullptr) {
-      print(out, "Warning: Argument -%c ignored.\n", arg[1]);
+      pc_fprintf(out, "Warning: Argument -%c ignored.\n", arg[1]);
       continue;
     }
     const char* value = nullptr;
@@ -207,7 +199,7 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        print(out, "Warning: Argument -%c ignored, its value is missing.\n", arg[1]);
+        pc_fprintf(out, "Warning: Argument -%c ignored, its value is missing.\n", arg[1]);
         continue;
       }
     }
@@ -222,7 +214,7 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
     if (!ok) return kExitUsage;
   }
   if (o.initFilePath[0] == '\0') {
-    print(out, "Error: No initialization data file: %s.\n\tName one with -i filename.\n",
+    pc_fprintf(out, "Error: No initialization data file: %s.\n\tName one with -i filename.\n",
           no_default.empty() ? "the name is empty" : no_default.c_str());
     return kExitUsage;
   }

@@ -94,3 +94,14 @@ function(fd_core_target)
     target_compile_definitions(fd_core_${ed} INTERFACE FIXDESK_EDITION=${ed})
   endforeach()
 endfunction()
+
+# fd_add_subdirectories(): adds every folder below the current one that has
+# its own CMakeLists.txt (one test area, program or benchmark each).
+function(fd_add_subdirectories)
+  file(GLOB subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(d ${subs})
+    if(IS_DIRECTORY ${d} AND EXISTS ${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()

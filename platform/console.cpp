@@ -117,3 +117,11 @@ int pc_printf(const char* fmt, ...) {
   va_end(args);
   return n;
 }
+
+int pc_fprintf(std::FILE* out, const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  const int n = pc_vfprintf(out, fmt, args);
+  va_end(args);
+  return n;
+}

@@ -30,4 +30,5 @@ void pc_console_set_utf8(bool utf8);
 // PC characters formatted, or a negative value when formatting failed.
 int pc_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int pc_vfprintf(std::FILE* out, const char* fmt, std::va_list args);
+int pc_fprintf(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int pc_fputs(const char* text, std::FILE* out);

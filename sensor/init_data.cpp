@@ -8,14 +8,6 @@
 
 namespace {
 
-void say(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void say(std::FILE* out, const char* fmt, ...) {
-  std::va_list args;
-  va_start(args, fmt);
-  pc_vfprintf(out, fmt, args);
-  va_end(args);
-}
-
 // The flag lines of the summary, in the order they are printed.
 struct FlagLine {
   uint8_t GpsInitData::*flag;
@@ -65,30 +57,30 @@ int16_t gps_capture_init_data(GpsInitData* init) {
 
 void gps_print_init_summary_to(std::FILE* out, const GpsInitData* init) {
   if (init == nullptr) {
-    say(out, "No initialization data space was provided, none will be saved.\n");
+    pc_fprintf(out, "No initialization data space was provided, none will be saved.\n");
     return;
   }
-  say(out, "The following items are valid in the initialization data field:\n");
+  pc_fprintf(out, "The following items are valid in the initialization data field:\n");
   const uint32_t mask = init->almanac_mask;
   if (mask != 0) {
-    say(out, "The Following SV Almanac Pages are available: (%08lX)\n",
+    pc_fprintf(out, "The Following SV Almanac Pages are available: (%08lX)\n",
         static_cast<unsigned long>(mask));
     int column = kSummaryFirstColumn;
     for (int k = 0; k < kInitAlmanacSlots; ++k) {
       if (!(mask & (uint32_t{1} << k))) continue;
       column += 3;
       if (column > kSummaryLastColumn) {
-        say(out, "\n");
+        pc_fprintf(out, "\n");
         column = kSummaryNextLineColumn;
       }
-      say(out, "%02d ", k + 1);
+      pc_fprintf(out, "%02d ", k + 1);
     }
-    say(out, "\n");
+    pc_fprintf(out, "\n");
   } else {
-    say(out, "No SV Almanac Pages are available.\n");
+    pc_fprintf(out, "No SV Almanac Pages are available.\n");
   }
   for (const FlagLine& line : kFlagLines) {
-    if (init->*line.flag) say(out, "%s", line.text);
+    if (init->*line.flag) pc_fprintf(out, "%s", line.text);
   }
 }
 

@@ -46,14 +46,6 @@ constexpr const char* kFlagText[8] = {
 // Fix dimension (bits 0-2 of the selection mode byte); 5..7 have no text.
 constexpr const char* kDimensionText[5] = {"INVALID", "0D", "INVALID", "2D", "3D"};
 
-void say(std::FILE* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void say(std::FILE* out, const char* fmt, ...) {
-  std::va_list args;
-  va_start(args, fmt);
-  pc_vfprintf(out, fmt, args);
-  va_end(args);
-}
-
 // Prints the unavailability line of a report whose data call failed.
 bool unavailable(std::FILE* out, int16_t status, const char* line) {
   if (status != 0) pc_fputs(line, out);
@@ -79,7 +71,7 @@ PrintedAngle printed(const DegMin& a, char positive, char negative) {
 }
 
 void print_time_of_fix(std::FILE* out, const TimeOffset* offset, const TimeOfDay& t) {
-  say(out, "%sTOF: %s %02d:%02d:%06.3f\n", time_label(offset), gps_day_name(t.day), t.hours, t.minutes,
+  pc_fprintf(out, "%sTOF: %s %02d:%02d:%06.3f\n", time_label(offset), gps_day_name(t.day), t.hours, t.minutes,
       static_cast<double>(t.seconds));
 }
 
@@ -99,7 +91,7 @@ int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
   if (status != 0) return status;
   const PrintedAngle lat = printed(r.latitude, 'N', 'S');
   const PrintedAngle lon = printed(r.longitude, 'E', 'W');
-  say(out, "Pos: %02d\370%7.4f'%c by %03d\370%7.4f'%c ", lat.degrees, lat.minutes, lat.letter, lon.degrees,
+  pc_fprintf(out, "Pos: %02d\370%7.4f'%c by %03d\370%7.4f'%c ", lat.degrees, lat.minutes, lat.letter, lon.degrees,
       lon.minutes, lon.letter);
   print_time_of_fix(out, offset, r.time_of_fix);
   return 0;
@@ -109,7 +101,7 @@ int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset) {
   CourseSpeedRecord r;
   const int16_t status = gps_read_course_speed_status(&r, offset);
   if (unavailable(out, status, "Velocity data is not currently available\n")) return status;
-  say(out, "COG True: %05.1f\370, COG Mag: %05.1f\370, SOG: %05.2fm/s, ", static_cast<double>(r.true_course),
+  pc_fprintf(out, "COG True: %05.1f\370, COG Mag: %05.1f\370, SOG: %05.2fm/s, ", static_cast<double>(r.true_course),
       static_cast<double>(r.magnetic_course), static_cast<double>(r.speed));
   print_time_of_fix(out, offset, r.time_of_fix);
   return 0;
@@ -120,7 +112,7 @@ void gps_print_raw_measurements_to(std::FILE* out) {
   for (uint8_t sv = 1; sv <= 31; ++sv) {
     RawMeasurementRecord m;
     if (gps_read_raw_measurement(sv, &m) != 0) continue;
-    say(out, "SV=%d, SLen=%5.3f, SigLvl=%5.3f, CP=%5.3f, Dop=%5.3f, TOM=%5.3f\n", m.sv,
+    pc_fprintf(out, "SV=%d, SLen=%5.3f, SigLvl=%5.3f, CP=%5.3f, Dop=%5.3f, TOM=%5.3f\n", m.sv,
         static_cast<double>(m.sample_length), static_cast<double>(m.signal_level),
         static_cast<double>(m.code_phase), static_cast<double>(m.doppler), m.time_of_measurement);
   }
@@ -147,7 +139,7 @@ void gps_print_ephemeris_status_to(std::FILE* out, EphemerisWatch* watch) {
       }
     }
     if (!fresh) continue;
-    say(out, "SV=%2d, TCol=%5.2f, Hlth=%2d, IODE=%3d, toe=%5.2f, FIF=%3d, SVAcc=%5.2f\n", e.sv,
+    pc_fprintf(out, "SV=%2d, TCol=%5.2f, Hlth=%2d, IODE=%3d, toe=%5.2f, FIF=%3d, SVAcc=%5.2f\n", e.sv,
         static_cast<double>(e.time_of_collection), e.health, e.iode, static_cast<double>(e.toe),
         e.fit_interval, static_cast<double>(e.sv_accuracy));
   }
@@ -160,13 +152,13 @@ int16_t gps_print_selection_to(std::FILE* out) {
   const char* mode = gps_selection_mode_text(s.mode);
   const char* dimension = gps_dimension_text(s.mode & kSelectionDimensionMask);
   if constexpr (fd::kEdition106) {
-    say(out, "Mode: %s %s SVs: %d %d %d %d \n", mode, dimension, s.sv[0], s.sv[1], s.sv[2], s.sv[3]);
+    pc_fprintf(out, "Mode: %s %s SVs: %d %d %d %d \n", mode, dimension, s.sv[0], s.sv[1], s.sv[2], s.sv[3]);
   } else {
-    say(out, "Mode: %s %s SVs:", mode, dimension);
-    for (int i = 0; i < (s.mode >> 4); ++i) say(out, " %d", s.sv[i]);
-    say(out, "\n");
+    pc_fprintf(out, "Mode: %s %s SVs:", mode, dimension);
+    for (int i = 0; i < (s.mode >> 4); ++i) pc_fprintf(out, " %d", s.sv[i]);
+    pc_fprintf(out, "\n");
   }
-  say(out, "PDOP: %f HDOP: %f VDOP: %f TDOP: %f\n", static_cast<double>(s.pdop), static_cast<double>(s.hdop),
+  pc_fprintf(out, "PDOP: %f HDOP: %f VDOP: %f TDOP: %f\n", static_cast<double>(s.pdop), static_cast<double>(s.hdop),
       static_cast<double>(s.vdop), static_cast<double>(s.tdop));
   return 0;
 }
@@ -175,9 +167,9 @@ int16_t gps_print_status_to(std::FILE* out) {
   ReceiverHealthRecord h;
   const int16_t status = gps_read_health_status(&h);
   if (unavailable(out, status, "State data is not currently available\n")) return status;
-  say(out, "Status: %s\n", gps_status_text(h.status));
+  pc_fprintf(out, "Status: %s\n", gps_status_text(h.status));
   for (int bit = 0; bit < 8; ++bit)
-    if (h.flags & (1u << bit)) say(out, "\t%s\n", gps_flag_text(bit));
+    if (h.flags & (1u << bit)) pc_fprintf(out, "\t%s\n", gps_flag_text(bit));
   return 0;
 }
 
@@ -187,7 +179,7 @@ int16_t gps_print_time_to(std::FILE* out, const TimeOffset* offset) {
   if (unavailable(out, status, "Date/Time information not available!\n")) return status;
   gps_utc_date_time(&t, &t);
   if (offset) gps_utc_to_local(&t, &t, offset);
-  say(out, "%s Time: %s %02d/%02d/%04d %02d:%02d:%06.3f\n", offset ? "Local" : "UTC", gps_day_name(t.time.day),
+  pc_fprintf(out, "%s Time: %s %02d/%02d/%04d %02d:%02d:%06.3f\n", offset ? "Local" : "UTC", gps_day_name(t.time.day),
       t.month, t.day, t.year, t.time.hours, t.time.minutes, static_cast<double>(t.time.seconds));
   return 0;
 }
