@@ -20,16 +20,6 @@ uint8_t* place(GpsInitData& d, PageKind kind) {
   }
   return nullptr;
 }
-uint8_t pageType(PageKind kind) {
-  switch (kind) {
-    case PageKind::kAlmanac: return PAGE_ALMANAC;
-    case PageKind::kUtc: return PAGE_UTC;
-    case PageKind::kIonosphere: return PAGE_IONOSPHERE;
-    case PageKind::kHealth: return PAGE_HEALTH;
-  }
-  return 0;
-}
-
 // The requests after the 32 almanac pages, by page index.
 // clang-format off
 struct LaterRequest {
@@ -64,11 +54,21 @@ void copyAlmanacPart(GpsInitData& to, const GpsInitData& from) {
 
 }  // namespace
 
+uint8_t pageTypeOf(PageKind kind) {
+  switch (kind) {
+    case PageKind::kAlmanac: return PAGE_ALMANAC;
+    case PageKind::kUtc: return PAGE_UTC;
+    case PageKind::kIonosphere: return PAGE_IONOSPHERE;
+    case PageKind::kHealth: return PAGE_HEALTH;
+  }
+  return 0;
+}
+
 void AlmanacLoader::status(const std::string& text) { out_.write({kAlmanacStatusAt, text, Role::kNormal}); }
 
 bool AlmanacLoader::request(PageKind kind, uint8_t sv, uint8_t* slot) {
   answer_ = SystemDataPage{};
-  expected_type_ = pageType(kind);
+  expected_type_ = pageTypeOf(kind);
   expected_sv_ = sv;
   target_ = slot;
   handle_ = sensor_.requestPage(kind, sv, reinterpret_cast<uint8_t*>(&answer_), &page_request_,

@@ -15,6 +15,9 @@
 
 namespace monitor {
 
+// The page type (PAGE_ALMANAC ...) of a page kind.
+uint8_t pageTypeOf(PageKind kind);
+
 class AlmanacLoader {
  public:
   // Requests made in one load: satellite 1 twice, 2 .. 32, UTC, ionosphere,

@@ -32,6 +32,7 @@ using finalcut::FString;
 namespace {
 
 TMonitorApp* the_app = nullptr;
+long dbg_calls = 0, dbg_runs = 0, dbg_wakes = 0;
 std::atomic<bool> stop_requested{false};
 SensorStartup* the_startup = nullptr;
 
@@ -155,6 +156,7 @@ TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& opt
 }
 
 TMonitorApp::~TMonitorApp() {
+  if (FILE* f = fopen("/tmp/idle_stats.txt", "w")) { fprintf(f, "calls %ld runs %ld wakes %ld\n", dbg_calls, dbg_runs, dbg_wakes); fclose(f); }
   runHook(AppHook::kClose);
   // A menu's title item lives inside the menu object but is listed as the
   // menu bar's child: the menus go first, while the bar still stands.
@@ -381,20 +383,28 @@ void TMonitorApp::draw() {
 // event waits; the loop sleeps in its input wait between passes until a
 // key, the second timer or the tick work's hooks wake it.
 void TMonitorApp::processExternalUserEvent() {
+  ++dbg_calls;
   if (stop_requested.load()) {
     FApplication::exit(kExitOk);
     return;
   }
   if (in_idle_) return;
-  // Keys need a receiver: after a menu closes nothing may hold the focus.
-  if (getFocusWidget() == nullptr && getModalDialogCounter() == 0) desktop_->setFocus();
+  // Keys need a receiver: after a menu closes the focus may be left on
+  // nothing, or on the hidden menu.
+  finalcut::FWidget* focus = getFocusWidget();
+  if ((focus == nullptr || !focus->isShown()) && getOpenMenu() == nullptr &&
+      getModalDialogCounter() == 0) {
+    finalcut::FWidget* active = getActiveWindow();
+    (active != nullptr && active->isShown() ? active : desktop_)->setFocus();
+  }
   const long now = monotonicNs();
   if (now - last_idle_ns_ < kMinIdleGapNs) {
     const timespec pause{0, kMinIdleGapNs - (now - last_idle_ns_)};
     nanosleep(&pause, nullptr);
   }
   last_idle_ns_ = monotonicNs();
-  appWakeTake();
+  ++dbg_runs;
+  if (appWakeTake()) ++dbg_wakes;
   // A lone Esc waits for the key time-out, which is only looked at when the
   // loop wakes.
   if (finalcut::FKeyboard::getInstance().hasPendingInput()) appWakeSoon(kEscapeWake);
@@ -402,7 +412,7 @@ void TMonitorApp::processExternalUserEvent() {
   pacer_.idle(clockTextNow().c_str(), *this);
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
-  forceTerminalUpdate();
+  if (std::getenv("FD_NOFORCE") == nullptr) forceTerminalUpdate();
 }
 
 void TMonitorApp::everyCall() { monitorEveryCall(window_); }

@@ -5,8 +5,8 @@
 
 #include "app/monitor_sensor.h"
 #include "app/wake.h"
-#include "drivers/comm.h"
 #include "platform/edition.h"
+#include "sensor/core.h"
 #include "sensor/hooks.h"
 #include "sensor/services.h"
 
@@ -27,18 +27,6 @@ void doneAndWake(int16_t status, void* result, int16_t length, DataRequest* requ
   gps_set_done_flag(status, result, length, request);
   appWake();
 }
-
-// Interrupts disabled while alive: the tick work is held off.
-class TickWorkHeld {
- public:
-  TickWorkHeld() : flags_(gps_critical_enter()) {}
-  ~TickWorkHeld() { gps_critical_leave(flags_); }
-  TickWorkHeld(const TickWorkHeld&) = delete;
-  TickWorkHeld& operator=(const TickWorkHeld&) = delete;
-
- private:
-  uint16_t flags_;
-};
 
 // A standing hook of the window, registered once per run, as the service
 // layer's hooks are but with a waking callback.
@@ -68,7 +56,7 @@ void clear(T* value) {
 // before the tick work can deliver anything.
 template <typename Request>
 DataRequest* waking(GpsCallback callback, Request&& makeRequest) {
-  TickWorkHeld held;
+  CriticalSection held;  // the tick work is held off
   DataRequest* handle = makeRequest();
   if (handle) handle->callback = callback;
   return handle;
@@ -142,7 +130,7 @@ class LibrarySensor final : public MonitorSensor {
   template <typename T>
   static T takeHeld(T* value) {
     if (std::atomic_ref<T>(*value).load(std::memory_order_relaxed) == 0) return 0;
-    TickWorkHeld held;
+    CriticalSection held;  // the tick work is held off
     return takeAtomic(value);
   }
   // Edition 1.06 hooks need a result buffer; edition 1.08 counts the

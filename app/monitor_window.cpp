@@ -71,24 +71,50 @@ void TMonitorWindow::write(const monitor::ScreenText& text) {
   painted_ = true;
 }
 
-void TMonitorWindow::processNotifications() { model_.processNotifications(); }
+void TMonitorWindow::flush() {
+  if (!painted_) return;
+  painted_ = false;
+  updateTerminal();
+}
+
+void TMonitorWindow::processNotifications() {
+  model_.processNotifications();
+  flush();
+}
 
 void TMonitorWindow::drawValues() {
   for (const monitor::ScreenText& t : model_.drawValues()) write(t);
-  if (painted_) {
-    painted_ = false;
-    updateTerminal();
-  }
+  flush();
 }
 
 bool TMonitorWindow::toggleLogging() { return model_.toggleLogging(); }
-void TMonitorWindow::startSatelliteCycle() { model_.startSatelliteCycle(); }
-void TMonitorWindow::startAlmanacLoad() { model_.startAlmanacLoad(); }
-void TMonitorWindow::abortAlmanacLoad() { model_.abortAlmanacLoad(); }
 void TMonitorWindow::setLocalOffset(int16_t minutes) { model_.setLocalOffset(minutes); }
-void TMonitorWindow::satelliteTimeout(int16_t periods) { model_.satelliteTimeout(periods); }
-void TMonitorWindow::clearLoggedNotice() { model_.clearLoggedNotice(); }
-void TMonitorWindow::showLoggedNotice() { model_.showLoggedNotice(); }
+
+// The operations that write status texts show them at once.
+void TMonitorWindow::startSatelliteCycle() {
+  model_.startSatelliteCycle();
+  flush();
+}
+void TMonitorWindow::startAlmanacLoad() {
+  model_.startAlmanacLoad();
+  flush();
+}
+void TMonitorWindow::abortAlmanacLoad() {
+  model_.abortAlmanacLoad();
+  flush();
+}
+void TMonitorWindow::satelliteTimeout(int16_t periods) {
+  model_.satelliteTimeout(periods);
+  flush();
+}
+void TMonitorWindow::clearLoggedNotice() {
+  model_.clearLoggedNotice();
+  flush();
+}
+void TMonitorWindow::showLoggedNotice() {
+  model_.showLoggedNotice();
+  flush();
+}
 
 void TMonitorWindow::errorBox(std::string_view pcText) {
   if (std::find(errors_.begin(), errors_.end(), pcText) == errors_.end()) errors_.emplace_back(pcText);

@@ -75,6 +75,8 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
 
  private:
   void write(const monitor::ScreenText& text) override;
+  // Sends what was painted to the terminal.
+  void flush();
   void showErrors();
 
   AppServices& app_;

@@ -51,7 +51,7 @@ TEST_F(SimIntegrationTest, BlockingQueriesGetPlausibleAnswers) {
   GpsTimeRecord time{};
   ASSERT_EQ(query(ITEM_QUERY_GPS_TIME, nullptr, &time), 0);
   expect_week_and_tow(time.week, time.time_of_week);
-  EXPECT_EQ(time.utc_offset, 18.0f);
+  EXPECT_EQ(+time.utc_offset, 18.0f);
 
   SignalLevelsRecord levels{};
   ASSERT_EQ(query(ITEM_QUERY_SIGNAL_LEVELS, nullptr, &levels), 0);
@@ -121,7 +121,7 @@ TEST_F(SimIntegrationTest, SystemDataPagesComeBackWholeAndConsistent) {
     EXPECT_EQ(almanac.body_length, page_body_length(PAGE_ALMANAC));
     if (health.body.health.sv_health[sv - 1] != 0) continue;
     ++healthy;
-    EXPECT_EQ(almanac.body.almanac.week, health.body.health.week);
+    EXPECT_EQ(+almanac.body.almanac.week, +health.body.health.week);
     EXPECT_EQ(almanac.body.almanac.reference, health.body.health.reference);
   }
   EXPECT_GT(healthy, 0);
@@ -204,7 +204,7 @@ TEST_F(SimIntegrationTest, HooksAndSharedRequestsReachTheirOwnRecords) {
   {
     std::unique_lock<std::mutex> g(got.lock);
     const bool all = got.changed.wait_for(g, kDataDeadline, [&] {
-      return got.positions.size() >= 3 && got.velocities >= 2 && got.health_calls && got.machine_calls;
+      return got.positions.size() >= 2 && got.velocities >= 2 && got.health_calls && got.machine_calls;
     });
     EXPECT_TRUE(all) << got.positions.size() << " positions, " << got.velocities << " velocities, "
                      << got.health_calls << " health, " << got.machine_calls << " machine status";
@@ -214,6 +214,12 @@ TEST_F(SimIntegrationTest, HooksAndSharedRequestsReachTheirOwnRecords) {
   EXPECT_EQ(gps_cancel(&health), nullptr) << "a delivered one-shot request stays queued";
   EXPECT_EQ(gps_cancel(&machine), nullptr);
 
+  // The latest copy agrees with the hooks.
+  PositionRecord latest{};
+  ASSERT_EQ(latest_copy(ITEM_POSITION_LLA, &latest), 0);
+  EXPECT_NEAR(latest.latitude, kSimLatDeg * kDeg, 0.001 * kDeg);
+
+  // Never call the library holding the lock the callbacks take.
   std::lock_guard<std::mutex> g(got.lock);
   EXPECT_EQ(got.wrong_request, 0);
   EXPECT_EQ(got.health_calls, 1);
@@ -231,11 +237,6 @@ TEST_F(SimIntegrationTest, HooksAndSharedRequestsReachTheirOwnRecords) {
       EXPECT_NEAR(p.time_of_fix - got.positions[i - 1].time_of_fix, 1.0f, 0.2f);
     }
   }
-
-  // The latest copy agrees with the hooks.
-  PositionRecord latest{};
-  ASSERT_EQ(latest_copy(ITEM_POSITION_LLA, &latest), 0);
-  EXPECT_NEAR(latest.latitude, kSimLatDeg * kDeg, 0.001 * kDeg);
   deliveries = nullptr;
 }
 

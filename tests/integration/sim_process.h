@@ -1,6 +1,7 @@
 // The fixdesk-sim program as a child process of the test: started on a
 // pseudo-terminal behind a symlink in a fresh temporary directory, stopped
-// with SIGTERM (SIGKILL when it does not go within a few seconds).
+// with SIGTERM (SIGKILL when it does not go within a few seconds), and by
+// the system when the test process dies first.
 #pragma once
 
 #include <sys/types.h>

@@ -90,7 +90,7 @@ TEST(StartupIntegrationTest, StoredPositionAndTimeGoBackToTheSensorOnTheNextRun)
   EXPECT_EQ(stored.time_valid, 1);
   EXPECT_NEAR(stored.last_latitude * 180 / M_PI, kSimLatDeg, 0.001);
   EXPECT_NEAR(stored.last_longitude * 180 / M_PI, kSimLonDeg, 0.001);
-  EXPECT_EQ(stored.last_gps_time.week, kSimWeek);
+  EXPECT_EQ(+stored.last_gps_time.week, kSimWeek);
 
   // The sensor gets the position only while it computes no fixes itself.
   std::vector<std::string> cold = fast_warm_start_args();

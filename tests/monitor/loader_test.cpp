@@ -41,16 +41,6 @@ std::vector<uint8_t> page(uint8_t type, uint8_t sv) {
   return p;
 }
 
-uint8_t typeOf(PageKind kind) {
-  switch (kind) {
-    case PageKind::kAlmanac: return PAGE_ALMANAC;
-    case PageKind::kUtc: return PAGE_UTC;
-    case PageKind::kIonosphere: return PAGE_IONOSPHERE;
-    case PageKind::kHealth: return PAGE_HEALTH;
-  }
-  return 0;
-}
-
 class AlmanacLoaderTest : public ::testing::Test {
  protected:
   FakeSensor sensor;
@@ -64,7 +54,7 @@ class AlmanacLoaderTest : public ::testing::Test {
   // Answers the page asked for last, then runs the page step.
   void answer() {
     const auto& asked = sensor.pagesAsked.back();
-    const std::vector<uint8_t> p = answerFor(typeOf(asked.kind), asked.sv);
+    const std::vector<uint8_t> p = answerFor(monitor::pageTypeOf(asked.kind), asked.sv);
     sensor.deliverPage(p.data(), static_cast<int>(p.size()));
     loader.pageStep();
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/monitor_screen.h"
 #include "platform/edition.h"
@@ -25,6 +26,23 @@ PositionDisplayRecord positionAt(double latDeg, double lonDeg, double altitude, 
   return p;
 }
 
+// One expected text at window coordinates, with the role of its cells.
+struct CellCase {
+  const char* legend;
+  int x, y;
+  std::string text;
+  Role role;
+};
+
+void expectCells(const WindowCells& cells, const std::vector<CellCase>& cases) {
+  for (const CellCase& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(cells.text(c.x, c.y, static_cast<int>(c.text.size())), c.text);
+    for (std::size_t i = 0; i < c.text.size(); ++i)
+      EXPECT_EQ(cells.roleAt(c.x + static_cast<int>(i), c.y), c.role);
+  }
+}
+
 WindowCells painted(const DrawInput& in) {
   WindowCells cells;
   cells.put(monitor::drawValuesTexts(in));
@@ -33,26 +51,18 @@ WindowCells painted(const DrawInput& in) {
 
 TEST(MonitorLabels, StandAtTheirCellsWithBlankTails) {
   WindowCells cells;  // starts with the table's labels, one cell in from the window's corner
-  struct Case {
-    const char* legend;
-    int x, y;  // window coordinates
-    std::string text;
-  } cases[] = {
-      {"MODE", 2, 2, "MODE:   "},
-      {"POSITION and its tail up to COURSE", 2, 5, "POSITION:" + std::string(34, ' ') + "COURSE & SPEED:"},
-      {"Latitude", 3, 6, "Latitude:"},
-      {"Longitude and Speed on one row", 3, 7, "Longitude:"},
-      {"Speed", 46, 7, "Speed:"},
-      {"Course", 46, 6, "Course:"},
-      {"Altitude", 3, 8, "Altitude:"},
-      {"table head", 2, 10, "SATELLITE    ELEVATION      SNR         SATELLITE    ELEVATION      SNR"},
-      {"Time Of Fix", 21, 18, "Time Of Fix: "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    EXPECT_EQ(cells.text(c.x, c.y, static_cast<int>(c.text.size())), c.text);
-    EXPECT_EQ(cells.roleAt(c.x, c.y), Role::kNormal);
-  }
+  constexpr Role N = Role::kNormal;
+  expectCells(cells, {
+      {"MODE", 2, 2, "MODE:   ", N},
+      {"POSITION and its tail up to COURSE", 2, 5, "POSITION:" + std::string(34, ' ') + "COURSE & SPEED:", N},
+      {"Latitude", 3, 6, "Latitude:", N},
+      {"Longitude and Speed on one row", 3, 7, "Longitude:", N},
+      {"Speed", 46, 7, "Speed:", N},
+      {"Course", 46, 6, "Course:", N},
+      {"Altitude", 3, 8, "Altitude:", N},
+      {"table head", 2, 10, "SATELLITE    ELEVATION      SNR         SATELLITE    ELEVATION      SNR", N},
+      {"Time Of Fix", 21, 18, "Time Of Fix: ", N},
+  });
   // Blank to the right edge of the interior, and nothing on the frame.
   EXPECT_EQ(cells.text(70, 10, 5), "SNR  ");
   EXPECT_EQ(cells.text(1, 3, 74), std::string(74, ' '));
@@ -93,6 +103,8 @@ TEST(MonitorValues, PositionCourseAndSpeedTexts) {
 TEST(MonitorValues, NegativeZeroMinutesOfANegativeAngleStaySouth) {
   DegMin angle{-33, 0.0};  // whole degrees: the minutes carry no sign
   EXPECT_EQ(monitor::latitudeText(angle), "33\370 0.0000' South  ");
+  DegMin justBelow{-32, -59.999999999};  // -33 degrees with a rounding error
+  EXPECT_EQ(monitor::latitudeText(justBelow), "33\370 0.0000' South  ");
   DegMin small{0, -30.0};
   EXPECT_EQ(monitor::latitudeText(small), "00\37030.0000' South  ");
 }
@@ -162,26 +174,18 @@ TEST(MonitorDraw, RolesAndBlankAreasBeforeTheFirstFix) {
   in.position = &p;
   in.courseSpeed = &cs;
   WindowCells on = painted(in);
-  struct Case {
-    const char* legend;
-    int x, y;
-    std::string text;
-  } cases[] = {
-      {"logging", 30, 2, "Logging Enabled "},
-      {"fix mode", 11, 2, "3D     "},
-      {"status", 11, 3, "Doing Fixes       "},
-      {"latitude", 17, 6, "33\37030.0000' South  "},
-      {"longitude", 17, 7, "151\37015.0000' East  "},
-      {"altitude", 17, 8, "328.08'  "},
-      {"time of fix", 35, 18, "SUN 00:00:00   "},
-      {"course", 60, 6, "  0.0\370 True  "},
-      {"speed", 60, 7, "   22  MPH  "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    EXPECT_EQ(on.text(c.x, c.y, static_cast<int>(c.text.size())), c.text);
-    EXPECT_EQ(on.roleAt(c.x, c.y), Role::kHighlight);
-  }
+  constexpr Role H = Role::kHighlight;
+  expectCells(on, {
+      {"logging", 30, 2, "Logging Enabled ", H},
+      {"fix mode", 11, 2, "3D     ", H},
+      {"status", 11, 3, "Doing Fixes       ", H},
+      {"latitude", 17, 6, "33\37030.0000' South  ", H},
+      {"longitude", 17, 7, "151\37015.0000' East  ", H},
+      {"altitude", 17, 8, "328.08'  ", H},
+      {"time of fix", 35, 18, "SUN 00:00:00   ", H},
+      {"course", 60, 6, "  0.0\370 True  ", H},
+      {"speed", 60, 7, "   22  MPH  ", H},
+  });
   // The label before a value keeps its place and role.
   EXPECT_EQ(on.text(3, 6, 9), "Latitude:");
   EXPECT_EQ(on.roleAt(3, 6), Role::kNormal);
@@ -209,12 +213,7 @@ TEST(MonitorDraw, SatelliteTableRowsMarkerAndBlanks) {
   const monitor::SatelliteEntry five[5] = {
       {3, 45.0f, 40.5f}, {14, 5.25f, 3.0f}, {7, 89.95f, 12.25f}, {22, 0.0f, 0.0f}, {31, -1.5f, 9.0f}};
   cells.put(monitor::satelliteTableTexts(five, 5, sel));
-  struct Case {
-    const char* legend;
-    int x, y;
-    std::string text;
-    Role role;
-  } cases[] = {
+  expectCells(cells, {
       {"entry 0 marker", 2, 12, "=>", Role::kNormal},
       {"entry 0 number", 4, 12, "# 3", Role::kHighlight},
       {"entry 0 elevation", 17, 12, " 45.0\370", Role::kHighlight},
@@ -230,12 +229,7 @@ TEST(MonitorDraw, SatelliteTableRowsMarkerAndBlanks) {
       {"row 14 right blanked", 42, 14, std::string(32, ' '), Role::kHighlight},
       {"row 15 left blanked", 2, 15, std::string(32, ' '), Role::kHighlight},
       {"row 17 right blanked", 42, 17, std::string(32, ' '), Role::kHighlight},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    EXPECT_EQ(cells.text(c.x, c.y, static_cast<int>(c.text.size())), c.text);
-    EXPECT_EQ(cells.roleAt(c.x, c.y), c.role);
-  }
+  });
   // Satellite 7 is listed in the selection but, in edition 1.08, not among
   // the satellites in use; edition 1.06 looks at all four numbers.
   EXPECT_EQ(cells.text(2, 13, 2), fd::kEdition106 ? "=>" : "  ");

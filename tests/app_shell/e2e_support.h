@@ -1,0 +1,153 @@
+// Support for the end-to-end tests of the windowed program: a scratch
+// directory, the simulator on a pseudo-terminal, and a tmux server with one
+// 80x25 pane, keys sent with send-keys and the screen read with
+// capture-pane. Shared by the test folders that drive the program.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace e2e {
+
+inline const std::string kBin = FIXDESK_BINARY_DIR;
+inline const std::string kFixdesk = kBin + "/app/fixdesk";
+inline const std::string kFixdesk6 = kBin + "/app/fixdesk6";
+inline const std::string kSim = kBin + "/sim/fixdesk-sim";
+
+inline std::string run(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Polls `ready` every 50 ms until it holds or `seconds` pass.
+inline bool waitUntil(const std::function<bool()>& ready, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ready();
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
+inline std::string readFile(const std::string& path) {
+  std::string out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// A scratch directory: the program's home (initialization data and
+// configuration file) and the working directory of the run.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    char t[] = "/tmp/fd_e2e_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  ~Scratch() { run("rm -rf " + quote(dir)); }
+};
+
+// The simulator on a pseudo-terminal, linked at `link`.
+class Simulator {
+ public:
+  Simulator(const std::string& link, const std::string& args) : link_{link} {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string cmd = "exec " + quote(kSim) + " --link " + quote(link) + " " + args;
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    struct stat st{};
+    waitUntil([&] { return lstat(link.c_str(), &st) == 0; }, 5);
+  }
+  ~Simulator() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status;
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+ private:
+  std::string link_;
+  pid_t pid_ = -1;
+};
+
+// One tmux server with one 80x25 pane running `command`.
+class Terminal {
+ public:
+  Terminal(const std::string& dir, const std::string& command) {
+    static int serial = 0;  // one server per terminal, also within one process
+    socket_ = "fd_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+    const std::string pane = "cd " + quote(dir) + " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) +
+                             " SHELL=/bin/sh " + command + "; echo EXITED rc=$?; sleep 600";
+    run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
+  }
+  ~Terminal() { run(tmux() + " kill-server 2>/dev/null"); }
+
+  void keys(const std::string& k) { run(tmux() + " send-keys -t T " + k); }
+  // "--": a text that begins with '-' is typed, not taken as an option.
+  void text(const std::string& t) { run(tmux() + " send-keys -t T -l -- " + quote(t)); }
+  std::string screen(bool colours = false) {
+    return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t T");
+  }
+  bool waitFor(const std::string& what, double seconds = 10) {
+    return waitUntil([&] { return screen().find(what) != std::string::npos; }, seconds);
+  }
+  bool waitGone(const std::string& what, double seconds = 5) {
+    return waitUntil([&] { return screen().find(what) == std::string::npos; }, seconds);
+  }
+  // The screen line `row` (0-based).
+  std::string line(int row) {
+    const std::string s = screen();
+    std::size_t at = 0;
+    for (int r = 0; r < row && at != std::string::npos; ++r) {
+      at = s.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return {};
+    return s.substr(at, s.find('\n', at) - at);
+  }
+
+ private:
+  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string socket_;
+};
+
+}  // namespace e2e

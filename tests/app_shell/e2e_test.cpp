@@ -1,0 +1,156 @@
+// The program as a user sees it: fixdesk in a real terminal (tmux, 80x25)
+// against the simulator on a pseudo-terminal, keys pressed with send-keys,
+// the screen read with capture-pane. Each test starts and ends its own tmux
+// server and simulator.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "e2e_support.h"
+
+namespace {
+
+using namespace e2e;  // the support moved to e2e_support.h (shared with tests/commands)
+
+constexpr const char* kTitle = "FIELDNAV APPLICATION DEMONSTRATION";
+
+class Monitor : public ::testing::Test {
+ protected:
+  void start(const std::string& options = "") {
+    std::ofstream(scratch_.dir + "/FIXDESK.CFG") << "5,00:00,FIXDESK.LOG";
+    // A configuration file, so no "Does Not Exist" box stands over the screen.
+    writeFile(scratch_.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
+    sim_ = std::make_unique<Simulator>(scratch_.dir + "/gps", "--start warm --warm-fix-delay 1");
+    term_ = std::make_unique<Terminal>(
+        scratch_.dir, quote(kFixdesk) + " -c " + quote(scratch_.dir + "/gps") + " " + options);
+    ASSERT_TRUE(term_->waitFor(kTitle, 20)) << term_->screen();
+    ASSERT_TRUE(term_->waitFor("MODE:")) << term_->screen();
+  }
+  std::string initFile() const { return scratch_.dir + "/gpsinit.dat"; }
+
+  Scratch scratch_;
+  std::unique_ptr<Simulator> sim_;
+  std::unique_ptr<Terminal> term_;
+};
+
+TEST_F(Monitor, MenusOpenAndAltXEndsWithZeroRewritingTheInitFile) {
+  start();
+  // F10 selects the menu bar; Down drops the ≡ menu, Right moves to File.
+  const std::string before = term_->screen(true);
+  term_->keys("F10");
+  // The selected title shows in other colours.
+  ASSERT_TRUE(waitUntil([&] { return term_->screen(true).substr(0, 40) != before.substr(0, 40); }, 5));
+  term_->keys("Down");
+  ASSERT_TRUE(term_->waitFor("About...")) << term_->screen();
+  term_->keys("Right");
+  ASSERT_TRUE(term_->waitFor("Change Dir...")) << term_->screen();
+  EXPECT_NE(term_->screen().find("Open...  F3"), std::string::npos);
+  EXPECT_NE(term_->screen().find("Exit  Alt-X"), std::string::npos);
+  term_->keys("Escape");
+  ASSERT_TRUE(term_->waitGone("Change Dir...")) << term_->screen();
+  term_->keys("Escape");
+  ASSERT_TRUE(waitUntil([&] { return term_->screen(true).substr(0, 40) == before.substr(0, 40); }, 5));
+  EXPECT_EQ(term_->line(24), " Alt-F3 Close  Alt-M Mark  Alt-X Exit");  // trailing blanks cut
+  EXPECT_EQ(term_->line(0).rfind(" ≡  File  Logging  Option  Mark ", 0), 0u);
+
+  unlink(initFile().c_str());
+  // The focus goes back to the window at the loop's next pass.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  term_->keys("M-x");
+  ASSERT_TRUE(term_->waitFor("EXITED rc=0")) << term_->screen();
+  struct stat st{};
+  EXPECT_EQ(stat(initFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2500);
+}
+
+TEST_F(Monitor, F3OpensAFileInAViewerAndAltF3ClosesIt) {
+  {
+    std::ofstream f(scratch_.dir + "/notes.txt");
+    f << "first line of the notes\n\nthird line\n";
+  }
+  start();
+  term_->keys("F3");
+  ASSERT_TRUE(term_->waitFor("Open a File")) << term_->screen();
+  term_->text("notes.txt");
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitFor("first line of the notes")) << term_->screen();
+  EXPECT_NE(term_->line(1).find("notes.txt"), std::string::npos);  // title in the top line
+  EXPECT_NE(term_->line(1).find("0"), std::string::npos);          // window number 0
+  // Line 3 of the file at the interior's row 2, just inside the frame.
+  EXPECT_EQ(term_->line(4).rfind("║third line", 0), 0u) << term_->screen();
+  term_->keys("M-F3");
+  ASSERT_TRUE(term_->waitGone("first line of the notes")) << term_->screen();
+  EXPECT_NE(term_->screen().find(kTitle), std::string::npos);
+  // Alt-F3 with only the monitor window open does nothing.
+  term_->keys("M-F3");
+  EXPECT_TRUE(term_->waitFor(kTitle));
+}
+
+TEST_F(Monitor, DosShellRoundTrip) {
+  start();
+  term_->keys("M-f");
+  ASSERT_TRUE(term_->waitFor("DOS Shell")) << term_->screen();
+  term_->keys("d");
+  ASSERT_TRUE(term_->waitFor("Type EXIT to return...")) << term_->screen();
+  EXPECT_TRUE(term_->waitGone(kTitle));
+  term_->text("echo marker-$((6*7))");
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitFor("marker-42")) << term_->screen();
+  term_->text("exit");
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitFor(kTitle)) << term_->screen();
+  EXPECT_TRUE(term_->waitGone("marker-42"));
+  EXPECT_NE(term_->screen().find("Alt-X Exit"), std::string::npos);
+}
+
+TEST_F(Monitor, ColourOptionChangesTheHighlight) {
+  // A value cell (fix mode at window (11,2) = screen column 12, row 4)
+  // against its label "MODE:" on the same row: same attributes without -C,
+  // different with it.
+  const auto attributesDiffer = [&] {
+    std::string row = term_->screen(true);
+    std::size_t at = row.find("MODE:");
+    if (at == std::string::npos) return false;
+    row = row.substr(at, row.find('\n', at) - at);
+    // An escape sequence between the label and the value means a change.
+    return row.find("\033[", 5) <= row.find_first_not_of(" ", 5);
+  };
+  start();
+  ASSERT_TRUE(term_->waitFor("3D")) << term_->screen();
+  EXPECT_FALSE(attributesDiffer()) << term_->screen(true);
+  term_.reset();
+  sim_.reset();
+  start("-C");
+  ASSERT_TRUE(term_->waitFor("3D")) << term_->screen();
+  EXPECT_TRUE(attributesDiffer()) << term_->screen(true);
+}
+
+TEST(StartUp, SilentLineShowsTheErrorAndEndsWithOne) {
+  Scratch scratch;
+  // A pseudo-terminal nobody answers on.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  Terminal term{scratch.dir, quote(kFixdesk) + " -c " + quote(slave)};
+  EXPECT_TRUE(term.waitFor("Initializing...", 10)) << term.screen();
+  ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
+  EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos);
+  EXPECT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
+  close(master);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Logging, marking and the settings dialogs as a user sees them: the
+// program in tmux against the simulator (see tests/app_shell/e2e_support.h).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "../app_shell/e2e_support.h"
+#include "app/position_log.h"
+#include "platform/edition.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kTitle = "FIELDNAV APPLICATION DEMONSTRATION";
+// The input line of the dialogs at (25,8) and (20,8): screen row 12.
+constexpr int kInputRow = 12;
+
+// One data line of this edition, unmarked (the Mark field follows).
+const std::regex kLineStart(fd::kEdition106
+    ? R"(\d\d:\d\d:\d\d,\d\d, ?\d?\d\.\d{4},[NS],\d{3}, ?\d?\d\.\d{4},[EW],-?\d+\.\d,\d{3}\.\d,\d+\.\d,)"
+    : R"(\d\d:\d\d:\d\d,[+-]\d+\.\d{5},[+-]\d+\.\d{5},-?\d+\.\d,\d{3}\.\d,\d+\.\d,)");
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Settings : public ::testing::Test {
+ protected:
+  void start() {
+    sim_ = std::make_unique<Simulator>(
+        path("gps"), std::string("--start warm --warm-fix-delay 1") +
+                         (fd::kEdition106 ? " --edition 106" : ""));
+    term_ = std::make_unique<Terminal>(
+        scratch_.dir, quote(fd::kEdition106 ? kFixdesk6 : kFixdesk) + " -c " + quote(path("gps")));
+    ASSERT_TRUE(term_->waitFor(kTitle, 20)) << term_->screen();
+  }
+  void startWithConfig(const std::string& line) {
+    writeFile(config(), line);
+    start();
+  }
+  void quit() {
+    term_->keys("M-x");
+    ASSERT_TRUE(term_->waitFor("EXITED rc=0")) << term_->screen();
+    term_.reset();
+    sim_.reset();
+  }
+  // Opens a menu with its Alt key and picks an item by its hot letter.
+  void command(const char* altKey, const char* itemText, const char* letter) {
+    term_->keys(altKey);
+    ASSERT_TRUE(term_->waitFor(itemText)) << term_->screen();
+    term_->keys(letter);
+  }
+  // Waits for the dialog titled `title` with `text` in its input line
+  // (just inside the dialog's left frame; the window behind is inactive, so
+  // the only double line on that row is the dialog's).
+  void dialogShows(const std::string& title, const std::string& text) {
+    ASSERT_TRUE(term_->waitFor(" " + title + " ")) << term_->screen();
+    const std::string want = "\u2551   " + (text.empty() ? std::string(20, ' ') : text + " ");
+    const bool shown = waitUntil([&] { return term_->line(kInputRow).find(want) != std::string::npos; }, 3);
+    EXPECT_TRUE(shown) << "input line shows \"" << text << "\"\n" << term_->screen();
+  }
+  // Types `text` over the selected input and ends the dialog with Enter.
+  void enter(const std::string& text) {
+    term_->text(text);
+    term_->keys("Enter");
+  }
+  // Esc followed at once by a key reads as Alt and that key: a pause after.
+  void escape() {
+    term_->keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  void waitForPosition() {
+    ASSERT_TRUE(term_->waitFor(fd::kEdition106 ? "Latitude:     " : " North", 20)) << term_->screen();
+    ASSERT_TRUE(term_->waitFor("Time Of Fix:  ", 5));
+  }
+  void startLogging(const std::string& name) {
+    command("M-l", "Start/Stop logging", "s");
+    ASSERT_TRUE(term_->waitFor(" GPS Log File ")) << term_->screen();
+    enter(name);
+    ASSERT_TRUE(term_->waitFor("Logging Enabled")) << term_->screen();
+  }
+  void stopLogging() {
+    command("M-l", "Start/Stop logging", "s");
+    ASSERT_TRUE(term_->waitFor("Logging Disabled")) << term_->screen();
+  }
+  // The configuration file holds `text` (it is written just after the
+  // dialog closes).
+  void expectConfig(const std::string& text) {
+    EXPECT_TRUE(waitUntil([&] { return readFile(config()) == text; }, 3)) << readFile(config());
+  }
+  std::string path(const std::string& name) const { return scratch_.dir + "/" + name; }
+  std::string config() const { return path("FIXDESK.CFG"); }
+  std::vector<std::string> logLines(const std::string& name) const { return lines(readFile(path(name))); }
+
+  Scratch scratch_;
+  std::unique_ptr<Simulator> sim_;
+  std::unique_ptr<Terminal> term_;
+};
+
+TEST_F(Settings, LogsEveryIntervalAndAppendsAfterStopAndStart) {
+  startWithConfig("2,00:00,FIXDESK.LOG");
+  waitForPosition();
+  startLogging("trip.log and more");  // the first word only
+  ASSERT_TRUE(term_->waitFor("Location Logged", 5)) << term_->screen();
+  ASSERT_TRUE(waitUntil([&] { return logLines("trip.log").size() >= 4; }, 8));
+  EXPECT_TRUE(term_->waitGone("Location Logged", 3)) << "the notice stays one second";
+  stopLogging();
+  const auto first = logLines("trip.log");
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(first[0] + "\n", logHeaderLine());
+  for (std::size_t i = 1; i < first.size(); ++i) {
+    SCOPED_TRACE(first[i]);
+    EXPECT_TRUE(std::regex_match(first[i], kLineStart)) << "an unmarked line ends with the empty Mark field";
+  }
+  // Every 2 seconds: the whole seconds of consecutive lines differ by 2.
+  const auto second = [](const std::string& l) { return std::stoi(l.substr(6, 2)); };
+  EXPECT_EQ((second(first[2]) - second(first[1]) + 60) % 60, 2) << first[1] << "\n" << first[2];
+  expectConfig("2,00:00,trip.log\n");
+
+  startLogging("trip.log");
+  ASSERT_TRUE(waitUntil([&] { return logLines("trip.log").size() > first.size(); }, 6));
+  stopLogging();
+  const auto again = logLines("trip.log");
+  EXPECT_EQ(std::count(again.begin(), again.end(), first[0]), 1) << "no second header";
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), again.begin())) << "appended";
+  quit();
+}
+
+TEST_F(Settings, MarksAPointWithTheTextAsTyped) {
+  startWithConfig("600,00:00,marks.log");
+  waitForPosition();
+  term_->keys("M-m");
+  ASSERT_TRUE(term_->waitFor("Marking is disabled")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Marking is disabled")) << term_->screen();
+
+  startLogging("marks.log");
+  term_->keys("M-m");
+  dialogShows("Manual Marking", "");
+  enter("pole 7, 100% sure %s");
+  ASSERT_TRUE(term_->waitGone(" Manual Marking ")) << term_->screen();
+  term_->keys("M-m");
+  ASSERT_TRUE(term_->waitFor(" Manual Marking ")) << term_->screen();
+  term_->text("dropped");
+  escape();
+  ASSERT_TRUE(term_->waitGone(" Manual Marking ")) << term_->screen();
+  stopLogging();
+  const auto log = logLines("marks.log");
+  ASSERT_EQ(log.size(), 3u) << readFile(path("marks.log"));
+  EXPECT_TRUE(std::regex_search(log[1], kLineStart, std::regex_constants::match_continuous)) << log[1];
+  EXPECT_TRUE(log[1].ends_with(",pole 7, 100% sure %s")) << log[1];
+  EXPECT_TRUE(log[2].ends_with(",")) << "a cancelled mark leaves an unmarked line: " << log[2];
+  quit();
+}
+
+TEST_F(Settings, DialogsAndTheConfigurationAfterARestart) {
+  start();
+  ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Does Not Exist")) << term_->screen();
+  expectConfig("5,00:00,FIXDESK.LOG");
+
+  command("M-l", "Logging interval", "l");
+  dialogShows("LOG Interval", "5");
+  enter("abc");
+  dialogShows("LOG Interval", "0");
+  escape();  // with 0 the dialog comes back
+  dialogShows("LOG Interval", "0");
+  enter("7");
+  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+  expectConfig("7,00:00,FIXDESK.LOG\n");
+
+  command("M-o", "Local time offset", "l");
+  dialogShows("Local Time Offset", "00:00");
+  enter("24:00");
+  dialogShows("Local Time Offset", "00:00");
+  enter("5");  // incomplete: the text shown stays as it was
+  dialogShows("Local Time Offset", "00:00");
+  enter("-5:30");
+  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  expectConfig("7, -05:30,FIXDESK.LOG\n");
+
+  command("M-o", "Set PC clock", "s");  // only ever cancelled: tests leave the clock alone
+  ASSERT_TRUE(term_->waitFor("PC clock will now be set")) << term_->screen();
+  escape();
+  ASSERT_TRUE(term_->waitGone("PC clock will now be set")) << term_->screen();
+  quit();
+
+  start();
+  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
+  command("M-o", "Local time offset", "l");
+  dialogShows("Local Time Offset", "-05:30");  // the reader skips the blank
+  escape();
+  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  command("M-l", "Logging interval", "l");
+  dialogShows("LOG Interval", "7");
+  escape();
+  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+  expectConfig("7, -05:30,FIXDESK.LOG\n");
+  quit();
+}
+
+}  // namespace

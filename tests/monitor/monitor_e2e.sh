@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The monitor window as a user sees it: the program in a tmux pane (80x25)
+# against the simulator. The live position appears, the satellite table
+# fills after a cycle, an almanac load runs through its status texts a
+# minute after the start, and after Alt-X the initialization data file holds
+# the 32 pages with the three flags.
+#   monitor_e2e.sh PROGRAM SIMULATOR EDITION
+set -uo pipefail
+program=$1 sim=$2 edition=$3
+
+dir=$(mktemp -d /tmp/fd_monitor_e2e_XXXXXX)
+socket="fd_monitor_e2e_$$"
+sim_pid=""
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 1' TERM INT
+fail() {
+  echo "FAILED: $*"
+  echo "--- screen:"
+  screen
+  exit 1
+}
+screen() { tmux -L "$socket" capture-pane -p -t T 2>/dev/null; }
+# Screen row (0-based) as characters.
+row() { screen | sed -n "$(($1 + 1))p"; }
+# Characters from 0-based column $2, $3 of them, of row $1.
+cells() { row "$1" | python3 -c "import sys; l=sys.stdin.read().rstrip('\n'); print(l[$2:$2+$3])"; }
+# Waits up to $2 seconds for the command $1 to succeed.
+wait_for() {
+  local end=$((SECONDS + $2))
+  while ((SECONDS < end)); do
+    eval "$1" && return 0
+    sleep 0.05
+  done
+  eval "$1"
+}
+
+sim_edition=()
+[ "$edition" = 106 ] && sim_edition=(--edition 106)
+"$sim" --link "$dir/gps" "${sim_edition[@]}" --start warm --warm-fix-delay 1 \
+  --lat -33.5 --lon 151.25 --alt 100 --speed 10 --answer-delay 250 >"$dir/sim.out" 2>&1 &
+sim_pid=$!
+wait_for "[ -e '$dir/gps' ]" 5 || fail "the simulator did not start"
+
+tmux -L "$socket" new-session -d -s T -x 80 -y 25 \
+  "cd '$dir' && TERM=tmux-256color FIXDESK_HOME='$dir' '$program' -c '$dir/gps' -i '$dir/gpsinit.dat'; echo EXITED rc=\$?; sleep 600"
+
+# Window (x, y) is screen column x + 1, row y + 2.
+wait_for "screen | grep -q 'FIELDNAV APPLICATION DEMONSTRATION'" 15 || fail "no monitor window"
+# A first start creates the configuration file and says so in a box.
+if wait_for "screen | grep -q 'Does Not Exist'" 3; then
+  tmux -L "$socket" send-keys -t T Enter
+  wait_for "! screen | grep -q 'Does Not Exist'" 5 || fail "the configuration notice did not close"
+fi
+wait_for "cells 8 18 19 | grep -qE \"^33°(29|30)\\.[0-9]{4}' South  \$\"" 15 ||
+  fail "no latitude at (17,6)"
+[ "$(cells 10 18 6)" != "      " ] || fail "no altitude at (17,8)"
+cells 9 61 12 | grep -q "  MPH  " || fail "no speed at (60,7)"
+
+# The first satellite cycle ends with the table drawn in rows 12..
+wait_for "cells 14 5 3 | grep -q '^#[ 0-9][0-9]$'" 20 || fail "the satellite table did not fill"
+cells 14 18 6 | grep -q '°$' || fail "no elevation at (17,12)"
+
+# A minute after the start the almanac load runs; its texts at (50,3).
+# Each request waits a quarter second for its answer, so each shows long
+# enough to be seen.
+seen="$dir/status.txt"
+: >"$seen"
+end=$((SECONDS + 90))
+while ((SECONDS < end)); do
+  cells 5 51 23 >>"$seen"
+  grep -q "Health Page Requested" "$seen" && break
+  sleep 0.05
+done
+grep -q "Alm Page #" "$seen" || fail "no page requests shown"
+grep -q "Health Page Requested  " "$seen" || fail "the load did not reach the health page"
+if [ "$edition" = 106 ]; then
+  wait_for "[ \"\$(cells 5 51 23)\" = 'Almanac Load Completed ' ]" 10 || fail "no completion text"
+else
+  wait_for "[ \"\$(cells 5 51 23)\" = '                       ' ]" 10 || fail "the status area was not blanked"
+  [ "$(cells 6 12 14)" = "Almanac OK    " ] || fail "no almanac state at (11,4)"
+fi
+
+tmux -L "$socket" send-keys -t T M-x
+wait_for "screen | grep -q 'EXITED rc=0'" 15 || fail "Alt-X did not end the program with 0"
+python3 - "$dir/gpsinit.dat" <<'EOF' || fail "the stored almanac is incomplete"
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+mask = struct.unpack_from("<I", d, 2472)[0]
+flags = list(d[2476:2479])
+pages = [d[k * 70 + 1] == 2 and d[k * 70 + 2] == k + 1 for k in range(32)]
+ok = len(d) == 2500 and mask == 0xFFFFFFFF and flags == [1, 1, 1] and all(pages)
+print("mask %08X flags %s" % (mask, flags))
+sys.exit(0 if ok else 1)
+EOF
+echo PASSED
