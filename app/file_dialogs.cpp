@@ -57,6 +57,9 @@ class TListDialog : public tv::TvWindow {
   }
 
  protected:
+  static tv::TRect centredOn(finalcut::FWidget* d, int w, int h) {
+    return tv::desktopExtent(d).centred(w, h);
+  }
   finalcut::FButton* addButton(const tv::TRect& r, std::string_view text, std::function<void()> f) {
     auto* b = new finalcut::FButton{tv::hotKeyText(text), this};
     tv::placeButton(*b, r);
@@ -100,9 +103,6 @@ class TOpenFileDialog : public TListDialog {
   const std::string& chosen() const { return chosen_; }
 
  private:
-  static tv::TRect centredOn(finalcut::FWidget* d, int w, int h) {
-    return tv::desktopExtent(d).centred(w, h);
-  }
   void refresh() {
     const DirListing l = listDirectory(dir_, wildcard_);
     std::vector<std::string> names = l.files;
@@ -154,9 +154,6 @@ class TChDirDialog : public TListDialog {
   }
 
  private:
-  static tv::TRect centredOn(finalcut::FWidget* d, int w, int h) {
-    return tv::desktopExtent(d).centred(w, h);
-  }
   void show(const std::string& dir) {
     dir_ = dir;
     fill(listDirectory(dir_, "").dirs);

@@ -32,7 +32,6 @@ using finalcut::FString;
 namespace {
 
 TMonitorApp* the_app = nullptr;
-long dbg_calls = 0, dbg_runs = 0, dbg_wakes = 0;
 std::atomic<bool> stop_requested{false};
 SensorStartup* the_startup = nullptr;
 
@@ -156,7 +155,6 @@ TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& opt
 }
 
 TMonitorApp::~TMonitorApp() {
-  if (FILE* f = fopen("/tmp/idle_stats.txt", "w")) { fprintf(f, "calls %ld runs %ld wakes %ld\n", dbg_calls, dbg_runs, dbg_wakes); fclose(f); }
   runHook(AppHook::kClose);
   // A menu's title item lives inside the menu object but is listed as the
   // menu bar's child: the menus go first, while the bar still stands.
@@ -383,7 +381,6 @@ void TMonitorApp::draw() {
 // event waits; the loop sleeps in its input wait between passes until a
 // key, the second timer or the tick work's hooks wake it.
 void TMonitorApp::processExternalUserEvent() {
-  ++dbg_calls;
   if (stop_requested.load()) {
     FApplication::exit(kExitOk);
     return;
@@ -403,8 +400,7 @@ void TMonitorApp::processExternalUserEvent() {
     nanosleep(&pause, nullptr);
   }
   last_idle_ns_ = monotonicNs();
-  ++dbg_runs;
-  if (appWakeTake()) ++dbg_wakes;
+  appWakeTake();
   // A lone Esc waits for the key time-out, which is only looked at when the
   // loop wakes.
   if (finalcut::FKeyboard::getInstance().hasPendingInput()) appWakeSoon(kEscapeWake);
@@ -412,7 +408,7 @@ void TMonitorApp::processExternalUserEvent() {
   pacer_.idle(clockTextNow().c_str(), *this);
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
-  if (std::getenv("FD_NOFORCE") == nullptr) forceTerminalUpdate();
+  forceTerminalUpdate();
 }
 
 void TMonitorApp::everyCall() { monitorEveryCall(window_); }

@@ -13,62 +13,70 @@ class TvColorTheme final : public finalcut::FWidgetColors {
   finalcut::FString getClassName() const override { return "TvColorTheme"; }
 
   void setColorTheme() override {
-    set(term_fg, term_bg, ColorRole::kDesktop);
-    set(list_fg, list_bg, ColorRole::kListNormal);
-    set(selected_list_fg, selected_list_bg, ColorRole::kListSelected);
-    set(current_element_focus_fg, current_element_focus_bg, ColorRole::kListSelected);
-    set(current_element_fg, current_element_bg, ColorRole::kListNormal);
-    current_inc_search_element_fg = fg(ColorRole::kListSelected);
-    set(selected_current_element_focus_fg, selected_current_element_focus_bg, ColorRole::kListSelected);
-    set(selected_current_element_fg, selected_current_element_bg, ColorRole::kListNormal);
-    set(label_fg, label_bg, ColorRole::kDialogText);
-    set(label_inactive_fg, label_inactive_bg, ColorRole::kDialogText);
-    set(label_hotkey_fg, label_hotkey_bg, ColorRole::kDialogLabelHotKey);
-    label_emphasis_fg = fg(ColorRole::kDialogLabelHotKey);
-    label_ellipsis_fg = fg(ColorRole::kDialogText);
-    set(inputfield_active_focus_fg, inputfield_active_focus_bg, ColorRole::kInputLine);
-    set(inputfield_active_fg, inputfield_active_bg, ColorRole::kInputLine);
-    set(inputfield_inactive_fg, inputfield_inactive_bg, ColorRole::kInputLine);
-    set(dialog_fg, dialog_bg, ColorRole::kDialogText);
-    dialog_resize_fg = fg(ColorRole::kDialogFrame);
-    dialog_emphasis_fg = fg(ColorRole::kDialogFrame);
-    set(error_box_fg, error_box_bg, ColorRole::kErrorText);
-    error_box_emphasis_fg = fg(ColorRole::kDialogFrame);
-    set(tooltip_fg, tooltip_bg, ColorRole::kMenuNormal);
-    set(shadow_fg, shadow_bg, ColorRole::kShadow);
-    set(toggle_button_active_focus_fg, toggle_button_active_focus_bg, ColorRole::kButtonDefault);
-    set(toggle_button_active_fg, toggle_button_active_bg, ColorRole::kButtonNormal);
-    set(toggle_button_inactive_fg, toggle_button_inactive_bg, ColorRole::kButtonNormal);
-    set(button_active_focus_fg, button_active_focus_bg, ColorRole::kButtonDefault);
-    set(button_active_fg, button_active_bg, ColorRole::kButtonNormal);
-    set(button_inactive_fg, button_inactive_bg, ColorRole::kMenuDisabled);
-    button_hotkey_fg = fg(ColorRole::kButtonHotKey);
-    set(titlebar_active_fg, titlebar_active_bg, ColorRole::kDialogFrame);
-    set(titlebar_inactive_fg, titlebar_inactive_bg, ColorRole::kWindowFramePassive);
-    set(titlebar_button_fg, titlebar_button_bg, ColorRole::kDialogFrame);
-    set(titlebar_button_focus_fg, titlebar_button_focus_bg, ColorRole::kMenuSelected);
-    set(menu_active_focus_fg, menu_active_focus_bg, ColorRole::kMenuSelected);
-    set(menu_active_fg, menu_active_bg, ColorRole::kMenuNormal);
-    set(menu_inactive_fg, menu_inactive_bg, ColorRole::kMenuDisabled);
-    set(menu_hotkey_fg, menu_hotkey_bg, ColorRole::kMenuHotKey);
-    set(statusbar_fg, statusbar_bg, ColorRole::kStatusNormal);
-    set(statusbar_hotkey_fg, statusbar_hotkey_bg, ColorRole::kStatusHotKey);
-    statusbar_separator_fg = fg(ColorRole::kStatusNormal);
-    set(statusbar_active_fg, statusbar_active_bg, ColorRole::kMenuSelected);
-    set(statusbar_active_hotkey_fg, statusbar_active_hotkey_bg, ColorRole::kMenuSelectedHotKey);
-    set(scrollbar_fg, scrollbar_bg, ColorRole::kScrollBar);
-    set(scrollbar_button_fg, scrollbar_button_bg, ColorRole::kScrollBar);
-    set(scrollbar_button_inactive_fg, scrollbar_button_inactive_bg, ColorRole::kScrollBar);
-    set(progressbar_fg, progressbar_bg, ColorRole::kMenuNormal);
+    for (const Row& r : kRows) {
+      const auto pair = tv::fcColors(r.role);
+      this->*r.fg = pair.getForegroundColor();
+      if (r.bg != nullptr) this->*r.bg = pair.getBackgroundColor();
+    }
   }
 
  private:
-  static FColor fg(ColorRole r) { return tv::fcColors(r).getForegroundColor(); }
-  static void set(FColor& f, FColor& b, ColorRole r) {
-    const auto pair = tv::fcColors(r);
-    f = pair.getForegroundColor();
-    b = pair.getBackgroundColor();
-  }
+  using Member = FColor FWidgetColors::*;
+  struct Row {
+    Member fg;
+    Member bg;  // null: a foreground only
+    ColorRole role;
+  };
+  // toolkit colour                                                        role
+  static constexpr Row kRows[] = {
+      {&TvColorTheme::term_fg, &TvColorTheme::term_bg, ColorRole::kDesktop},
+      {&TvColorTheme::list_fg, &TvColorTheme::list_bg, ColorRole::kListNormal},
+      {&TvColorTheme::selected_list_fg, &TvColorTheme::selected_list_bg, ColorRole::kListSelected},
+      {&TvColorTheme::current_element_focus_fg, &TvColorTheme::current_element_focus_bg, ColorRole::kListSelected},
+      {&TvColorTheme::current_element_fg, &TvColorTheme::current_element_bg, ColorRole::kListNormal},
+      {&TvColorTheme::current_inc_search_element_fg, nullptr, ColorRole::kListSelected},
+      {&TvColorTheme::selected_current_element_focus_fg, &TvColorTheme::selected_current_element_focus_bg, ColorRole::kListSelected},
+      {&TvColorTheme::selected_current_element_fg, &TvColorTheme::selected_current_element_bg, ColorRole::kListNormal},
+      {&TvColorTheme::label_fg, &TvColorTheme::label_bg, ColorRole::kDialogText},
+      {&TvColorTheme::label_inactive_fg, &TvColorTheme::label_inactive_bg, ColorRole::kDialogText},
+      {&TvColorTheme::label_hotkey_fg, &TvColorTheme::label_hotkey_bg, ColorRole::kDialogLabelHotKey},
+      {&TvColorTheme::label_emphasis_fg, nullptr, ColorRole::kDialogLabelHotKey},
+      {&TvColorTheme::label_ellipsis_fg, nullptr, ColorRole::kDialogText},
+      {&TvColorTheme::inputfield_active_focus_fg, &TvColorTheme::inputfield_active_focus_bg, ColorRole::kInputLine},
+      {&TvColorTheme::inputfield_active_fg, &TvColorTheme::inputfield_active_bg, ColorRole::kInputLine},
+      {&TvColorTheme::inputfield_inactive_fg, &TvColorTheme::inputfield_inactive_bg, ColorRole::kInputLine},
+      {&TvColorTheme::dialog_fg, &TvColorTheme::dialog_bg, ColorRole::kDialogText},
+      {&TvColorTheme::dialog_resize_fg, nullptr, ColorRole::kDialogFrame},
+      {&TvColorTheme::dialog_emphasis_fg, nullptr, ColorRole::kDialogFrame},
+      {&TvColorTheme::error_box_fg, &TvColorTheme::error_box_bg, ColorRole::kErrorText},
+      {&TvColorTheme::error_box_emphasis_fg, nullptr, ColorRole::kDialogFrame},
+      {&TvColorTheme::tooltip_fg, &TvColorTheme::tooltip_bg, ColorRole::kMenuNormal},
+      {&TvColorTheme::shadow_fg, &TvColorTheme::shadow_bg, ColorRole::kShadow},
+      {&TvColorTheme::toggle_button_active_focus_fg, &TvColorTheme::toggle_button_active_focus_bg, ColorRole::kButtonDefault},
+      {&TvColorTheme::toggle_button_active_fg, &TvColorTheme::toggle_button_active_bg, ColorRole::kButtonNormal},
+      {&TvColorTheme::toggle_button_inactive_fg, &TvColorTheme::toggle_button_inactive_bg, ColorRole::kButtonNormal},
+      {&TvColorTheme::button_active_focus_fg, &TvColorTheme::button_active_focus_bg, ColorRole::kButtonDefault},
+      {&TvColorTheme::button_active_fg, &TvColorTheme::button_active_bg, ColorRole::kButtonNormal},
+      {&TvColorTheme::button_inactive_fg, &TvColorTheme::button_inactive_bg, ColorRole::kMenuDisabled},
+      {&TvColorTheme::button_hotkey_fg, nullptr, ColorRole::kButtonHotKey},
+      {&TvColorTheme::titlebar_active_fg, &TvColorTheme::titlebar_active_bg, ColorRole::kDialogFrame},
+      {&TvColorTheme::titlebar_inactive_fg, &TvColorTheme::titlebar_inactive_bg, ColorRole::kWindowFramePassive},
+      {&TvColorTheme::titlebar_button_fg, &TvColorTheme::titlebar_button_bg, ColorRole::kDialogFrame},
+      {&TvColorTheme::titlebar_button_focus_fg, &TvColorTheme::titlebar_button_focus_bg, ColorRole::kMenuSelected},
+      {&TvColorTheme::menu_active_focus_fg, &TvColorTheme::menu_active_focus_bg, ColorRole::kMenuSelected},
+      {&TvColorTheme::menu_active_fg, &TvColorTheme::menu_active_bg, ColorRole::kMenuNormal},
+      {&TvColorTheme::menu_inactive_fg, &TvColorTheme::menu_inactive_bg, ColorRole::kMenuDisabled},
+      {&TvColorTheme::menu_hotkey_fg, &TvColorTheme::menu_hotkey_bg, ColorRole::kMenuHotKey},
+      {&TvColorTheme::statusbar_fg, &TvColorTheme::statusbar_bg, ColorRole::kStatusNormal},
+      {&TvColorTheme::statusbar_hotkey_fg, &TvColorTheme::statusbar_hotkey_bg, ColorRole::kStatusHotKey},
+      {&TvColorTheme::statusbar_separator_fg, nullptr, ColorRole::kStatusNormal},
+      {&TvColorTheme::statusbar_active_fg, &TvColorTheme::statusbar_active_bg, ColorRole::kMenuSelected},
+      {&TvColorTheme::statusbar_active_hotkey_fg, &TvColorTheme::statusbar_active_hotkey_bg, ColorRole::kMenuSelectedHotKey},
+      {&TvColorTheme::scrollbar_fg, &TvColorTheme::scrollbar_bg, ColorRole::kScrollBar},
+      {&TvColorTheme::scrollbar_button_fg, &TvColorTheme::scrollbar_button_bg, ColorRole::kScrollBar},
+      {&TvColorTheme::scrollbar_button_inactive_fg, &TvColorTheme::scrollbar_button_inactive_bg, ColorRole::kScrollBar},
+      {&TvColorTheme::progressbar_fg, &TvColorTheme::progressbar_bg, ColorRole::kMenuNormal},
+  };
 };
 
 }  // namespace

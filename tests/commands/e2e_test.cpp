@@ -31,7 +31,7 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-class Settings : public ::testing::Test {
+class OnScreen : public ::testing::Test {
  protected:
   void start() {
     sim_ = std::make_unique<Simulator>(
@@ -77,7 +77,7 @@ class Settings : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
   void waitForPosition() {
-    ASSERT_TRUE(term_->waitFor(fd::kEdition106 ? "Latitude:     " : " North", 20)) << term_->screen();
+    ASSERT_TRUE(term_->waitFor("' North", 20)) << term_->screen();
     ASSERT_TRUE(term_->waitFor("Time Of Fix:  ", 5));
   }
   void startLogging(const std::string& name) {
@@ -104,7 +104,7 @@ class Settings : public ::testing::Test {
   std::unique_ptr<Terminal> term_;
 };
 
-TEST_F(Settings, LogsEveryIntervalAndAppendsAfterStopAndStart) {
+TEST_F(OnScreen, LogsEveryIntervalAndAppendsAfterStopAndStart) {
   startWithConfig("2,00:00,FIXDESK.LOG");
   waitForPosition();
   startLogging("trip.log and more");  // the first word only
@@ -133,7 +133,7 @@ TEST_F(Settings, LogsEveryIntervalAndAppendsAfterStopAndStart) {
   quit();
 }
 
-TEST_F(Settings, MarksAPointWithTheTextAsTyped) {
+TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   startWithConfig("600,00:00,marks.log");
   waitForPosition();
   term_->keys("M-m");
@@ -160,7 +160,7 @@ TEST_F(Settings, MarksAPointWithTheTextAsTyped) {
   quit();
 }
 
-TEST_F(Settings, DialogsAndTheConfigurationAfterARestart) {
+TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   start();
   ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();
   term_->keys("Enter");

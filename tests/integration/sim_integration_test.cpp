@@ -21,6 +21,12 @@ using namespace integration;
 
 constexpr double kDeg = M_PI / 180.0;
 
+void expect_position(const PositionRecord& p) {
+  EXPECT_NEAR(p.latitude, kSimLatDeg * kDeg, 0.001 * kDeg);
+  EXPECT_NEAR(p.longitude, kSimLonDeg * kDeg, 0.001 * kDeg);
+  EXPECT_NEAR(p.altitude, kSimAltM, 50.0);
+}
+
 void expect_week_and_tow(int week, double tow) {
   EXPECT_EQ(week, kSimWeek);
   // The simulated clock runs from the start time on: a test lasts seconds.
@@ -28,8 +34,15 @@ void expect_week_and_tow(int week, double tow) {
   EXPECT_LE(tow, kSimTowAtStart + 60.0);
 }
 
+std::vector<std::string> with(std::vector<std::string> more) {
+  std::vector<std::string> args = fast_warm_start_args();
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 class SimIntegrationTest : public ::testing::Test {
  protected:
+  explicit SimIntegrationTest(const std::vector<std::string>& extra = {}) : sim_(with(extra)) {}
   void SetUp() override {
     ASSERT_TRUE(sim_.ok()) << "fixdesk-sim printed no path";
     gps_hooks_reset_for_test();
@@ -43,7 +56,7 @@ class SimIntegrationTest : public ::testing::Test {
     EXPECT_EQ(library_down(), 0);
     EXPECT_EQ(sim_.stop(), 0) << "the simulator did not shut down cleanly";
   }
-  SimProcess sim_{fast_warm_start_args()};
+  SimProcess sim_;
   bool finished_ = false;
 };
 
@@ -156,20 +169,19 @@ void on_velocity(int16_t status, void*, int16_t, DataRequest* r) {
   else ++deliveries->velocities;
   deliveries->changed.notify_all();
 }
-void on_health(int16_t status, void* result, int16_t length, DataRequest* r) {
+// One-shot answers: the record (its own size) and the number of calls.
+template <typename Record, Record Deliveries::*kept, int Deliveries::*count, uint8_t id>
+void on_answer(int16_t status, void* result, int16_t length, DataRequest* r) {
   std::lock_guard<std::mutex> g(deliveries->lock);
-  if (!mine(r, 0x46) || status != 0 || length != 2) ++deliveries->wrong_request;
-  else deliveries->health = *static_cast<ReceiverHealthRecord*>(result);
-  ++deliveries->health_calls;
+  if (!mine(r, id) || status != 0 || length != sizeof(Record)) ++deliveries->wrong_request;
+  else deliveries->*kept = *static_cast<Record*>(result);
+  ++(deliveries->*count);
   deliveries->changed.notify_all();
 }
-void on_machine(int16_t status, void* result, int16_t length, DataRequest* r) {
-  std::lock_guard<std::mutex> g(deliveries->lock);
-  if (!mine(r, 0x4B) || status != 0 || length != 3) ++deliveries->wrong_request;
-  else deliveries->machine = *static_cast<MachineStatusRecord*>(result);
-  ++deliveries->machine_calls;
-  deliveries->changed.notify_all();
-}
+constexpr GpsCallback on_health =
+    on_answer<ReceiverHealthRecord, &Deliveries::health, &Deliveries::health_calls, 0x46>;
+constexpr GpsCallback on_machine =
+    on_answer<MachineStatusRecord, &Deliveries::machine, &Deliveries::machine_calls, 0x4B>;
 
 DataRequest request_for(int16_t item, void* result, GpsCallback callback) {
   DataRequest r{};
@@ -217,7 +229,7 @@ TEST_F(SimIntegrationTest, HooksAndSharedRequestsReachTheirOwnRecords) {
   // The latest copy agrees with the hooks.
   PositionRecord latest{};
   ASSERT_EQ(latest_copy(ITEM_POSITION_LLA, &latest), 0);
-  EXPECT_NEAR(latest.latitude, kSimLatDeg * kDeg, 0.001 * kDeg);
+  expect_position(latest);
 
   // Never call the library holding the lock the callbacks take.
   std::lock_guard<std::mutex> g(got.lock);
@@ -229,15 +241,60 @@ TEST_F(SimIntegrationTest, HooksAndSharedRequestsReachTheirOwnRecords) {
   for (size_t i = 0; i < got.positions.size(); ++i) {
     SCOPED_TRACE(i);
     const PositionRecord& p = got.positions[i];
-    EXPECT_NEAR(p.latitude, kSimLatDeg * kDeg, 0.001 * kDeg);
-    EXPECT_NEAR(p.longitude, kSimLonDeg * kDeg, 0.001 * kDeg);
-    EXPECT_NEAR(p.altitude, kSimAltM, 50.0);
+    expect_position(p);
     expect_week_and_tow(kSimWeek, p.time_of_fix);
     if (i > 0) {
       EXPECT_NEAR(p.time_of_fix - got.positions[i - 1].time_of_fix, 1.0f, 0.2f);
     }
   }
   deliveries = nullptr;
+}
+
+// Frame faults on the line (noise before packets, cut and overlong frames,
+// wrong lengths; reproducible from the seed): what arrives whole is
+// delivered and plausible, the rest is dropped, and a query whose answer
+// was spoilt times out instead of taking a wrong one.
+class FaultyLineTest : public SimIntegrationTest {
+ protected:
+  FaultyLineTest()
+      : SimIntegrationTest({"--seed", "7", "--noise", "0.3", "--truncate", "0.2", "--overlong", "0.25",
+                            "--wrong-length", "0.2"}) {}
+};
+
+TEST_F(FaultyLineTest, OnlyWholePacketsReachTheirRequests) {
+  Deliveries got;
+  deliveries = &got;
+  PositionRecord position_buffer{};
+  DataRequest position = request_for(ITEM_HOOK_POSITION_LLA, &position_buffer, on_position);
+  DataRequest* handle = nullptr;
+  ASSERT_EQ(gps_hook(&position, &handle), 0);
+
+  int answered = 0;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    GpsTimeRecord time{};
+    const int16_t status = query(ITEM_QUERY_GPS_TIME, nullptr, &time, 9);
+    if (status == GPS_ERR_TIMEOUT) continue;
+    ASSERT_EQ(status, 0);
+    ++answered;
+    expect_week_and_tow(time.week, time.time_of_week);
+  }
+  EXPECT_GT(answered, 0);
+  {
+    std::unique_lock<std::mutex> g(got.lock);
+    got.changed.wait_for(g, kDataDeadline, [&] { return got.positions.size() >= 1; });
+  }
+  EXPECT_EQ(gps_cancel(&position), &position);
+  std::lock_guard<std::mutex> g(got.lock);
+  EXPECT_GE(got.positions.size(), 1u);
+  EXPECT_EQ(got.wrong_request, 0);
+  for (const PositionRecord& p : got.positions) expect_position(p);
+  deliveries = nullptr;
+
+  finish();
+  const std::string transcript = sim_.transcript();
+  for (const char* fault : {"fault:noise", "fault:truncated", "fault:overlong", "-by-one"})
+    EXPECT_NE(transcript.find(fault), std::string::npos) << fault << " never happened";
 }
 
 }  // namespace
