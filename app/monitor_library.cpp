@@ -28,24 +28,6 @@ void doneAndWake(int16_t status, void* result, int16_t length, DataRequest* requ
   appWake();
 }
 
-// A standing hook of the window, registered once per run, as the service
-// layer's hooks are but with a waking callback.
-struct WindowHook {
-  DataRequest request{};
-  DataRequest* handle = nullptr;
-  bool once = true;
-};
-
-int16_t registerHook(WindowHook& hook, int16_t item, void* result, GpsCallback callback, void* user) {
-  if (!hook.once) return -1;
-  hook.once = false;  // a failed registration cannot be repeated either
-  hook.request = DataRequest{};
-  hook.request.item = item;
-  hook.request.result = result;
-  hook.request.callback = callback;
-  hook.request.user = user;
-  return gps_hook(&hook.request, &hook.handle);
-}
 
 template <typename T>
 void clear(T* value) {
@@ -72,18 +54,18 @@ class LibrarySensor final : public MonitorSensor {
  public:
   int16_t hookPosition(uint16_t* counter) override {
     clear(counter);
-    return registerHook(position_, ITEM_HOOK_POSITION_LLA, hookBuffer(&position_record_), countAndWake,
+    return gps_register_standing_hook(position_, ITEM_HOOK_POSITION_LLA, hookBuffer(&position_record_), countAndWake,
                         counter);
   }
   int16_t hookVelocity(uint16_t* counter) override {
     clear(counter);
-    return registerHook(velocity_, ITEM_HOOK_VELOCITY, hookBuffer(&velocity_record_), countAndWake,
+    return gps_register_standing_hook(velocity_, ITEM_HOOK_VELOCITY, hookBuffer(&velocity_record_), countAndWake,
                         counter);
   }
   int16_t hookAlmanac(uint32_t* svMask) override {
     if constexpr (fd::kEdition106) return GPS_ERR_INVALID_TYPE;
     clear(svMask);
-    return registerHook(almanac_, ITEM_HOOK_ALMANAC_PAGE, &almanac_record_, markAndWake, svMask);
+    return gps_register_standing_hook(almanac_, ITEM_HOOK_ALMANAC_PAGE, &almanac_record_, markAndWake, svMask);
   }
 
   bool readSelection(SatelliteSelectionRecord* r) override { return succeeded(gps_read_selection(r)); }
@@ -137,7 +119,7 @@ class LibrarySensor final : public MonitorSensor {
   // position and velocity packets without decoding them.
   static void* hookBuffer(void* record) { return fd::kEdition106 ? record : nullptr; }
 
-  WindowHook position_, velocity_, almanac_;
+  GpsStandingHook position_, velocity_, almanac_;
   PositionRecord position_record_{};
   VelocityRecord velocity_record_{};
   SatelliteAlmanacRecord almanac_record_{};

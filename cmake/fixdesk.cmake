@@ -19,6 +19,18 @@ function(fd_edition_library name)
   endforeach()
 endfunction()
 
+# fd_link_edition_libs(TARGET EDITION lib ...): links each lib, taking the
+# edition's library (lib_EDITION) where there is one.
+function(fd_link_edition_libs exe ed)
+  foreach(l ${ARGN})
+    if(TARGET ${l}_${ed})
+      target_link_libraries(${exe} PRIVATE ${l}_${ed})
+    else()
+      target_link_libraries(${exe} PRIVATE ${l})
+    endif()
+  endforeach()
+endfunction()
+
 # fd_add_test(NAME SOURCES ... [LIBS base_or_plain ...] [EDITIONS 108 106] [THREADS] [LABELS l ...])
 # One GoogleTest executable per edition (NAME_108, NAME_106). LIBS names
 # edition libraries by base name (fd_core, fd_drivers, ...) or plain
@@ -66,13 +78,7 @@ function(fd_add_test name)
       FIXDESK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       FIXDESK_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
-    foreach(l ${A_LIBS})
-      if(TARGET ${l}_${ed})
-        target_link_libraries(${exe} PRIVATE ${l}_${ed})
-      else()
-        target_link_libraries(${exe} PRIVATE ${l})
-      endif()
-    endforeach()
+    fd_link_edition_libs(${exe} ${ed} ${A_LIBS})
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     if(skip)
       continue()

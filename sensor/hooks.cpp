@@ -11,11 +11,6 @@
 
 namespace {
 
-struct HookKind {
-  DataRequest request;
-  DataRequest* handle;
-  bool once;  // true until the kind is registered
-};
 
 // Result buffers: the position and velocity hooks decode nothing in edition
 // 1.08 (their packets reach the counter as "no result buffer"); edition 1.06
@@ -26,22 +21,8 @@ RawMeasurementRecord raw_record;
 SatelliteAlmanacRecord almanac_record;
 EphemerisStatusRecord ephemeris_record;
 
-HookKind position_hook{{}, nullptr, true};
-HookKind velocity_hook{{}, nullptr, true};
-HookKind raw_hook{{}, nullptr, true};
-HookKind almanac_hook{{}, nullptr, true};
-HookKind ephemeris_hook{{}, nullptr, true};
+GpsStandingHook position_hook, velocity_hook, raw_hook, almanac_hook, ephemeris_hook;
 
-int16_t register_hook(HookKind& kind, int16_t item, void* result, GpsCallback callback, void* user) {
-  if (!kind.once) return -1;
-  kind.once = false;  // a failed registration cannot be repeated either
-  kind.request = DataRequest{};
-  kind.request.item = item;
-  kind.request.result = result;
-  kind.request.callback = callback;
-  kind.request.user = user;
-  return gps_hook(&kind.request, &kind.handle);
-}
 
 void* counting_buffer(void* record) { return fd::kEdition106 ? record : nullptr; }
 
@@ -55,27 +36,27 @@ void set_flag(uint8_t* flag) {
 
 int16_t gps_hook_position(uint16_t* counter) {
   if (position_hook.once && counter) *counter = 0;
-  return register_hook(position_hook, ITEM_HOOK_POSITION_LLA, counting_buffer(&position_record),
+  return gps_register_standing_hook(position_hook, ITEM_HOOK_POSITION_LLA, counting_buffer(&position_record),
                        gps_count_event, counter);
 }
 
 int16_t gps_hook_velocity(uint16_t* counter) {
   if (velocity_hook.once && counter) *counter = 0;
-  return register_hook(velocity_hook, ITEM_HOOK_VELOCITY, counting_buffer(&velocity_record),
+  return gps_register_standing_hook(velocity_hook, ITEM_HOOK_VELOCITY, counting_buffer(&velocity_record),
                        gps_count_event, counter);
 }
 
 int16_t gps_hook_raw_data(uint32_t* sv_mask) {
-  return register_hook(raw_hook, ITEM_HOOK_RAW_MEASUREMENT, &raw_record, gps_mark_sv, sv_mask);
+  return gps_register_standing_hook(raw_hook, ITEM_HOOK_RAW_MEASUREMENT, &raw_record, gps_mark_sv, sv_mask);
 }
 
 int16_t gps_hook_almanac(uint32_t* sv_mask) {
   if (almanac_hook.once && sv_mask) *sv_mask = 0;
-  return register_hook(almanac_hook, ITEM_HOOK_ALMANAC_PAGE, &almanac_record, gps_mark_sv, sv_mask);
+  return gps_register_standing_hook(almanac_hook, ITEM_HOOK_ALMANAC_PAGE, &almanac_record, gps_mark_sv, sv_mask);
 }
 
 int16_t gps_hook_ephemeris(EphemerisWatch* watch) {
-  return register_hook(ephemeris_hook, ITEM_HOOK_EPHEMERIS_STATUS, &ephemeris_record,
+  return gps_register_standing_hook(ephemeris_hook, ITEM_HOOK_EPHEMERIS_STATUS, &ephemeris_record,
                        gps_store_ephemeris, watch);
 }
 
@@ -113,6 +94,18 @@ void gps_store_ephemeris(int16_t status, void* result, int16_t, DataRequest* req
 }
 
 void gps_hooks_reset_for_test() {
-  for (HookKind* kind : {&position_hook, &velocity_hook, &raw_hook, &almanac_hook, &ephemeris_hook})
-    *kind = HookKind{{}, nullptr, true};
+  for (GpsStandingHook* kind : {&position_hook, &velocity_hook, &raw_hook, &almanac_hook, &ephemeris_hook})
+    *kind = GpsStandingHook{};
+}
+
+int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
+                                   GpsCallback callback, void* user) {
+  if (!hook.once) return -1;
+  hook.once = false;  // a failed registration cannot be repeated either
+  hook.request = DataRequest{};
+  hook.request.item = item;
+  hook.request.result = result;
+  hook.request.callback = callback;
+  hook.request.user = user;
+  return gps_hook(&hook.request, &hook.handle);
 }

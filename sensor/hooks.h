@@ -35,5 +35,17 @@ void gps_count_event(int16_t status, void* result, int16_t length, DataRequest* 
 void gps_mark_sv(int16_t status, void* result, int16_t length, DataRequest* request);
 void gps_store_ephemeris(int16_t status, void* result, int16_t length, DataRequest* request);
 
+// A standing hook registered at most once per run, for callers that want
+// their own callback (e.g. one that also wakes the foreground).
+struct GpsStandingHook {
+  DataRequest request{};
+  DataRequest* handle = nullptr;
+  bool once = true;
+};
+// Returns -1 when `hook` was registered before (also after a failed
+// registration), else the result of gps_hook for a fresh request of `item`.
+int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
+                                   GpsCallback callback, void* user);
+
 // For tests: forget the registrations (the once-only flags start true again).
 void gps_hooks_reset_for_test();
