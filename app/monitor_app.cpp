@@ -35,6 +35,7 @@ TMonitorApp* the_app = nullptr;
 std::atomic<bool> stop_requested{false};
 SensorStartup* the_startup = nullptr;
 
+constexpr int kExitStartFailed = 1;
 constexpr tv::TRect kNoticeBounds{25, 9, 55, 16};
 constexpr const char* kInitNotice = "\n  Initializing...\n\n  Please Wait...";
 constexpr int kInputWaitMicroseconds = 1'000'000;
@@ -260,7 +261,7 @@ void TMonitorApp::createMonitorWindow() {
 }
 
 int TMonitorApp::run() {
-  if (start_failed_) return stop_requested.load() ? kExitOk : kExitUsage;
+  if (start_failed_) return stop_requested.load() ? kExitOk : kExitStartFailed;
   return exec();
 }
 
