@@ -1,8 +1,9 @@
 #include "app/wake.h"
 
-#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +14,10 @@ namespace {
 
 constexpr int kWakeSignal = SIGUSR1;
 
-pthread_t main_thread;
+// The main thread's ids: one tgkill system call wakes it (pthread_kill
+// would add three more for its own bookkeeping).
+pid_t main_pid;
+pid_t main_tid;
 std::atomic<bool> installed{false};
 std::atomic<bool> pending{false};
 
@@ -51,11 +55,12 @@ void secondTimerLoop() {
 void appWake() {
   if (!installed.load(std::memory_order_acquire)) return;
   if (pending.exchange(true, std::memory_order_acq_rel)) return;
-  pthread_kill(main_thread, kWakeSignal);
+  syscall(SYS_tgkill, main_pid, main_tid, kWakeSignal);
 }
 
 void appWakeInstall() {
-  main_thread = pthread_self();
+  main_pid = getpid();
+  main_tid = static_cast<pid_t>(syscall(SYS_gettid));
   struct sigaction action{};
   action.sa_handler = onWakeSignal;
   sigemptyset(&action.sa_mask);

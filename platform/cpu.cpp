@@ -29,6 +29,19 @@ std::atomic<int> idlers{0};
 std::mutex idle_mutex;
 std::condition_variable idle_cv;
 
+// Marks a port access or interrupt taking on this thread; when the
+// outermost one ends, the lines it queued bytes on are kicked (once a burst,
+// not once a byte).
+thread_local int port_depth = 0;
+struct PortScope {
+  PortScope() { ++port_depth; }
+  ~PortScope() {
+    if (--port_depth == 0) pcx::uart_send_kicks();
+  }
+  PortScope(const PortScope&) = delete;
+  PortScope& operator=(const PortScope&) = delete;
+};
+
 void hold_foreground() {
   foreground_lock.lock();
   ++cpu.foreground_held;
@@ -112,6 +125,7 @@ pc_vector startup_vector(uint8_t number) {
 namespace pcx {
 
 void take_pending() {
+  PortScope scope;
   while (cpu.if_on) {
     int irq;
     {
@@ -170,6 +184,7 @@ void pc_chain(pc_vector handler) {
 }
 
 uint8_t inportb(uint16_t port) {
+  PortScope scope;
   uint8_t v = 0xFF;
   if (pcx::Uart* u = pcx::uart_at(port)) {
     pcx::line_ensure(u->com);
@@ -184,6 +199,7 @@ uint8_t inportb(uint16_t port) {
 }
 
 void outportb(uint16_t port, uint8_t value) {
+  PortScope scope;
   if (pcx::Uart* u = pcx::uart_at(port)) {
     pcx::line_ensure(u->com);
     std::lock_guard<std::mutex> g(pcx::hw_lock());

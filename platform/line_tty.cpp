@@ -103,14 +103,25 @@ void TtyLine::apply(const PcLineSettings& s) {
   brk_ = s.brk;
 }
 
+// The line's own thread (taking the UART's interrupts) only notes the kick:
+// its loop looks at the queues again before it sleeps.
+thread_local TtyLine* own_line = nullptr;
+
 void TtyLine::kick() {
+  if (own_line == this) {
+    self_kick_ = true;
+    return;
+  }
   const uint64_t one = 1;
   if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
     // the counter is already nonzero: the thread wakes anyway
   }
 }
 
+// Waits in poll only when there is nothing to do: bytes to send are written
+// at once (the device usually takes them), so a sent request costs one wake-up.
 void TtyLine::run() {
+  own_line = this;
   uint8_t out[256];
   uint8_t in[256];
   size_t out_len = 0, out_pos = 0;
@@ -118,16 +129,28 @@ void TtyLine::run() {
   Uart& u = uart(com_);
   while (!stop_.load()) {
     size_t room;
+    bool more;  // the transmitter queue holds more than one buffer
     {
       std::lock_guard<std::mutex> g(hw_lock());
       if (out_pos == out_len) {
         out_len = uart_tx_pop(u, out, sizeof out);
         out_pos = 0;
       }
+      more = u.txq.count != 0;
       room = u.rxq.room();
     }
+    self_kick_ = false;
     take_pending();  // the transmitter may be empty again
     if (dead) out_pos = out_len;
+    if (out_pos < out_len) {
+      const ssize_t n = write(fd_, out + out_pos, out_len - out_pos);
+      if (n > 0)
+        out_pos += size_t(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        dead = true;
+    }
+    // Everything went out and more is queued: fetch it before sleeping.
+    if (out_pos == out_len && (more || self_kick_)) continue;
     pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, 0, 0}};
     if (room) p[1].events |= POLLIN;
     if (out_pos < out_len) p[1].events |= POLLOUT;
@@ -151,13 +174,6 @@ void TtyLine::run() {
       }
     } else if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       dead = true;
-    }
-    if (!dead && (p[1].revents & POLLOUT)) {
-      const ssize_t n = write(fd_, out + out_pos, out_len - out_pos);
-      if (n > 0)
-        out_pos += size_t(n);
-      else if (n < 0 && errno != EAGAIN && errno != EINTR)
-        dead = true;
     }
   }
 }

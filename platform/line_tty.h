@@ -38,6 +38,7 @@ class TtyLine : public LineBackend {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   bool brk_ = false;
+  bool self_kick_ = false;  // the line's own thread only
 };
 
 }  // namespace pcx

@@ -72,6 +72,9 @@ size_t uart_rx_push(Uart& u, const uint8_t* data, size_t n);
 size_t uart_tx_pop(Uart& u, uint8_t* out, size_t max);
 void uart_update(Uart& u);  // recompute the interrupt line
 void uart_hold(Uart& u, bool hold);  // in-memory line: transmitter busy
+// Call without hw_lock when the thread's outermost port access or interrupt
+// taking ends: kicks the line this thread queued bytes on.
+void uart_send_kicks();
 
 // ---- lines ----------------------------------------------------------------
 // Opens the port's device if it was not tried since it was named. Call

@@ -1,10 +1,10 @@
 // The timer thread raising IRQ 0 at the BIOS rate, the BIOS tick count and
 // the BIOS serial service (interrupt 0x14, function 0).
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "platform/pc.h"
 #include "platform/pc_hw.h"
@@ -13,48 +13,78 @@ namespace {
 
 std::atomic<uint32_t> bios_ticks{0};
 
+constexpr long kNsPerSecond = 1'000'000'000L;
+// One period of IRQ 0, rounded to the nanosecond.
+constexpr long kTickNs = long(double(PC_TIMER_DIVISOR) * kNsPerSecond / PC_TIMER_CLOCK_HZ + 0.5);
+// The tick work needs little stack: the decoders and callbacks it runs keep
+// their records in the caller's storage.
+constexpr size_t kTimerStack = 64 * 1024;
+
+void advance(timespec& t, long ns) {
+  t.tv_nsec += ns;
+  while (t.tv_nsec >= kNsPerSecond) {
+    t.tv_nsec -= kNsPerSecond;
+    ++t.tv_sec;
+  }
+}
+
+long ns_between(const timespec& a, const timespec& b) {
+  return (b.tv_sec - a.tv_sec) * kNsPerSecond + (b.tv_nsec - a.tv_nsec);
+}
+
+// Sleeps to absolute times on the monotonic clock: one system call per tick
+// and no lock, so an idle program pays only the wake-up itself. Stopping
+// takes effect at the next tick (at most one period).
 class TimerThread {
  public:
   ~TimerThread() { stop(); }
   void start() {
     std::lock_guard<std::mutex> g(control_);
-    if (thread_.joinable()) return;
-    stop_ = false;
-    thread_ = std::thread(&TimerThread::run, this);
+    if (running_) return;
+    stop_.store(false, std::memory_order_relaxed);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kTimerStack);
+    running_ = pthread_create(&thread_, &attr, &TimerThread::entry, this) == 0;
+    pthread_attr_destroy(&attr);
   }
   void stop() {
     std::lock_guard<std::mutex> g(control_);
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> s(mutex_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
+    if (!running_) return;
+    stop_.store(true, std::memory_order_release);
+    pthread_join(thread_, nullptr);
+    running_ = false;
   }
 
  private:
+  static void* entry(void* self) {
+    static_cast<TimerThread*>(self)->run();
+    return nullptr;
+  }
   void run() {
-    using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(
-        std::chrono::duration<double>(double(PC_TIMER_DIVISOR) / PC_TIMER_CLOCK_HZ));
-    auto next = clock::now() + period;
-    std::unique_lock<std::mutex> lk(mutex_);
-    while (!cv_.wait_until(lk, next, [&] { return stop_; })) {
-      lk.unlock();
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    advance(next, kTickNs);
+    for (;;) {
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
+      }
+      if (stop_.load(std::memory_order_acquire)) return;
       pc_timer_fire();
-      lk.lock();
-      next += period;
+      advance(next, kTickNs);
       // After a long stall, go on from now rather than firing a burst.
-      if (clock::now() - next > 10 * period) next = clock::now() + period;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if (ns_between(next, now) > 10 * kTickNs) {
+        next = now;
+        advance(next, kTickNs);
+      }
     }
   }
 
   std::mutex control_;  // start/stop
-  std::mutex mutex_;    // stop_
-  std::condition_variable cv_;
-  bool stop_ = false;
-  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  bool running_ = false;
+  pthread_t thread_{};
 };
 
 TimerThread timer;
