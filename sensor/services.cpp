@@ -2,10 +2,12 @@
 #include "sensor/services.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "sensor/convert.h"
 #include "sensor/hooks.h"
+#include "sensor/slots.h"
 
 const ReceiverConfig gps_receiver_config_defaults = {
     /* operating       */ {3, 0.1745f, 3.0f, 12.0f, 8.0f},
@@ -88,6 +90,24 @@ DataRequest* counted_request(int16_t item, void* record, DataRequest* request, u
   return async_query(item, record, request, counter, gps_count_event);
 }
 
+// The sensor stamps positions and velocities with GPS time, which runs
+// ahead of UTC by the offset of its last time packet (18 s today). Times
+// shown as UTC or local time are corrected by that offset when the latest
+// time packet is stored; reading the slot directly sends nothing.
+float utc_time_of_fix(float gps_time) {
+  float offset = 0.0f;
+  if (const uint8_t* half = gps_slot_read_begin(ITEM_GPS_TIME)) {
+    GpsTimeRecord time;
+    std::memcpy(&time, half, sizeof time);
+    gps_slot_read_end(ITEM_GPS_TIME);
+    if (std::isfinite(time.utc_offset) && time.utc_offset > 0.0f && time.utc_offset < 256.0f)
+      offset = time.utc_offset;
+  }
+  float t = gps_time - offset;
+  if (t < 0.0f) t += static_cast<float>(GPS_SECONDS_PER_WEEK);
+  return t;
+}
+
 }  // namespace
 
 // ---- latest-copy reads ------------------------------------------------------------
@@ -96,6 +116,7 @@ int16_t gps_read_position_status(PositionDisplayRecord* record, const TimeOffset
   const int16_t status = latest(ITEM_POSITION_LLA, nullptr, &record->position);
   if (status != 0) return status;
   gps_position_display(record, &record->position);
+  gps_time_of_day(&record->time_of_fix, utc_time_of_fix(record->position.time_of_fix));
   if (offset) gps_offset_time_of_day(&record->time_of_fix, &record->time_of_fix, offset);
   return 0;
 }
@@ -106,6 +127,7 @@ int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset
   if (status != 0) return status;
   CourseSpeedRecord r{};
   gps_course_speed(&r, &velocity);
+  gps_time_of_day(&r.time_of_fix, utc_time_of_fix(velocity.time_of_fix));
   r.magnetic_course = GPS_MAG_NO_POSITION;
   PositionDisplayRecord position;
   if (gps_read_position_status(&position, nullptr) == 0) {

@@ -57,6 +57,35 @@ TEST_F(ServicesTest, ReadPositionConvertsOnlyWhenThereIsOne) {
   EXPECT_EQ(+r.time_of_fix.minutes, 32);
 }
 
+TEST_F(ServicesTest, TimesOfFixAreUtcOnceTheSensorToldItsOffset) {
+  // 01:02:03.5 GPS time on Monday; the sensor says GPS is 18 s ahead of UTC.
+  feed_packet(0x84, position_data(10.0, 20.0, 0.0, 86400.0f + 3723.5f));
+  feed_packet(0x56, velocity_data(3.0f, 4.0f, 86400.0f + 3723.5f));
+  PositionDisplayRecord p;
+  ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
+  EXPECT_EQ(+p.time_of_fix.minutes, 2) << "no time packet yet: shown as it came";
+  EXPECT_NEAR(+p.time_of_fix.seconds, 3.5, 1e-3);
+
+  feed_packet(0x41, time_data(86400.0f + 3800.0f, 2450, 18.0f));
+  ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
+  EXPECT_EQ(+p.time_of_fix.hours, 1);
+  EXPECT_EQ(+p.time_of_fix.minutes, 1);
+  EXPECT_NEAR(+p.time_of_fix.seconds, 45.5, 1e-3);
+  EXPECT_FLOAT_EQ(+p.position.time_of_fix, 86400.0f + 3723.5f) << "the sensor record is kept";
+  CourseSpeedRecord c;
+  ASSERT_TRUE(succeeded(gps_read_course_speed(&c, nullptr)));
+  EXPECT_EQ(+c.time_of_fix.minutes, 1);
+  EXPECT_NEAR(+c.time_of_fix.seconds, 45.5, 1e-3);
+
+  // The first seconds of the week belong to the week before in UTC.
+  feed_packet(0x84, position_data(10.0, 20.0, 0.0, 5.0f));
+  ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
+  EXPECT_EQ(+p.time_of_fix.day, 6);
+  EXPECT_EQ(+p.time_of_fix.hours, 23);
+  EXPECT_EQ(+p.time_of_fix.minutes, 59);
+  EXPECT_NEAR(+p.time_of_fix.seconds, 47.0, 1e-3);
+}
+
 TEST_F(ServicesTest, CourseSpeedTakesTheMagneticCourseFromTheLatestPosition) {
   CourseSpeedRecord r{};
   EXPECT_EQ(gps_read_course_speed_status(&r, nullptr), GPS_ERR_NO_DATA);
