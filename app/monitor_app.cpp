@@ -41,6 +41,7 @@ constexpr const char* kInitNotice = "\n  Initializing...\n\n  Please Wait...";
 constexpr int kInputWaitMicroseconds = 1'000'000;
 constexpr std::chrono::milliseconds kEscapeWake{120};
 constexpr long kMinIdleGapNs = 1'000'000;  // after input the loop spins: pace it
+constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
 
 // The toolkit's key codes of the bound keys (Alt-F3 arrives as kf51 under
 // the xterm and tmux descriptions).
@@ -406,7 +407,12 @@ void TMonitorApp::processExternalUserEvent() {
   // loop wakes.
   if (finalcut::FKeyboard::getInstance().hasPendingInput()) appWakeSoon(kEscapeWake);
   in_idle_ = true;
-  pacer_.idle(clockTextNow().c_str(), *this);
+  // A wake-up that came during the pass found the loop outside its wait and
+  // was lost: what it announced is taken now, not after a whole wait.
+  for (int pass = 0; pass < kIdlePassesMax; ++pass) {
+    pacer_.idle(clockTextNow().c_str(), *this);
+    if (!appWakeTake()) break;
+  }
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
   forceTerminalUpdate();

@@ -31,6 +31,10 @@ import tty
 
 DLE, ETX, POSITION_ID = 0x10, 0x03, 0x84
 ROWS, COLS = 25, 80
+# CSI (with intermediates), the Linux console's palette set and reset, OSC
+# ended by BEL or ST, character set choices, other two-character sequences.
+ESCAPE = re.compile(r"\x1b(?:\[([0-9;?>=]*)[ -/]*([@-~])|\]P[0-9a-fA-F]{7}|\]R|"
+                    r"\][^\x07\x1b]*(?:\x07|\x1b\\)|[()*+].|[^\[\]()*+])")
 LATITUDE = re.compile(r"Latitude:\s+(\d+)\u00b0\s*(\d+\.\d+)'")
 
 
@@ -125,12 +129,15 @@ class Screen:
         while i < len(s):
             ch = s[i]
             if ch == "\x1b":
-                m = re.compile(r"\x1b(\[([0-9;?>=]*)([@-~])|\][^\x07\x1b]*(\x07|\x1b\\)|[()*+].|[^\[\]()*+])").match(s, i)
+                m = ESCAPE.match(s, i)
                 if m is None:
-                    self.pending = s[i:]  # incomplete: wait for the rest
-                    return
-                if m.group(3):
-                    self.csi(m.group(2), m.group(3))
+                    if len(s) - i < 64:
+                        self.pending = s[i:]  # cut by the read: wait for the rest
+                        return
+                    i += 1  # not a sequence this model knows: skip the Esc
+                    continue
+                if m.group(2):
+                    self.csi(m.group(1), m.group(2))
                 i = m.end()
                 continue
             if ch == "\r":
@@ -229,6 +236,9 @@ def main():
                     break
                 now = time.monotonic()
                 screen.feed(out)
+                if os.environ.get("FD_LATENCY_DUMP"):
+                    with open(os.environ["FD_LATENCY_DUMP"], "ab") as dump:
+                        dump.write(out)
                 lat = screen.latitude()
                 if lat is None or lat == seen_lat:
                     continue
@@ -249,7 +259,8 @@ def main():
         sim.wait(10)
         subprocess.run(["rm", "-rf", work])
     if not latencies:
-        print("fixdesk position latency: no positions seen")
+        print("fixdesk position latency: no positions seen (%d sent); the screen:" % len(sent))
+        print("\n".join(screen.text(r) for r in range(ROWS)))
         return 1
     print("fixdesk position latency over %d positions: median %.1f ms, p99 %.1f ms, max %.1f ms"
           " (target p99 <= 70 ms)" % (len(latencies), percentile(latencies, 50),
