@@ -22,6 +22,7 @@
 #include "app/static_text.h"
 #include "app/status_line.h"
 #include "app/tv_coords.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -367,9 +368,9 @@ TEST(History, NewestFirstWithoutDuplicates) {
 }
 
 TEST(Directories, ListingAndPaths) {
-  char dir[] = "/tmp/app_shell_dirXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string d = dir;
+  const fdtest::TempDir dir("/tmp/app_shell_dir");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string& d = dir.path();
   for (const char* f : {"b.log", "a.txt", "noext"}) std::fclose(std::fopen((d + "/" + f).c_str(), "w"));
   ASSERT_EQ(mkdir((d + "/sub").c_str(), 0700), 0);
   const DirListing all = listDirectory(d, "*.*");
@@ -382,7 +383,6 @@ TEST(Directories, ListingAndPaths) {
   EXPECT_EQ(joinPath("/x", "y"), "/x/y");
   EXPECT_EQ(joinPath("/x/", "y"), "/x/y");
   EXPECT_EQ(joinPath("/x", "/abs"), "/abs");
-  std::system(("rm -rf " + d).c_str());
 }
 
 TEST(DosShell, ComspecThenShellThenBinSh) {

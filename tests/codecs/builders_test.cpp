@@ -23,14 +23,11 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes be(float v) {
-  Bytes b(4);
-  put_float(b, 0, v);
-  return b;
-}
-Bytes be(int16_t v) {
-  Bytes b(2);
-  put_short(b, 0, v);
+// Wire-order field bytes.
+template <typename T>
+Bytes be(T v) {
+  Bytes b;
+  fdtest::put_be(b, v);
   return b;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/sensor_frames.h"
+
 // Before each test: an open line with nothing sent.
 void line_reset();
 // Everything sent since the last reset / call, oldest first.
@@ -14,4 +16,4 @@ std::vector<uint8_t> line_sent();
 // backend cannot do that.
 bool line_room(int bytes);
 // The frame of packet `id` with `data` as it goes on the line.
-std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data);
+using fdtest::frame;

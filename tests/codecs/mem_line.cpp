@@ -24,13 +24,3 @@ std::vector<uint8_t> line_sent() {
 }
 
 bool line_room(int) { return false; }
-
-std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out{0x10, id};
-  for (uint8_t b : data) {
-    if (b == 0x10) out.push_back(0x10);
-    out.push_back(b);
-  }
-  out.insert(out.end(), {0x10, 0x03});
-  return out;
-}

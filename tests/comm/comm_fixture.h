@@ -6,15 +6,9 @@
 #include "drivers/comm.h"
 #include "tests/comm/standin_receiver.h"
 #include "tests/platform/pc_testing.h"
+#include "tests/support/memory_line_library.h"
 
 namespace commtest {
-
-inline pc_vector previous_timer = nullptr;
-inline void timer_handler() {
-  pc_chain(previous_timer);
-  int_enable();
-  gps_timer_tick();
-}
 
 class CommTest : public pctest::PcTest {
  protected:
@@ -22,11 +16,11 @@ class CommTest : public pctest::PcTest {
     PcTest::SetUp();
     standin::reset();
     line = pc_com_attach_memory(2);
-    previous_timer = dos_get_vector(0x08);
-    dos_set_vector(0x08, timer_handler);
+    fdtest::previous_tick = dos_get_vector(0x08);
+    dos_set_vector(0x08, fdtest::tick_handler);
   }
   void TearDown() override {
-    dos_set_vector(0x08, previous_timer);
+    dos_set_vector(0x08, fdtest::previous_tick);
     gps_comm_close();
     PcTest::TearDown();
   }

@@ -16,6 +16,7 @@
 
 #include "app/command_context.h"
 #include "app/commands.h"
+#include "tests/support/temp_dir.h"
 
 namespace fakes {
 
@@ -81,21 +82,21 @@ class Window : public CommandWindow {
 };
 
 // A directory of its own for each test, removed afterwards.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char t[] = "/tmp/fdcmdXXXXXX";
-    path = mkdtemp(t);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string file(const std::string& name) const { return path + "/" + name; }
+struct TempDir : fdtest::TempDir {
+  TempDir() : fdtest::TempDir("/tmp/fdcmd") {}
 };
 
-inline std::optional<std::string> slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// What every command's test gives the commands: a directory of its own
+// holding the configuration file, the settings, the dialogs and the window.
+struct CommandTest : ::testing::Test {
+  TempDir dir;
+  MonitorSettings settings;
+  Ui ui;
+  Window window;
+  CommandTest() { settings.configPath = dir.file("FIXDESK.CFG"); }
+};
+
+using fdtest::slurp;
 
 inline void spill(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -11,17 +11,10 @@ using fakes::Answer;
 constexpr auto kFile = InputDialog::kLogFile;
 constexpr auto kMark = InputDialog::kMark;
 
-struct Logging : ::testing::Test {
-  fakes::TempDir dir;
-  MonitorSettings settings;
-  fakes::Ui ui;
-  fakes::Window window;
+struct Logging : fakes::CommandTest {
   LoggingCommands commands{settings, ui, window};
 
-  Logging() {
-    settings.configPath = dir.file("FIXDESK.CFG");
-    window.line = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,";
-  }
+  Logging() { window.line = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,"; }
   std::string log(const char* name = "FIXDESK.LOG") const { return dir.file(name); }
   std::optional<std::string> logFile(const char* name = "FIXDESK.LOG") const {
     return fakes::slurp(log(name));

@@ -11,12 +11,8 @@ using fakes::Answer;
 constexpr auto kInterval = InputDialog::kLogInterval;
 constexpr auto kOffset = InputDialog::kLocalOffset;
 
-struct Settings : ::testing::Test {
-  fakes::TempDir dir;
-  MonitorSettings settings;
+struct Settings : fakes::CommandTest {
   GpsInitData init{};
-  fakes::Ui ui;
-  fakes::Window window;
   FakePcClock clock{PcDateTime{2020, 1, 1, 0, 0, 0, 0}};
   int16_t timeStatus = 0;
   GpsTimeRecord gpsTime{259217.5f, 2450, 18.0f};  // 2026-12-22 23:59:59.5 UTC
@@ -26,7 +22,6 @@ struct Settings : ::testing::Test {
                               *t = gpsTime;
                               return timeStatus;
                             }};
-  Settings() { settings.configPath = dir.file("FIXDESK.CFG"); }
   std::optional<std::string> configFile() const { return fakes::slurp(settings.configPath); }
 };
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 struct Row {
@@ -86,9 +88,9 @@ TEST(ConfigFile, DefaultFileIsNineteenCharacters) {
 }
 
 TEST(ConfigFile, StoreReplacesTheFileAndLoadReadsItBack) {
-  char dir[] = "/tmp/fdcfgXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/FIXDESK.CFG";
+  const fdtest::TempDir dir("/tmp/fdcfg");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir.file("FIXDESK.CFG");
   { std::ofstream(path) << "a much longer old content that must not survive,,,,,,,,,,,,,,,"; }
   ConfigValues v;
   v.logInterval = 12;
@@ -96,21 +98,17 @@ TEST(ConfigFile, StoreReplacesTheFileAndLoadReadsItBack) {
   std::strcpy(v.logFileName, "TRIP.LOG");
   std::string error;
   ASSERT_TRUE(storeConfigFile(path, v, true, &error)) << error;
-  std::ifstream in(path);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "12,-03:00,TRIP.LOG\n");
+  EXPECT_EQ(fdtest::slurp(path), "12,-03:00,TRIP.LOG\n");
 
   ConfigValues back;
   std::string notice;
   ASSERT_TRUE(loadConfigFile(path, &back, &notice));
   EXPECT_EQ(back.logInterval, 12);
   EXPECT_STREQ(back.logFileName, "TRIP.LOG");
-  EXPECT_FALSE(loadConfigFile(std::string(dir) + "/missing.cfg", &back, &notice));
+  EXPECT_FALSE(loadConfigFile(dir.file("missing.cfg"), &back, &notice));
 
-  EXPECT_FALSE(storeConfigFile(std::string(dir) + "/no/such/dir/F.CFG", v, true, &error));
+  EXPECT_FALSE(storeConfigFile(dir.file("no/such/dir/F.CFG"), v, true, &error));
   EXPECT_NE(error.find("no/such/dir"), std::string::npos) << error;
-  std::remove(path.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "sensor/init_data.h"
 #include "sensor/library.h"
 #include "tests/startup/startup_support.h"
+#include "tests/support/sensor_frames.h"
 
 namespace {
 
@@ -81,27 +82,9 @@ TEST(InitData, SummaryTexts) {
 
 // ---- capture -------------------------------------------------------------------
 
-std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out = {0x10, id};
-  for (uint8_t b : data) {
-    out.push_back(b);
-    if (b == 0x10) out.push_back(0x10);
-  }
-  out.push_back(0x10);
-  out.push_back(0x03);
-  return out;
-}
-
-template <typename T>
-void put_be(std::vector<uint8_t>& b, T v) {
-  uint8_t raw[sizeof v];
-  std::memcpy(raw, &v, sizeof v);
-  for (size_t i = sizeof v; i-- > 0;) b.push_back(raw[i]);
-}
-
-void receive(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) ASSERT_EQ(gps_receive_byte(b), 0);
-}
+using fdtest::feed;
+using fdtest::frame;
+using fdtest::put_be;
 
 void receive_position(double lat, double lon, double alt) {
   std::vector<uint8_t> d;
@@ -110,7 +93,7 @@ void receive_position(double lat, double lon, double alt) {
   put_be(d, alt);
   put_be(d, 0.0);
   put_be(d, 1000.0f);
-  receive(frame(0x84, d));
+  feed(frame(0x84, d));
 }
 
 void receive_time(float tow, int16_t week, float utc) {
@@ -118,7 +101,7 @@ void receive_time(float tow, int16_t week, float utc) {
   put_be(d, tow);
   put_be(d, week);
   put_be(d, utc);
-  receive(frame(0x41, d));
+  feed(frame(0x41, d));
 }
 
 class CaptureTest : public ::testing::Test {

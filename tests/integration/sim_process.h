@@ -6,21 +6,16 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end; empty path() when it could not be made.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+struct TempDir : fdtest::TempDir {
+  TempDir() : fdtest::TempDir((std::filesystem::temp_directory_path() / "fixdesk-integration-").string()) {}
 };
 
 class SimProcess {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -15,35 +14,15 @@
 #include "platform/pc.h"
 #include "sensor/library.h"
 #include "tests/monitor/fake_sensor.h"
+#include "tests/support/memory_line_library.h"
+#include "tests/support/sensor_frames.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-pc_vector previous_tick = nullptr;
-void tickHandler() {
-  pc_chain(previous_tick);
-  int_enable();
-  gps_timer_tick();
-}
-
-// Big-endian fields, as the sensor sends them.
-template <typename T>
-void put(Bytes& out, T value) {
-  uint8_t b[sizeof(T)];
-  std::memcpy(b, &value, sizeof(T));
-  for (int i = sizeof(T) - 1; i >= 0; --i) out.push_back(b[i]);
-}
-
-Bytes framed(uint8_t id, const Bytes& data) {
-  Bytes out{0x10, id};
-  for (uint8_t b : data) {
-    if (b == 0x10) out.push_back(0x10);
-    out.push_back(b);
-  }
-  out.insert(out.end(), {0x10, 0x03});
-  return out;
-}
+using fdtest::frame;
+using fdtest::put_be;
 
 // The sensor: a position once, then answers to the machine status, signal
 // level and tracking requests.
@@ -53,9 +32,9 @@ class FarEnd {
 
   void run(const std::atomic<bool>& stop) {
     Bytes position;
-    for (double v : {-0.5846852994181004, 2.6398055620452575, 100.0, 0.0}) put(position, v);
-    put(position, 3600.0f);
-    send(framed(0x84, position));
+    for (double v : {-0.5846852994181004, 2.6398055620452575, 100.0, 0.0}) put_be(position, v);
+    put_be(position, 3600.0f);
+    send(frame(0x84, position));
     while (!stop.load(std::memory_order_acquire)) {
       uint8_t buffer[64];
       for (size_t n; (n = line_->read(buffer, sizeof buffer)) > 0;)
@@ -89,26 +68,26 @@ class FarEnd {
     Bytes data;
     switch (frame_[0]) {
       case 0x26:  // machine status (almanac complete) and health (doing fixes)
-        send(framed(0x4B, {0, 0, 0}));
-        send(framed(0x46, {0, 0}));
+        send(frame(0x4B, {0, 0, 0}));
+        send(frame(0x46, {0, 0}));
         break;
       case 0x27:  // signal levels: satellites 5 and 12
         data.push_back(2);
         for (uint8_t sv : {5, 12}) {
           data.push_back(sv);
-          put(data, 40.0f);
+          put_be(data, 40.0f);
         }
-        send(framed(0x47, data));
+        send(frame(0x47, data));
         break;
       case 0x3C:  // tracking status of the satellite asked for
         if (frame_.size() < 2) break;
         data = {frame_[1], 0, 0, 0};
-        put(data, 41.5f);
-        put(data, 0.0f);
-        put(data, 0.5f);  // elevation, radians
-        put(data, 0.0f);
+        put_be(data, 41.5f);
+        put_be(data, 0.0f);
+        put_be(data, 0.5f);  // elevation, radians
+        put_be(data, 0.0f);
         data.insert(data.end(), {0, 0, 0, 0});
-        send(framed(0x5C, data));
+        send(frame(0x5C, data));
         break;
       default:
         break;
@@ -122,15 +101,8 @@ class FarEnd {
 };
 
 TEST(MonitorOverTheLibrary, PositionAndSatelliteCycleFromTheTickThread) {
-  pc_reset();
-  PcMemLine* line = pc_com_attach_memory(2);
-  ASSERT_NE(line, nullptr);
-  gps_sleep();
-  ASSERT_EQ(gps_open(), 0);
-  ASSERT_GE(gps_comm_open(2), 0);
-  previous_tick = dos_get_vector(0x08);
-  dos_set_vector(0x08, tickHandler);
-  ASSERT_EQ(gps_wake(), 0);
+  PcMemLine* line = nullptr;
+  ASSERT_NO_FATAL_FAILURE(fdtest::library_up_on_memory_line(line));
 
   monitor_test::RecordingScreen screen;
   GpsInitData init{};
@@ -164,10 +136,7 @@ TEST(MonitorOverTheLibrary, PositionAndSatelliteCycleFromTheTickThread) {
     EXPECT_EQ(screen.cells.text(11, 4, 14), "Almanac OK    ");
   }
 
-  dos_set_vector(0x08, previous_tick);
-  gps_sleep();
-  gps_comm_close();
-  pc_reset();
+  fdtest::library_down_on_memory_line();
 }
 
 }  // namespace

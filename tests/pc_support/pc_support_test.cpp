@@ -11,21 +11,14 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/pc_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using fdtest::slurp;
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char t[] = "/tmp/fdpcXXXXXX";
-    path = mkdtemp(t);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+struct TempDir : fdtest::TempDir {
+  TempDir() : fdtest::TempDir("/tmp/fdpc") {}
 };
 
 TEST(PcCharset, ProgramTextsBecomeUtf8) {
@@ -49,7 +42,7 @@ TEST(PcCharset, ProgramTextsBecomeUtf8) {
 
 TEST(PcCharset, ConsoleConvertsOnlyForUtf8Terminals) {
   TempDir d;
-  const std::string path = d.path + "/out";
+  const std::string path = d.path() + "/out";
   for (bool utf8 : {true, false}) {
     pc_console_set_utf8(utf8);
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -62,32 +55,32 @@ TEST(PcCharset, ConsoleConvertsOnlyForUtf8Terminals) {
 TEST(ProgramDir, FollowsTheEnvironmentAndIsCreated) {
   TempDir d;
   std::string error;
-  setenv("FIXDESK_HOME", (d.path + "/a/b").c_str(), 1);
-  EXPECT_EQ(pc_program_dir(&error), d.path + "/a/b/");
+  setenv("FIXDESK_HOME", (d.path() + "/a/b").c_str(), 1);
+  EXPECT_EQ(pc_program_dir(&error), d.path() + "/a/b/");
   struct stat st {};
-  EXPECT_EQ(stat((d.path + "/a/b").c_str(), &st), 0);
+  EXPECT_EQ(stat((d.path() + "/a/b").c_str(), &st), 0);
   unsetenv("FIXDESK_HOME");
-  setenv("XDG_CONFIG_HOME", d.path.c_str(), 1);
-  EXPECT_EQ(pc_program_dir(&error), d.path + "/fixdesk/");
+  setenv("XDG_CONFIG_HOME", d.path().c_str(), 1);
+  EXPECT_EQ(pc_program_dir(&error), d.path() + "/fixdesk/");
   unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
   TempDir d;
-  const std::string path = d.path + "/gpsinit.dat";
+  const std::string path = d.path() + "/gpsinit.dat";
   std::string error;
   ASSERT_TRUE(pc_write_file_atomic(path, "old contents", 12, &error)) << error;
   ASSERT_TRUE(pc_write_file_atomic(path, "new", 3, &error)) << error;
   EXPECT_EQ(slurp(path), "new");
   // A directory that cannot be written: the old file stays, the reason is told.
-  chmod(d.path.c_str(), 0500);
+  chmod(d.path().c_str(), 0500);
   if (geteuid() != 0) {
     EXPECT_FALSE(pc_write_file_atomic(path, "lost", 4, &error));
     EXPECT_NE(error.find(path), std::string::npos);
     EXPECT_EQ(slurp(path), "new");
   }
-  chmod(d.path.c_str(), 0700);
-  EXPECT_FALSE(pc_write_file_atomic(d.path + "/none/x", "x", 1, &error));
+  chmod(d.path().c_str(), 0700);
+  EXPECT_FALSE(pc_write_file_atomic(d.path() + "/none/x", "x", 1, &error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 

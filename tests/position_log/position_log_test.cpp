@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/edition.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ LogFix sydney() {
   return f;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using fdtest::slurp;
 
 TEST(LogLine, SouthEastFixAsBothEditionsWriteIt) {
   if constexpr (fd::kEdition106) {
@@ -50,13 +48,8 @@ TEST(LogLine, HemisphereOfSmallAndWholeDegreeAngles) {
 }
 
 struct TempLog {
-  std::string dir, path;
-  TempLog() {
-    char t[] = "/tmp/fdlogXXXXXX";
-    dir = mkdtemp(t);
-    path = dir + "/FIXDESK.LOG";
-  }
-  ~TempLog() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  fdtest::TempDir dir{"/tmp/fdlog"};
+  std::string path = dir.file("FIXDESK.LOG");
 };
 
 TEST(PositionLogFile, HeaderOnlyForANewFileAndMarksWrittenAsTyped) {
@@ -82,7 +75,7 @@ TEST(PositionLogFile, FailuresAreReported) {
   TempLog t;
   std::string error;
   PositionLog log;
-  EXPECT_FALSE(log.open(t.dir + "/missing/dir/X.LOG", &error));
+  EXPECT_FALSE(log.open(t.dir.file("missing/dir/X.LOG"), &error));
   EXPECT_NE(error.find("missing/dir"), std::string::npos) << error;
   EXPECT_FALSE(log.write("x", &error));
   if (access("/dev/full", W_OK) == 0) {

@@ -27,6 +27,18 @@ struct Request {
   }
 };
 
+// A super-packet request: sends sub-id `sub_id` alone, awaits `reply_length`
+// bytes.
+struct SuperQuery : Request {
+  SuperPacketRequest super{};
+  SuperQuery(uint8_t sub_id, int16_t reply_length) : Request(ITEM_SUPER_REQUEST, "super") {
+    super.send_length = 1;
+    super.reply_length = reply_length;
+    super.data[0] = sub_id;
+    r.params = &super;
+  }
+};
+
 std::vector<uint8_t> gps_time_packet(int16_t week) {
   return frame(0x41, {0x47, 0, 0, 0, static_cast<uint8_t>(week >> 8), static_cast<uint8_t>(week), 0, 0, 0, 0});
 }
@@ -115,12 +127,7 @@ TEST_F(DeliveryTest, ExtendedFixTakesOnlyItsSubIdAndTheSuperRequestTheRest) {
   if constexpr (fd::kEdition106) GTEST_SKIP() << "no extended fix or super packets in this edition";
   Request fix_hook(ITEM_HOOK_FIX_EXTENDED, "fix");
   ASSERT_EQ(gps_hook(&fix_hook.r, nullptr), 0);
-  SuperPacketRequest super{};
-  super.send_length = 1;
-  super.reply_length = 56;
-  super.data[0] = 0xAB;
-  Request query(ITEM_SUPER_REQUEST, "super");
-  query.r.params = &super;
+  SuperQuery query(0xAB, 56);
   ASSERT_EQ(gps_command(&query.r, nullptr), 0);
   EXPECT_EQ(fake_comm::take_sent(), (std::vector<uint8_t>{0x10, 0x8E, 0xAB, 0x10, 0x03}));
 
@@ -144,12 +151,7 @@ TEST_F(DeliveryTest, ExtendedFixTakesOnlyItsSubIdAndTheSuperRequestTheRest) {
 
 TEST_F(DeliveryTest, NotMineLeavesTheRecordQueuedForTheNextPacket) {
   if constexpr (fd::kEdition106) GTEST_SKIP() << "no super packets in this edition";
-  SuperPacketRequest super{};
-  super.send_length = 1;
-  super.reply_length = 3;
-  super.data[0] = 0x41;
-  Request query(ITEM_SUPER_REQUEST, "super");
-  query.r.params = &super;
+  SuperQuery query(0x41, 3);
   query.r.status = 77;
   ASSERT_EQ(gps_command(&query.r, nullptr), 0);
   feed(frame(0x8F, {0x42, 0, 0}));

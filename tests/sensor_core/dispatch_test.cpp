@@ -19,6 +19,14 @@ bool queued(const DataRequest& r) {
   return false;
 }
 
+// A request for the GPS time into `time`.
+DataRequest time_request(GpsTimeRecord* time) {
+  DataRequest r{};
+  r.item = ITEM_QUERY_GPS_TIME;
+  r.result = time;
+  return r;
+}
+
 enum class Call { get_data, command, query, query_async, hook };
 
 int16_t call(Call c, DataRequest* r) {
@@ -145,9 +153,7 @@ TEST_F(DispatchTest, CommandTypeFollowsTheRecord) {
 TEST_F(DispatchTest, BlockingRequestGetsItsAnswerDuringTheWait) {
   // The answer arrives on the first tick of the wait.
   GpsTimeRecord time{};
-  DataRequest r{};
-  r.item = ITEM_QUERY_GPS_TIME;
-  r.result = &time;
+  DataRequest r = time_request(&time);
   r.timeout_ticks = 36;
   const std::vector<uint8_t> data = {0x47, 0x00, 0x00, 0x00, 0x03, 0xE8, 0, 0, 0, 0};
   fake_comm::set_tick_work([&] { feed(frame(0x41, data)); });
@@ -162,9 +168,7 @@ TEST_F(DispatchTest, BlockingRequestGetsItsAnswerDuringTheWait) {
 
 TEST_F(DispatchTest, BlockingRequestTimesOutAndIsNoLongerQueued) {
   GpsTimeRecord time{};
-  DataRequest r{};
-  r.item = ITEM_QUERY_GPS_TIME;
-  r.result = &time;
+  DataRequest r = time_request(&time);
   r.timeout_ticks = 36;
   r.callback = ignore_answer;  // cleared by gps_query
   EXPECT_EQ(gps_query(&r), GPS_ERR_TIMEOUT);
@@ -182,9 +186,7 @@ TEST_F(DispatchTest, BuilderFailureUnqueuesAndNeverCallsBack) {
   static int calls;
   calls = 0;
   GpsTimeRecord time{};
-  DataRequest r{};
-  r.item = ITEM_QUERY_GPS_TIME;
-  r.result = &time;
+  DataRequest r = time_request(&time);
   r.callback = [](int16_t, void*, int16_t, DataRequest*) { ++calls; };
   fake_comm::set_send_room(1);
   DataRequest* handle = &r;
@@ -250,9 +252,7 @@ TEST_F(DispatchTest, RawMeasurementLatestCopyIsKeptPerSv) {
 
 TEST_F(DispatchTest, OpenWhileAwakeChangesNothingAndAfterSleepForgets) {
   GpsTimeRecord time{};
-  DataRequest r{};
-  r.item = ITEM_QUERY_GPS_TIME;
-  r.result = &time;
+  DataRequest r = time_request(&time);
   r.callback = ignore_answer;
   ASSERT_EQ(gps_query_async(&r, nullptr), 0);
   feed(frame(0x46, {0, 0}));

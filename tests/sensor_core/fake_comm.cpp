@@ -43,21 +43,6 @@ void set_tick_work(std::function<void()> work) { tick_work = std::move(work); }
 int ticks_waited() { return waited; }
 }  // namespace fake_comm
 
-std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out{0x10, id};
-  for (uint8_t b : data) {
-    if (b == 0x10) out.push_back(0x10);
-    out.push_back(b);
-  }
-  out.push_back(0x10);
-  out.push_back(0x03);
-  return out;
-}
-
-void feed(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) ASSERT_EQ(gps_receive_byte(b), 0);
-}
-
 // ---- the comm link interface ------------------------------------------------
 int16_t gps_comm_open(int16_t port) { return port; }
 int16_t gps_comm_close() { return 0; }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/sensor_frames.h"
+
 namespace fake_comm {
 // Forgets sent bytes and settings.
 void reset();
@@ -24,9 +26,8 @@ int ticks_waited();
 }  // namespace fake_comm
 
 // Test helpers shared by the core tests.
-std::vector<uint8_t> frame(uint8_t id, const std::vector<uint8_t>& data);
-// Feeds bytes to gps_receive_byte as the tick work would; expects each taken.
-void feed(const std::vector<uint8_t>& bytes);
+using fdtest::frame;
+using fdtest::feed;
 
 #include <gtest/gtest.h>
 

@@ -11,27 +11,14 @@
 #include "platform/pc.h"
 #include "sensor/library.h"
 #include "sensor/services.h"
+#include "tests/support/memory_line_library.h"
+#include "tests/support/sensor_frames.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes framed(uint8_t id, const Bytes& data) {
-  Bytes out{0x10, id};
-  for (uint8_t b : data) {
-    if (b == 0x10) out.push_back(0x10);
-    out.push_back(b);
-  }
-  out.insert(out.end(), {0x10, 0x03});
-  return out;
-}
-
-pc_vector previous_tick = nullptr;
-void tick_handler() {
-  pc_chain(previous_tick);
-  int_enable();
-  gps_timer_tick();
-}
+using fdtest::frame;
 
 // The far end: once the expected request has arrived it sends the answer.
 struct FarEnd {
@@ -55,37 +42,26 @@ FarEnd far_end;
 class ServicesLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc_reset();
     far_end = FarEnd{};
-    far_end.line = pc_com_attach_memory(2);
-    ASSERT_NE(far_end.line, nullptr);
-    gps_sleep();
-    ASSERT_EQ(gps_open(), 0);
-    ASSERT_GE(gps_comm_open(2), 0);
-    previous_tick = dos_get_vector(0x08);
-    dos_set_vector(0x08, tick_handler);
-    ASSERT_EQ(gps_wake(), 0);
+    ASSERT_NO_FATAL_FAILURE(fdtest::library_up_on_memory_line(far_end.line));
     pc_set_idle_hook([] { far_end.step(); });
   }
   void TearDown() override {
     pc_set_idle_hook(nullptr);
-    dos_set_vector(0x08, previous_tick);
-    gps_sleep();
-    gps_comm_close();
-    pc_reset();
+    fdtest::library_down_on_memory_line();
   }
 };
 
 TEST_F(ServicesLineTest, AlmanacCheckGivesUpAfter36Ticks) {
   EXPECT_EQ(gps_sensor_almanac_ok(), 0);
-  EXPECT_EQ(far_end.received, framed(0x26, {}));
+  EXPECT_EQ(far_end.received, frame(0x26, {}));
   EXPECT_GE(far_end.ticks, GPS_SERVICE_TIMEOUT);
   EXPECT_LE(far_end.ticks, GPS_SERVICE_TIMEOUT + 1);
 }
 
 TEST_F(ServicesLineTest, AlmanacCheckAnswered) {
-  far_end.request = framed(0x26, {});
-  far_end.answer = framed(0x4B, {0x00, 0x00, 0x10});  // the 0x10 goes out doubled
+  far_end.request = frame(0x26, {});
+  far_end.answer = frame(0x4B, {0x00, 0x00, 0x10});  // the 0x10 goes out doubled
   EXPECT_EQ(gps_sensor_almanac_ok(), 1);
   EXPECT_LT(far_end.ticks, 5);
 }
@@ -97,8 +73,8 @@ TEST_F(ServicesLineTest, AlmanacPageReadThroughTheLine) {
   page[2] = 5;
   page[3] = 66;
   page[4] = 0x10;  // a DLE inside the body
-  far_end.request = framed(0x38, {1, 2, 5});
-  far_end.answer = framed(0x58, page);
+  far_end.request = frame(0x38, {1, 2, 5});
+  far_end.answer = frame(0x58, page);
   uint8_t slot[70] = {};
   ASSERT_EQ(gps_read_almanac_page(5, slot), 0);
   EXPECT_EQ(slot[2], 5);
@@ -115,8 +91,8 @@ TEST_F(ServicesLineTest, AsyncHealthPageFlagsDoneAtATick) {
   page[0] = 2;
   page[1] = 3;
   page[3] = 37;
-  far_end.request = framed(0x38, {1, 3, 0});
-  far_end.answer = framed(0x58, page);
+  far_end.request = frame(0x38, {1, 3, 0});
+  far_end.answer = frame(0x58, page);
   for (int i = 0; i < 5 && !done; ++i) far_end.step();
   EXPECT_EQ(done, 1);
   EXPECT_EQ(slot[1], 3);

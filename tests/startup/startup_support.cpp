@@ -5,15 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 TempHome::TempHome() {
-  char name[] = "/tmp/fixdesk-test-XXXXXX";
-  const char* made = mkdtemp(name);
-  EXPECT_NE(made, nullptr);
-  dir_ = std::string(made ? made : "/tmp") + "/";
+  dir_ = (made_.path().empty() ? std::string("/tmp") : made_.path()) + "/";
   if (const char* home = std::getenv("FIXDESK_HOME")) {
     had_home_ = true;
     saved_home_ = home;
@@ -22,8 +18,6 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
   if (had_home_) {
     setenv("FIXDESK_HOME", saved_home_.c_str(), 1);
   } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 // A fresh directory used as the program's directory (FIXDESK_HOME) for the
 // test's lifetime; removed with its files afterwards.
 class TempHome {
@@ -18,6 +20,7 @@ class TempHome {
   std::string path(const std::string& name) const { return dir_ + name; }
 
  private:
+  fdtest::TempDir made_{"/tmp/fixdesk-test-"};
   std::string dir_;
   std::string saved_home_;
   bool had_home_ = false;
