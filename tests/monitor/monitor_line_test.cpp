@@ -10,6 +10,7 @@
 
 #include "app/monitor_model.h"
 #include "drivers/comm.h"
+#include "platform/edition.h"
 #include "platform/line.h"
 #include "platform/pc.h"
 #include "sensor/library.h"
@@ -24,8 +25,9 @@ using Bytes = std::vector<uint8_t>;
 using fdtest::frame;
 using fdtest::put_be;
 
-// The sensor: a position once, then answers to the machine status, signal
-// level and tracking requests.
+// The sensor: a position once, then answers to the selection, machine
+// status, signal level and tracking requests. The selection matters: until
+// one is stored, every redraw asks for it again.
 class FarEnd {
  public:
   explicit FarEnd(PcMemLine* line) : line_(line) {}
@@ -67,6 +69,18 @@ class FarEnd {
     if (frame_.empty()) return;
     Bytes data;
     switch (frame_[0]) {
+      case 0x24:  // selection: 3-D fix on satellites 5 and 12, PDOP 2
+        if constexpr (fd::kEdition106) {
+          data = {0x24, 5, 12, 0, 0};
+          for (float dop : {2.0f, 1.5f, 1.2f, 1.0f}) put_be(data, dop);
+          send(frame(0x44, data));
+        } else {
+          data = {0x24};
+          for (float dop : {2.0f, 1.5f, 1.2f, 1.0f}) put_be(data, dop);
+          data.insert(data.end(), {5, 12});
+          send(frame(0x6D, data));
+        }
+        break;
       case 0x26:  // machine status (almanac complete) and health (doing fixes)
         send(frame(0x4B, {0, 0, 0}));
         send(frame(0x46, {0, 0}));
