@@ -15,7 +15,7 @@
 namespace {
 
 std::string dump_file(const std::string& name, uint32_t* packets) {
-  std::ifstream in(std::string(FIXDESK_SOURCE_DIR) + "/../shared/captures/" + name, std::ios::binary);
+  std::ifstream in(std::string(FIXDESK_SOURCE_DIR) + "/tests/data/captures/" + name, std::ios::binary);
   const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
   EXPECT_FALSE(bytes.empty()) << name;
   char* text = nullptr;

@@ -12,7 +12,7 @@
 namespace {
 
 std::vector<uint8_t> load(const std::string& name) {
-  std::ifstream in(std::string(FIXDESK_SOURCE_DIR "/../shared/captures/") + name, std::ios::binary);
+  std::ifstream in(std::string(FIXDESK_SOURCE_DIR "/tests/data/captures/") + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

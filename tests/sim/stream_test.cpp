@@ -45,7 +45,7 @@ TEST_F(SimStream, RatesAndLengthsMatchTheRealCapture) {
     if (f.id == 0x6D) { EXPECT_EQ(f.data.size(), 17u + (f.data[0] >> 4)); }
 
   // The moving capture: 40 s of a receiver with a fix, all packets per second.
-  Bytes cap = read_file(FIXDESK_SOURCE_DIR "/../shared/captures/field-moving-lla.bin");
+  Bytes cap = read_file(FIXDESK_SOURCE_DIR "/tests/data/captures/field-moving-lla.bin");
   if (cap.empty()) GTEST_SKIP() << "capture not found";
   auto real = tally(unframe(cap));
   for (uint8_t id : {0x84, 0x56, 0x6D, 0x41, 0x46, 0x4B}) {
