@@ -18,8 +18,8 @@ namespace {
 class AppUi final : public CommandUi {
  public:
   explicit AppUi(AppServices& app) : app_(app) {}
-  int16_t runInputDialog(InputDialog which, char (&buffer)[kInputBufferSize]) override {
-    return ::runInputDialog(app_.desktop(), which, buffer);
+  int16_t runInputDialog(InputDialog which, std::string& inputBuffer) override {
+    return ::runInputDialog(app_.desktop(), which, inputBuffer);
   }
   void errorBox(std::string_view text) override { app_.errorBox(text); }
   int16_t warningBox(std::string_view text) override {

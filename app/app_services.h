@@ -20,16 +20,16 @@ class TMonitorWindow;
 
 enum class MessageKind : uint8_t { kError, kWarning, kInformation };
 
-// The application's settings (kept in the configuration file) and the text
-// buffer shared by every input-line dialog.
+// The application's settings (kept in the configuration file). The texts
+// are the application's own: a dialog gets a copy and hands its text back,
+// so nothing keeps pointing into a dialog's storage.
 struct MonitorSettings {
-  char localOffsetText[8] = "00:00";
+  std::string localOffsetText = "00:00";
   int16_t localOffsetMinutes = 0;
   int16_t logInterval = 5;
-  char logFileName[80] = "FIXDESK.LOG";
+  std::string logFileName = "FIXDESK.LOG";
   int16_t logCountdown = 5;  // seconds until the next log line
   std::string configPath;    // program directory + "FIXDESK.CFG"
-  char inputBuffer[128] = {};
 };
 
 // Where another part of the application adds a step.

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::size_t kInputBufferSize = 128;  // the one text buffer of the input dialogs
+// The input line of the dialogs takes at most this many characters (the
+// 128 bytes of its text with the end).
+inline constexpr std::size_t kInputTextMax = 127;
 
 // The input-line dialogs.
 enum class InputDialog : uint8_t { kLogInterval, kLocalOffset, kLogFile, kMark };
@@ -15,10 +17,11 @@ enum class InputDialog : uint8_t { kLogInterval, kLocalOffset, kLogFile, kMark }
 class CommandUi {
  public:
   virtual ~CommandUi() = default;
-  // Runs dialog `which` modally with `buffer` as the input line's text and
-  // puts the text back into it when the dialog ends. Returns cmOK, or
-  // cmCancel (Esc, or the Cancel button); the buffer is then unspecified.
-  virtual int16_t runInputDialog(InputDialog which, char (&buffer)[kInputBufferSize]) = 0;
+  // Runs dialog `which` modally with `inputBuffer` as the input line's text
+  // (cut to kInputTextMax characters) and puts the text back into it when
+  // the dialog ends. Returns cmOK, or cmCancel (Esc, or the Cancel button);
+  // `inputBuffer` then holds what stood in the line.
+  virtual int16_t runInputDialog(InputDialog which, std::string& inputBuffer) = 0;
   // The application's modal "Error" box.
   virtual void errorBox(std::string_view pcText) = 0;
   // A warning box with one OK button: cmOK, or cmCancel after Esc.

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/files.h"
 
 namespace {
-
-// Copies `field` into a fixed buffer when it fits; false when it does not.
-template <size_t N>
-bool fits(std::string_view field, char (&dest)[N]) {
-  if (field.size() >= N) return false;
-  std::memcpy(dest, field.data(), field.size());
-  dest[field.size()] = '\0';
-  return true;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -61,7 +50,6 @@ ConfigParse parseConfigText(std::string_view text, ConfigValues* out) {
   s = skip_blanks(s.substr(comma + 1));
   size_t end = 0;
   while (end < s.size() && !is_blank(s[end])) ++end;
-  if (end == 0) return result;
   const std::string_view name = s.substr(0, end);
 
   ConfigValues v;
@@ -71,20 +59,49 @@ ConfigParse parseConfigText(std::string_view text, ConfigValues* out) {
   } else {
     v.logInterval = static_cast<int16_t>(interval);
   }
-  if (!fits(offset, v.localOffsetText)) {
+  if (offset.size() > kOffsetTextMax) {
     refuse(result, "Local time offset is longer than 7 characters; using 00:00.");
-    std::strcpy(v.localOffsetText, kDefaultOffsetText);
+  } else if (hasControlByte(offset)) {
+    refuse(result, "Local time offset has a control character; using 00:00.");
+  } else {
+    v.localOffsetText = offset;
   }
-  if (!fits(name, v.logFileName)) {
+  // An empty name is what an earlier version wrote after a log file that
+  // could not be opened: the interval and offset before it are still good.
+  if (name.empty()) {
+    refuse(result, "Log file name is missing; using FIXDESK.LOG.");
+  } else if (name.size() > kLogFileNameMax) {
     refuse(result, "Log file name is longer than 79 characters; using FIXDESK.LOG.");
-    std::strcpy(v.logFileName, kDefaultLogFileName);
+  } else if (hasControlByte(name)) {
+    refuse(result, "Log file name has a control character; using FIXDESK.LOG.");
+  } else {
+    v.logFileName = name;
   }
-  *out = v;
+  *out = std::move(v);
   result.ok = true;
   return result;
 }
 
-OffsetParse parseOffsetEntry(const char* text) {
+bool hasControlByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+  });
+}
+
+std::string configValuesProblem(const ConfigValues& v) {
+  const std::string_view offset = v.localOffsetText, name = v.logFileName;
+  // The reader skips blanks before the offset and ends the name at one.
+  if (skip_blanks(offset).empty() || offset.size() > kOffsetTextMax ||
+      offset.find(',') != std::string_view::npos || hasControlByte(offset))
+    return "Local time offset \"" + v.localOffsetText + "\" cannot be stored";
+  if (name.empty() || name.size() > kLogFileNameMax || hasControlByte(name) ||
+      std::any_of(name.begin(), name.end(), is_blank))
+    return "Log file name \"" + v.logFileName + "\" cannot be stored";
+  return {};
+}
+
+OffsetParse parseOffsetEntry(std::string_view text) {
   std::string_view s = text;
   long h = 0, m = 0;
   if (!read_int(s, &h) || s.empty() || s.front() != ':') return {OffsetText::Incomplete, 0, 0};
@@ -109,7 +126,7 @@ std::string formatOffsetText(int hours, int minutes) {
   return text;
 }
 
-bool parseOffsetText(const char* text, int16_t* minutes) {
+bool parseOffsetText(std::string_view text, int16_t* minutes) {
   const OffsetParse p = parseOffsetEntry(text);
   if (p.kind != OffsetText::Valid) return false;
   *minutes = offsetMinutes(p.hours, p.minutes);
@@ -117,10 +134,8 @@ bool parseOffsetText(const char* text, int16_t* minutes) {
 }
 
 std::string formatConfigText(const ConfigValues& v, bool lineEnd) {
-  char line[128];
-  std::snprintf(line, sizeof line, "%d,%s,%s%s", v.logInterval, v.localOffsetText, v.logFileName,
-                lineEnd ? "\n" : "");
-  return line;
+  return std::to_string(v.logInterval) + "," + v.localOffsetText + "," + v.logFileName +
+         (lineEnd ? "\n" : "");
 }
 
 bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
@@ -138,6 +153,10 @@ bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* not
 
 bool storeConfigFile(const std::string& path, const ConfigValues& v, bool lineEnd,
                      std::string* error) {
+  if (std::string problem = configValuesProblem(v); !problem.empty()) {
+    if (error) *error = std::move(problem);
+    return false;
+  }
   const std::string line = formatConfigText(v, lineEnd);
   return pc_write_file_atomic(path, line.data(), line.size(), error);
 }

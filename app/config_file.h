@@ -3,6 +3,7 @@
 // every change of a setting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,12 +13,26 @@ inline constexpr int16_t kDefaultLogInterval = 5;
 inline constexpr const char* kDefaultOffsetText = "00:00";
 inline constexpr const char* kDefaultLogFileName = "FIXDESK.LOG";
 
-// The settings the file holds, with the field sizes of the application.
+// The longest texts the file's fields take (its 8- and 80-byte fields).
+inline constexpr std::size_t kOffsetTextMax = 7;
+inline constexpr std::size_t kLogFileNameMax = 79;
+
+// The settings the file holds.
 struct ConfigValues {
   int16_t logInterval = kDefaultLogInterval;
-  char localOffsetText[8] = "00:00";      // at most 7 characters
-  char logFileName[80] = "FIXDESK.LOG";  // at most 79 characters
+  std::string localOffsetText = kDefaultOffsetText;  // at most kOffsetTextMax
+  std::string logFileName = kDefaultLogFileName;     // at most kLogFileNameMax
 };
+
+// Whether `text` holds a control byte (below 0x20, or 0x7F): such a text is
+// no file name and no offset; bytes from 0x80 up are characters of the PC
+// character set.
+bool hasControlByte(std::string_view text);
+
+// Why `v` cannot be written as a line that reads back the same, or "" when
+// it can: an empty or overlong text, a comma in the offset, a blank or a
+// control byte in either.
+std::string configValuesProblem(const ConfigValues& v);
 
 // What a parse found besides the values.
 struct ConfigParse {
@@ -29,9 +44,11 @@ struct ConfigParse {
 // blank before the offset is skipped; a line end of CR LF or LF is
 // accepted). Fewer than three fields: ok is false and `out` is untouched.
 // A field that does not fit is refused on its own and the others kept:
-// an offset text longer than 7 characters becomes "00:00", a log file name
-// longer than 79 becomes "FIXDESK.LOG", and an interval of 0 or less (which
-// would never log) becomes 5; each such refusal is described in `notice`.
+// an offset text longer than 7 characters or with a control byte becomes
+// "00:00", a log file name that is empty (a line "5,00:00,"), longer than
+// 79 characters or with a control byte becomes "FIXDESK.LOG", and an
+// interval of 0 or less (which would never log) becomes 5; each such
+// refusal is described in `notice`.
 ConfigParse parseConfigText(std::string_view text, ConfigValues* out);
 
 // What an offset text "h:m" holds. The sign belongs to the hours, so
@@ -42,7 +59,7 @@ struct OffsetParse {
   int hours;    // as read (also when out of range)
   int minutes;
 };
-OffsetParse parseOffsetEntry(const char* text);
+OffsetParse parseOffsetEntry(std::string_view text);
 
 // The offset in minutes, negative west of UTC.
 int16_t offsetMinutes(int hours, int minutes);
@@ -52,7 +69,7 @@ std::string formatOffsetText(int hours, int minutes);
 
 // Parses an offset text into minutes. Returns false unless two numbers are
 // read with |h| <= 23 and m in 0..59; `minutes` is then untouched.
-bool parseOffsetText(const char* text, int16_t* minutes);
+bool parseOffsetText(std::string_view text, int16_t* minutes);
 
 // The line as the application writes it: "%d,%s,%s" and a line end when
 // `lineEnd` is set (a file created with the defaults has none).
@@ -64,6 +81,8 @@ std::string formatConfigText(const ConfigValues& v, bool lineEnd);
 bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice);
 
 // Replaces the file whole (temporary file and rename), so a crash never
-// leaves it half-written. Returns false and fills `error` on failure.
+// leaves it half-written. Returns false and fills `error` when the values
+// would not read back (configValuesProblem; the file is then left alone)
+// or the file cannot be written.
 bool storeConfigFile(const std::string& path, const ConfigValues& v, bool lineEnd,
                      std::string* error);

@@ -1,6 +1,7 @@
 #include "app/input_dialog.h"
 
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "app/commands.h"
 #include "app/input_line.h"
@@ -41,12 +42,12 @@ class TSelectedInputLine : public TInputLine {
 
 class TInputDialog : public tv::TvWindow {
  public:
-  TInputDialog(finalcut::FWidget* desktop, const InputDialogLayout& l, const char* text)
+  TInputDialog(finalcut::FWidget* desktop, const InputDialogLayout& l, std::string_view text)
       : TvWindow{desktop, l.bounds, l.title, tv::kNoNumber, tv::WindowLook::kDialog},
-        input_{this, l.input, kInputBufferSize - 1} {
+        input_{this, l.input, kInputTextMax} {
     // A label's text starts one column in, after its focus marker cell.
     input_.setLabel(l.labelAt, std::string(" ") + l.label);
-    input_.setTextPc(text);
+    input_.setTextPc(text.substr(0, kInputTextMax));
     input_.addCallback("activate", [this] { endModal(cmOK); });
     addButton(l.ok, "~O~K", cmOK);
     if (l.cancel.width() > 0) addButton(l.cancel, "~C~ancel", cmCancel);
@@ -66,10 +67,9 @@ class TInputDialog : public tv::TvWindow {
 
 }  // namespace
 
-int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which,
-                       char (&buffer)[kInputBufferSize]) {
-  TInputDialog dialog{desktop, inputDialogLayout(which), buffer};
+int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::string& inputBuffer) {
+  TInputDialog dialog{desktop, inputDialogLayout(which), inputBuffer};
   const int16_t result = dialog.execView();
-  std::snprintf(buffer, kInputBufferSize, "%s", dialog.text().c_str());
+  inputBuffer = dialog.text().substr(0, kInputTextMax);
   return result;
 }

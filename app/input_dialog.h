@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/command_context.h"
 #include "app/tv_coords.h"
@@ -36,8 +37,7 @@ inline const InputDialogLayout& inputDialogLayout(InputDialog which) {
   return kInputDialogs[static_cast<int>(which)];
 }
 
-// Runs dialog `which` with `buffer` in its input line (at most 127
-// characters, so the text always fits the buffer) and puts the text back.
-// Returns cmOK, or cmCancel.
-int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which,
-                       char (&buffer)[kInputBufferSize]);
+// Runs dialog `which` with `inputBuffer` in its input line (at most
+// kInputTextMax characters) and puts the text back. Returns cmOK, or
+// cmCancel.
+int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::string& inputBuffer);

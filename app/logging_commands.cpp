@@ -1,9 +1,7 @@
 #include "app/logging_commands.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "app/commands.h"
+#include "app/config_file.h"
 #include "app/settings_commands.h"
 
 namespace {
@@ -12,12 +10,13 @@ constexpr const char* kLogWriteFailed = "\003Log file write failed !!\n\n";
 constexpr const char* kLogRemoved = "\003Log file was removed !!\n\n Started a new ";
 constexpr const char* kLogOpenFailed = "\003Could not open log file !!\n\n";
 constexpr const char* kLogNameTooLong = "\003Log file name is longer than 79 characters !!";
+constexpr const char* kLogNameControl = "\003Log file name has a control character !!";
 
 // The first word of `text` (leading blanks skipped), or "".
-std::string firstWord(const char* text) {
-  std::size_t i = std::strspn(text, " \t");
-  const std::size_t n = std::strcspn(text + i, " \t");
-  return std::string(text + i, n);
+std::string firstWord(const std::string& text) {
+  const std::size_t from = text.find_first_not_of(" \t");
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find_first_of(" \t", from) - from);
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ std::string firstWord(const char* text) {
 LoggingCommands::LoggingCommands(MonitorSettings& settings, CommandUi& ui, CommandWindow& window)
     : settings_(settings), ui_(ui), window_(window) {}
 
-bool LoggingCommands::openLog(const char* name) {
+bool LoggingCommands::openLog(const std::string& name) {
   std::string error;
   if (log_.open(name, &error)) {
     write_failing_ = false;
@@ -42,19 +41,27 @@ void LoggingCommands::toggleLogging() {
     return;
   }
   log_.close();
-  char(&buffer)[kInputBufferSize] = settings_.inputBuffer;
+  // The settings keep the last good name until another one opens: a name
+  // that failed is never stored. After a failure the line starts empty.
+  std::string shown = settings_.logFileName;
   for (;;) {
-    std::snprintf(buffer, sizeof buffer, "%s", settings_.logFileName);
-    if (ui_.runInputDialog(InputDialog::kLogFile, buffer) != cmOK) break;
-    const std::string name = firstWord(buffer);
+    std::string inputBuffer = shown;
+    if (ui_.runInputDialog(InputDialog::kLogFile, inputBuffer) != cmOK) break;
+    const std::string name = firstWord(inputBuffer);
     if (name.empty()) continue;
-    if (name.size() >= sizeof settings_.logFileName) {
+    if (name.size() > kLogFileNameMax) {
       ui_.errorBox(kLogNameTooLong);
       continue;
     }
-    std::snprintf(settings_.logFileName, sizeof settings_.logFileName, "%s", name.c_str());
-    if (openLog(settings_.logFileName)) break;
-    settings_.logFileName[0] = '\0';
+    if (hasControlByte(name)) {
+      ui_.errorBox(kLogNameControl);
+      continue;
+    }
+    if (openLog(name)) {
+      settings_.logFileName = name;
+      break;
+    }
+    shown.clear();
   }
   storeConfiguration(settings_, ui_);
   if (log_.isOpen()) window_.toggleLogging();
@@ -91,10 +98,9 @@ void LoggingCommands::mark() {
     return;
   }
   write(line);
-  char(&buffer)[kInputBufferSize] = settings_.inputBuffer;
-  buffer[0] = '\0';
+  std::string inputBuffer;
   std::string rest;
-  if (ui_.runInputDialog(InputDialog::kMark, buffer) == cmOK) rest = buffer;  // as typed
+  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) rest = inputBuffer;  // as typed
   write(rest + "\n");
   window_.toggleLogging();
 }

@@ -19,7 +19,9 @@ class LoggingCommands {
 
   // Start/Stop logging: stops when logging is on, else asks for the file
   // (its first word; shown again until a file opens or Esc) and starts.
-  // The configuration file is stored in either case of the dialog.
+  // A name longer than 79 characters or with a control byte is refused with
+  // a box. The configuration file is stored in either case of the dialog,
+  // with the name that opened, else the one the settings had.
   void toggleLogging();
   // The once-per-second step, only while the log file is open: a line every
   // logInterval seconds once a position is known; "Location Logged " for
@@ -40,7 +42,7 @@ class LoggingCommands {
   // A log file removed under us is started again by the same name (and
   // said so). Returns whether the text reached the disk.
   bool write(const std::string& text);
-  bool openLog(const char* name);
+  bool openLog(const std::string& name);
 
   MonitorSettings& settings_;
   CommandUi& ui_;

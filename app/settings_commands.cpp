@@ -1,7 +1,6 @@
 #include "app/settings_commands.h"
 
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "app/commands.h"
 #include "app/config_file.h"
@@ -9,17 +8,14 @@
 
 namespace {
 
-template <std::size_t N>
-void copyText(char (&dest)[N], const char* text) {
-  std::snprintf(dest, N, "%s", text);
+ConfigValues valuesOf(const MonitorSettings& s) {
+  return ConfigValues{s.logInterval, s.localOffsetText, s.logFileName};
 }
 
-ConfigValues valuesOf(const MonitorSettings& s) {
-  ConfigValues v;
-  v.logInterval = s.logInterval;
-  copyText(v.localOffsetText, s.localOffsetText);
-  copyText(v.logFileName, s.logFileName);
-  return v;
+void takeValues(MonitorSettings& s, const ConfigValues& v) {
+  s.logInterval = v.logInterval;
+  s.localOffsetText = v.localOffsetText;
+  s.logFileName = v.logFileName;
 }
 
 }  // namespace
@@ -44,9 +40,7 @@ void SettingsCommands::loadConfiguration() {
   ConfigValues v;
   std::string notice;
   if (loadConfigFile(settings_.configPath, &v, &notice)) {
-    settings_.logInterval = v.logInterval;
-    copyText(settings_.localOffsetText, v.localOffsetText);
-    copyText(settings_.logFileName, v.logFileName);
+    takeValues(settings_, v);
     if (!notice.empty()) ui_.errorBox(notice);
     int16_t minutes = 0;
     // An offset that does not parse stays 0 for this run; its text is kept.
@@ -59,9 +53,7 @@ void SettingsCommands::loadConfiguration() {
   // Missing, unreadable or not three fields: replaced with the defaults.
   ui_.errorBox(kConfigCreated);
   const ConfigValues defaults;
-  settings_.logInterval = defaults.logInterval;
-  copyText(settings_.localOffsetText, defaults.localOffsetText);
-  copyText(settings_.logFileName, defaults.logFileName);
+  takeValues(settings_, defaults);
   settings_.localOffsetMinutes = 0;
   window_.setLocalOffset(0);
   std::string error;
@@ -69,36 +61,36 @@ void SettingsCommands::loadConfiguration() {
 }
 
 void SettingsCommands::logIntervalDialog() {
-  char(&buffer)[kInputBufferSize] = settings_.inputBuffer;
+  std::string inputBuffer;
   do {
-    std::snprintf(buffer, sizeof buffer, "%d", settings_.logInterval);
-    if (ui_.runInputDialog(InputDialog::kLogInterval, buffer) == cmOK)
-      settings_.logInterval = parseLogIntervalText(buffer);
+    inputBuffer = std::to_string(settings_.logInterval);
+    if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK)
+      settings_.logInterval = parseLogIntervalText(inputBuffer);
   } while (settings_.logInterval == 0);
   storeConfiguration(settings_, ui_);
 }
 
 void SettingsCommands::localOffsetDialog() {
-  char(&buffer)[kInputBufferSize] = settings_.inputBuffer;
+  std::string inputBuffer;
   int hours = 0, minutes = 0;
   for (;;) {
-    copyText(buffer, settings_.localOffsetText);
+    inputBuffer = settings_.localOffsetText;
     // What stands when the dialog is cancelled: the current offset, which
     // is 0 when the text does not hold a valid one.
-    const OffsetParse current = parseOffsetEntry(buffer);
+    const OffsetParse current = parseOffsetEntry(inputBuffer);
     hours = current.kind == OffsetText::Valid ? current.hours : 0;
     minutes = current.kind == OffsetText::Valid ? current.minutes : 0;
-    if (ui_.runInputDialog(InputDialog::kLocalOffset, buffer) != cmOK) break;
-    const OffsetParse typed = parseOffsetEntry(buffer);
+    if (ui_.runInputDialog(InputDialog::kLocalOffset, inputBuffer) != cmOK) break;
+    const OffsetParse typed = parseOffsetEntry(inputBuffer);
     if (typed.kind == OffsetText::Valid) {
       hours = typed.hours;
       minutes = typed.minutes;
       break;
     }
-    if (typed.kind == OffsetText::OutOfRange) copyText(settings_.localOffsetText, kDefaultOffsetText);
+    if (typed.kind == OffsetText::OutOfRange) settings_.localOffsetText = kDefaultOffsetText;
   }
   settings_.localOffsetMinutes = offsetMinutes(hours, minutes);
-  copyText(settings_.localOffsetText, formatOffsetText(hours, minutes).c_str());
+  settings_.localOffsetText = formatOffsetText(hours, minutes);
   window_.setLocalOffset(settings_.localOffsetMinutes);
   storeConfiguration(settings_, ui_);
 }

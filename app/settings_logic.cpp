@@ -7,11 +7,11 @@
 
 #include "sensor/convert.h"
 
-int16_t parseLogIntervalText(const char* text) {
+int16_t parseLogIntervalText(const std::string& text) {
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text) return 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str()) return 0;
   if (v > INT16_MAX) return INT16_MAX;
   if (v < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(v);

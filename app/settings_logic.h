@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/pc_clock.h"
 #include "sensor/records.h"
 
 // The log interval dialog's reading of its text ("%d"): the number, or 0
 // when none can be read (the dialog is then shown again).
-int16_t parseLogIntervalText(const char* text);
+int16_t parseLogIntervalText(const std::string& text);
 
 // The local date and time the PC clock is set to for a GPS time: the UTC
 // calendar date and time of `gps`, moved by the offset (local = UTC +

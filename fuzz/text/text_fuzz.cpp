@@ -2,9 +2,9 @@
 // offset and interval entries of the settings dialogs, and the command line
 // (the input split at NUL bytes into arguments). Checked on every input:
 // - a configuration text that does not parse leaves the values untouched;
-//   one that parses gives terminated fields within their sizes and a usable
-//   interval, and (for a text file, without NUL bytes) what the program
-//   writes back reads back as the same values with no notice;
+//   one that parses gives fields within their lengths that can be stored
+//   and a usable interval, and what the program writes back reads back as
+//   the same values with no notice;
 // - a valid offset entry is in range and survives its own formatting;
 // - the command line parser returns 0 or 1 and leaves terminated paths.
 #include <algorithm>
@@ -27,14 +27,14 @@ bool terminated(const char (&field)[N]) {
 }
 
 bool same(const ConfigValues& a, const ConfigValues& b) {
-  return a.logInterval == b.logInterval && std::strcmp(a.localOffsetText, b.localOffsetText) == 0 &&
-         std::strcmp(a.logFileName, b.logFileName) == 0;
+  return a.logInterval == b.logInterval && a.localOffsetText == b.localOffsetText &&
+         a.logFileName == b.logFileName;
 }
 
 void config_text(std::string_view text) {
   ConfigValues sentinel;
   sentinel.logInterval = -77;
-  std::strcpy(sentinel.localOffsetText, "x");
+  sentinel.localOffsetText = "x";
   ConfigValues v = sentinel;
   const ConfigParse p = parseConfigText(text, &v);
   if (!p.ok) {
@@ -42,11 +42,9 @@ void config_text(std::string_view text) {
     FUZZ_CHECK(v.logInterval == -77);
     return;
   }
-  FUZZ_CHECK(terminated(v.localOffsetText) && terminated(v.logFileName));
+  FUZZ_CHECK(v.localOffsetText.size() <= kOffsetTextMax && v.logFileName.size() <= kLogFileNameMax);
   FUZZ_CHECK(v.logInterval > 0);
-  // A NUL byte is no text: the C strings end there (see fuzz/README.md).
-  if (text.find('\0') != std::string_view::npos) return;
-  FUZZ_CHECK(v.localOffsetText[0] != '\0' && v.logFileName[0] != '\0');
+  FUZZ_CHECK(configValuesProblem(v).empty());
   for (bool line_end : {false, true}) {
     ConfigValues again = sentinel;
     const ConfigParse q = parseConfigText(formatConfigText(v, line_end), &again);

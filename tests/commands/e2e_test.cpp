@@ -160,6 +160,35 @@ TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   quit();
 }
 
+TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
+  startWithConfig("9,-05:30,trip.log\n");
+  command("M-l", "Start/Stop logging", "s");
+  dialogShows("GPS Log File", "trip.log");
+  enter("no/such/dir/x.log");
+  ASSERT_TRUE(term_->waitFor("Could not open log file")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Could not open log file")) << term_->screen();
+  dialogShows("GPS Log File", "");
+  escape();
+  ASSERT_TRUE(term_->waitGone(" GPS Log File ")) << term_->screen();
+  EXPECT_TRUE(term_->waitFor("Logging Disabled", 2)) << term_->screen();
+  expectConfig("9,-05:30,trip.log\n");
+  quit();
+
+  start();
+  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
+  command("M-l", "Logging interval", "l");
+  dialogShows("LOG Interval", "9");
+  escape();
+  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+  command("M-o", "Local time offset", "l");
+  dialogShows("Local Time Offset", "-05:30");
+  escape();
+  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  expectConfig("9, -05:30,trip.log\n");
+  quit();
+}
+
 TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   start();
   ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();

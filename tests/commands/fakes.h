@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -20,12 +19,14 @@
 
 namespace fakes {
 
-// One answer of a dialog: what the operator types and how it ends.
+// One answer of a dialog: what the operator types and how it ends. The
+// answer owns its text, so a row may build it from a temporary.
 struct Answer {
   InputDialog which;
-  const char* typed;  // null: the text is left as shown
-  int16_t command;    // cmOK or cmCancel
+  std::optional<std::string> typed;  // kAsShown: the text is left as shown
+  int16_t command;                   // cmOK or cmCancel
 };
+inline constexpr std::nullopt_t kAsShown = std::nullopt;
 
 // The script ran out: the command under test asked for more dialogs than
 // the test expected (it would loop forever).
@@ -41,7 +42,7 @@ class Ui : public CommandUi {
   int16_t warningAnswer = cmOK;
   std::function<void()> whileOpen;       // runs inside every input dialog
 
-  int16_t runInputDialog(InputDialog which, char (&buffer)[kInputBufferSize]) override {
+  int16_t runInputDialog(InputDialog which, std::string& inputBuffer) override {
     if (script.empty()) {
       ADD_FAILURE() << "no more dialogs expected";
       throw ScriptEnded{};
@@ -49,9 +50,11 @@ class Ui : public CommandUi {
     const Answer a = script.front();
     script.pop_front();
     EXPECT_EQ(static_cast<int>(which), static_cast<int>(a.which));
-    shown.emplace_back(buffer);
+    // The input line holds no more than its length, as the real one.
+    inputBuffer.resize(std::min(inputBuffer.size(), kInputTextMax));
+    shown.push_back(inputBuffer);
     if (whileOpen) whileOpen();
-    if (a.typed != nullptr) std::snprintf(buffer, kInputBufferSize, "%s", a.typed);
+    if (a.typed) inputBuffer = a.typed->substr(0, kInputTextMax);
     return a.command;
   }
   void errorBox(std::string_view text) override { boxes.emplace_back(text); }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/config_file.h"
 #include "fakes.h"
 
 namespace {
 
 using fakes::Answer;
+using fakes::kAsShown;
 constexpr auto kFile = InputDialog::kLogFile;
 constexpr auto kMark = InputDialog::kMark;
 
@@ -22,8 +24,8 @@ struct Logging : fakes::CommandTest {
   // Starts logging into `name` in the test's directory.
   void start(const char* name = "FIXDESK.LOG") {
     const std::string path = log(name);
-    std::snprintf(settings.logFileName, sizeof settings.logFileName, "%s", path.c_str());
-    ui.script = {{kFile, nullptr, cmOK}};
+    settings.logFileName = path;
+    ui.script = {{kFile, kAsShown, cmOK}};
     commands.toggleLogging();
     ASSERT_TRUE(commands.logOpen());
   }
@@ -36,40 +38,54 @@ struct Logging : fakes::CommandTest {
 TEST_F(Logging, StartDialogLoop) {
   const std::string good = log("TRIP.LOG");
   const std::string bad = dir.file("missing/X.LOG");
-  const std::string typedGood = "  " + good + " and more";
-  const std::string tooLong(80, 'A');
+  // The longest name the configuration file takes, in the test's directory.
+  const std::string longest = dir.file(std::string(kLogFileNameMax - dir.path().size() - 1, 'B'));
+  const std::string control = dir.file("\x19\a\x86X\x05");
   const struct {
     const char* legend;
     std::vector<Answer> answers;
     std::vector<std::string> shown;
     bool on;
-    std::string name;
-    size_t boxes;
+    std::string name;  // in the settings and the configuration file
+    std::vector<std::string> boxes;  // a part of each box's text
   } rows[] = {
-      {"Esc leaves logging off", {{kFile, nullptr, cmCancel}}, {"FIXDESK.LOG"}, false, "FIXDESK.LOG", 0},
-      {"the first word is the name",
-       {{kFile, typedGood.c_str(), cmOK}},
-       {"FIXDESK.LOG"},
-       true,
-       good,
-       0},
-      {"no word: shown again", {{kFile, "   ", cmOK}, {kFile, nullptr, cmCancel}}, {"FIXDESK.LOG", "FIXDESK.LOG"}, false, "FIXDESK.LOG", 0},
-      {"a file that cannot be made: said, name emptied, shown again",
-       {{kFile, bad.c_str(), cmOK}, {kFile, nullptr, cmCancel}},
-       {"FIXDESK.LOG", ""},
-       false,
-       "",
-       1},
-      {"a name beyond 79 characters: said, shown again",
-       {{kFile, tooLong.c_str(), cmOK}, {kFile, nullptr, cmCancel}},
+      {"Esc leaves logging off", {{kFile, kAsShown, cmCancel}}, {"FIXDESK.LOG"}, false, "FIXDESK.LOG", {}},
+      {"the first word is the name", {{kFile, "  " + good + " and more", cmOK}}, {"FIXDESK.LOG"}, true, good, {}},
+      {"no word: shown again",
+       {{kFile, "   ", cmOK}, {kFile, kAsShown, cmCancel}},
        {"FIXDESK.LOG", "FIXDESK.LOG"},
        false,
        "FIXDESK.LOG",
-       1},
+       {}},
+      {"a file that cannot be made: said, the line emptied; Esc keeps the last good name",
+       {{kFile, bad, cmOK}, {kFile, kAsShown, cmCancel}},
+       {"FIXDESK.LOG", ""},
+       false,
+       "FIXDESK.LOG",
+       {"Could not open log file"}},
+      {"a file that cannot be made, then one that can",
+       {{kFile, bad, cmOK}, {kFile, good, cmOK}},
+       {"FIXDESK.LOG", ""},
+       true,
+       good,
+       {"Could not open log file"}},
+      {"a name of 79 characters is taken", {{kFile, longest, cmOK}}, {"FIXDESK.LOG"}, true, longest, {}},
+      {"a name beyond 79 characters: said, shown again",
+       {{kFile, longest + "B", cmOK}, {kFile, kAsShown, cmCancel}},
+       {"FIXDESK.LOG", "FIXDESK.LOG"},
+       false,
+       "FIXDESK.LOG",
+       {"longer than 79 characters"}},
+      {"a name with control bytes: said, shown again, no file made",
+       {{kFile, control, cmOK}, {kFile, kAsShown, cmCancel}},
+       {"FIXDESK.LOG", "FIXDESK.LOG"},
+       false,
+       "FIXDESK.LOG",
+       {"control character"}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
-    std::snprintf(settings.logFileName, sizeof settings.logFileName, "FIXDESK.LOG");
+    settings.logFileName = "FIXDESK.LOG";
     ui.shown.clear();
     ui.boxes.clear();
     ui.script.assign(r.answers.begin(), r.answers.end());
@@ -78,11 +94,14 @@ TEST_F(Logging, StartDialogLoop) {
     EXPECT_EQ(window.flag, r.on);
     EXPECT_EQ(commands.logOpen(), r.on);
     EXPECT_EQ(settings.logFileName, r.name);
-    EXPECT_EQ(ui.boxes.size(), r.boxes);
+    ASSERT_EQ(ui.boxes.size(), r.boxes.size());
+    for (std::size_t i = 0; i < r.boxes.size(); ++i)
+      EXPECT_NE(ui.boxes[i].find(r.boxes[i]), std::string::npos) << ui.boxes[i];
     EXPECT_EQ(fakes::slurp(settings.configPath), "5,00:00," + r.name + "\n")
         << "stored also when cancelled";
+    EXPECT_FALSE(fakes::slurp(control));
     if (r.on) {
-      EXPECT_EQ(fakes::slurp(good), header());
+      EXPECT_EQ(fakes::slurp(r.name), header());
       commands.toggleLogging();  // stop
       EXPECT_FALSE(window.flag);
       EXPECT_FALSE(commands.logOpen());
@@ -152,8 +171,8 @@ TEST_F(Logging, WriteFailureIsShownOnceAndLoggingGoesOn) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   settings.logInterval = 1;
   settings.logCountdown = 1;
-  std::snprintf(settings.logFileName, sizeof settings.logFileName, "/dev/full");
-  ui.script = {{kFile, nullptr, cmOK}};
+  settings.logFileName = "/dev/full";
+  ui.script = {{kFile, kAsShown, cmOK}};
   commands.toggleLogging();
   ASSERT_TRUE(commands.logOpen());
   seconds(3);
@@ -203,9 +222,9 @@ TEST_F(Logging, Marking) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
     fakes::TempDir own;
-    std::snprintf(settings.logFileName, sizeof settings.logFileName, "%s", own.file("M.LOG").c_str());
+    settings.logFileName = own.file("M.LOG");
     if (r.logging) {
-      ui.script = {{kFile, nullptr, cmOK}};
+      ui.script = {{kFile, kAsShown, cmOK}};
       commands.toggleLogging();
     }
     window.line = r.position ? std::optional<std::string>("L,") : std::nullopt;

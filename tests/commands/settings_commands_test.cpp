@@ -8,6 +8,7 @@
 namespace {
 
 using fakes::Answer;
+using fakes::kAsShown;
 constexpr auto kInterval = InputDialog::kLogInterval;
 constexpr auto kOffset = InputDialog::kLocalOffset;
 
@@ -37,7 +38,7 @@ TEST_F(Settings, LogIntervalDialogLoop) {
       {"Esc keeps the interval", 5, {{kInterval, "99", cmCancel}}, {"5"}, 5},
       {"abc reads as 0: shown again with 0, Esc does not end it",
        5,
-       {{kInterval, "abc", cmOK}, {kInterval, nullptr, cmCancel}, {kInterval, "7", cmOK}},
+       {{kInterval, "abc", cmOK}, {kInterval, kAsShown, cmCancel}, {kInterval, "7", cmOK}},
        {"5", "0", "0"},
        7},
       {"a negative number is taken", 5, {{kInterval, "-3", cmOK}}, {"5"}, -3},
@@ -75,7 +76,7 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
        " 01:00"},
       {"5:60 shows 00:00 again; Esc then applies 00:00",
        " 05:30",
-       {{kOffset, "5:60", cmOK}, {kOffset, nullptr, cmCancel}},
+       {{kOffset, "5:60", cmOK}, {kOffset, kAsShown, cmCancel}},
        {" 05:30", "00:00"},
        0,
        " 00:00"},
@@ -93,21 +94,21 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
        " -05:30"},
       {"Esc with an out-of-range text from the file applies 0",
        "25:00",
-       {{kOffset, nullptr, cmCancel}},
+       {{kOffset, kAsShown, cmCancel}},
        {"25:00"},
        0,
        " 00:00"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
-    std::snprintf(settings.localOffsetText, sizeof settings.localOffsetText, "%s", r.before);
+    settings.localOffsetText = r.before;
     ui.shown.clear();
     window.offsets.clear();
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.localOffsetDialog();
     EXPECT_EQ(ui.shown, r.shown);
     EXPECT_EQ(settings.localOffsetMinutes, r.minutes);
-    EXPECT_STREQ(settings.localOffsetText, r.text);
+    EXPECT_EQ(settings.localOffsetText, r.text);
     EXPECT_EQ(window.offsets, std::vector<int>{r.minutes});
     EXPECT_EQ(configFile(), std::string("5,") + r.text + ",FIXDESK.LOG\n");
   }
@@ -139,6 +140,9 @@ TEST_F(Settings, LoadConfiguration) {
       {"as the dialog writes it", "10, -05:30,TRIP.LOG\n", 10, "-05:30", {-330}, "TRIP.LOG", false, false},
       {"offset out of range stays 0, text kept", "10,25:00,X.LOG", 10, "25:00", {}, "X.LOG", false, false},
       {"interval 0 becomes 5 and is shown", "0,01:00,X.LOG", 5, "01:00", {60}, "X.LOG", false, true},
+      {"no name, as an earlier version wrote it: interval and offset kept", "7, -05:30,\n", 7, "-05:30",
+       {-330}, "FIXDESK.LOG", false, true},
+      {"a control byte in the name", "7,01:00,A\x01" "B", 7, "01:00", {60}, "FIXDESK.LOG", false, true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -151,8 +155,8 @@ TEST_F(Settings, LoadConfiguration) {
     window.offsets.clear();
     commands.loadConfiguration();
     EXPECT_EQ(settings.logInterval, r.interval);
-    EXPECT_STREQ(settings.localOffsetText, r.offsetText);
-    EXPECT_STREQ(settings.logFileName, r.logFile);
+    EXPECT_EQ(settings.localOffsetText, r.offsetText);
+    EXPECT_EQ(settings.logFileName, r.logFile);
     EXPECT_EQ(window.offsets, r.offsets);
     if (r.created) {
       EXPECT_EQ(ui.boxes, std::vector<std::string>{kConfigCreated});

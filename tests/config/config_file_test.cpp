@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -38,6 +35,13 @@ const Row kRows[] = {
     {"interval 0 would never log", "0,00:00,X.LOG", true, 5, "00:00", "X.LOG", true},
     {"negative interval", "-3,00:00,X.LOG", true, 5, "00:00", "X.LOG", true},
     {"overlong offset refused alone", "10,+0005:30:00,X.LOG", true, 10, "00:00", "X.LOG", true},
+    {"no name, as written after a log file that did not open: the rest kept", "7, -05:30,\r\n", true,
+     7, "-05:30", "FIXDESK.LOG", true},
+    {"control byte in the name refused alone", "10,01:00,A\x1b" "B.LOG", true, 10, "01:00",
+     "FIXDESK.LOG", true},
+    {"control byte in the offset refused alone", "10,0\x01:00,X.LOG", true, 10, "00:00", "X.LOG", true},
+    {"the longest fields", "10,+05:30 ,ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA",
+     true, 10, "+05:30 ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA", false},
     {"overlong name refused alone",
      "10,01:00,ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
      true, 10, "01:00", "FIXDESK.LOG", true},
@@ -56,8 +60,8 @@ TEST(ConfigFile, ParsesLinesAsTheApplicationWritesThem) {
       continue;
     }
     EXPECT_EQ(v.logInterval, r.interval);
-    EXPECT_STREQ(v.localOffsetText, r.offset);
-    EXPECT_STREQ(v.logFileName, r.name);
+    EXPECT_EQ(v.localOffsetText, r.offset);
+    EXPECT_EQ(v.logFileName, r.name);
   }
 }
 
@@ -83,7 +87,7 @@ TEST(ConfigFile, DefaultFileIsNineteenCharacters) {
   EXPECT_EQ(formatConfigText(ConfigValues{}, false), "5,00:00,FIXDESK.LOG");
   ConfigValues v;
   v.logInterval = 10;
-  std::strcpy(v.localOffsetText, " 05:30");
+  v.localOffsetText = " 05:30";
   EXPECT_EQ(formatConfigText(v, true), "10, 05:30,FIXDESK.LOG\n");
 }
 
@@ -94,8 +98,8 @@ TEST(ConfigFile, StoreReplacesTheFileAndLoadReadsItBack) {
   { std::ofstream(path) << "a much longer old content that must not survive,,,,,,,,,,,,,,,"; }
   ConfigValues v;
   v.logInterval = 12;
-  std::strcpy(v.localOffsetText, "-03:00");
-  std::strcpy(v.logFileName, "TRIP.LOG");
+  v.localOffsetText = "-03:00";
+  v.logFileName = "TRIP.LOG";
   std::string error;
   ASSERT_TRUE(storeConfigFile(path, v, true, &error)) << error;
   EXPECT_EQ(fdtest::slurp(path), "12,-03:00,TRIP.LOG\n");
@@ -104,11 +108,54 @@ TEST(ConfigFile, StoreReplacesTheFileAndLoadReadsItBack) {
   std::string notice;
   ASSERT_TRUE(loadConfigFile(path, &back, &notice));
   EXPECT_EQ(back.logInterval, 12);
-  EXPECT_STREQ(back.logFileName, "TRIP.LOG");
+  EXPECT_EQ(back.logFileName, "TRIP.LOG");
   EXPECT_FALSE(loadConfigFile(dir.file("missing.cfg"), &back, &notice));
 
   EXPECT_FALSE(storeConfigFile(dir.file("no/such/dir/F.CFG"), v, true, &error));
   EXPECT_NE(error.find("no/such/dir"), std::string::npos) << error;
+}
+
+// A value the file could not give back is never written: the file keeps
+// what it held.
+TEST(ConfigFile, StoreRefusesTextsTheFileCannotHold) {
+  const fdtest::TempDir dir("/tmp/fdcfg");
+  const std::string path = dir.file("FIXDESK.CFG");
+  const struct {
+    const char* legend;
+    const char* offset;
+    std::string name;
+    bool stored;
+  } rows[] = {
+      {"the longest texts", " -05:30", std::string(kLogFileNameMax, 'N'), true},
+      {"an empty name", "00:00", "", false},
+      {"a name beyond 79 characters", "00:00", std::string(kLogFileNameMax + 1, 'N'), false},
+      {"a blank in the name", "00:00", "MY LOG", false},
+      {"a control byte in the name", "00:00", "A\x05.LOG", false},
+      {"a NUL byte in the name", "00:00", std::string("A\0B", 3), false},
+      {"an offset beyond 7 characters", " -05:300", "X.LOG", false},
+      {"a comma in the offset", "5,30", "X.LOG", false},
+      {"a blank offset", " ", "X.LOG", false},
+      {"a control byte in the offset", "05:30\n", "X.LOG", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    { std::ofstream(path) << "9,01:00,OLD.LOG\n"; }
+    ConfigValues v;
+    v.localOffsetText = r.offset;
+    v.logFileName = r.name;
+    std::string error;
+    EXPECT_EQ(storeConfigFile(path, v, true, &error), r.stored) << error;
+    EXPECT_EQ(error.empty(), r.stored) << error;
+    if (!r.stored) {
+      EXPECT_EQ(fdtest::slurp(path), "9,01:00,OLD.LOG\n");
+      continue;
+    }
+    ConfigValues back;
+    std::string notice;
+    ASSERT_TRUE(loadConfigFile(path, &back, &notice));
+    EXPECT_EQ(notice, "");
+    EXPECT_EQ(back.logFileName, r.name);
+  }
 }
 
 }  // namespace
