@@ -2,12 +2,10 @@
 #include "sensor/services.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 
 #include "sensor/convert.h"
 #include "sensor/hooks.h"
-#include "sensor/slots.h"
 
 const ReceiverConfig gps_receiver_config_defaults = {
     /* operating       */ {3, 0.1745f, 3.0f, 12.0f, 8.0f},
@@ -90,33 +88,36 @@ DataRequest* counted_request(int16_t item, void* record, DataRequest* request, u
   return async_query(item, record, request, counter, gps_count_event);
 }
 
-// The sensor stamps positions and velocities with GPS time, which runs
-// ahead of UTC by the offset of its last time packet (18 s today). Times
-// shown as UTC or local time are corrected by that offset when the latest
-// time packet is stored; reading the slot directly sends nothing.
-float utc_time_of_fix(float gps_time) {
-  float offset = 0.0f;
-  if (const uint8_t* half = gps_slot_read_begin(ITEM_GPS_TIME)) {
-    GpsTimeRecord time;
-    std::memcpy(&time, half, sizeof time);
-    gps_slot_read_end(ITEM_GPS_TIME);
-    if (std::isfinite(time.utc_offset) && time.utc_offset > 0.0f && time.utc_offset < 256.0f)
-      offset = time.utc_offset;
-  }
-  float t = gps_time - offset;
-  if (t < 0.0f) t += static_cast<float>(GPS_SECONDS_PER_WEEK);
-  return t;
+// The answer 0x72 carries the filter setting field for field, its single
+// bytes widened to shorts. Narrowed back into the layout of the setting
+// 0x71 it goes out again as it came; false (block untouched) when a short
+// does not fit the byte it stands for.
+bool filter_setting_of(const FilterParametersRecord& answer, FilterParametersBlock* setting) {
+  const int16_t wide[] = {answer.s5, answer.s7, answer.s9, answer.s11, answer.s29};
+  for (int16_t v : wide)
+    if (v < 0 || v > 0xFF) return false;
+  setting->b0 = answer.b0;
+  setting->f1 = answer.f1;
+  for (int i = 0; i < 4; ++i) setting->b5[i] = static_cast<uint8_t>(wide[i]);
+  setting->f9 = answer.f13;
+  setting->f13 = answer.f17;
+  setting->f17 = answer.f21;
+  setting->f21 = answer.f25;
+  setting->b25 = static_cast<uint8_t>(answer.s29);
+  return true;
 }
 
 }  // namespace
 
 // ---- latest-copy reads ------------------------------------------------------------
 
+// Times of fix are taken as the sensor stamped them: the I/O options set at
+// every start make it stamp UTC, so taking the GPS-UTC offset off again
+// would put them that offset behind the clock.
 int16_t gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset) {
   const int16_t status = latest(ITEM_POSITION_LLA, nullptr, &record->position);
   if (status != 0) return status;
   gps_position_display(record, &record->position);
-  gps_time_of_day(&record->time_of_fix, utc_time_of_fix(record->position.time_of_fix));
   if (offset) gps_offset_time_of_day(&record->time_of_fix, &record->time_of_fix, offset);
   return 0;
 }
@@ -127,7 +128,6 @@ int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset
   if (status != 0) return status;
   CourseSpeedRecord r{};
   gps_course_speed(&r, &velocity);
-  gps_time_of_day(&r.time_of_fix, utc_time_of_fix(velocity.time_of_fix));
   r.magnetic_course = GPS_MAG_NO_POSITION;
   PositionDisplayRecord position;
   if (gps_read_position_status(&position, nullptr) == 0) {
@@ -267,8 +267,11 @@ int16_t gps_get_config(ReceiverConfig* config) {
   OperatingParametersRecord ask = config->operating;
   command(ITEM_OPERATING_PARAMS, &ask, &config->operating, GPS_SERVICE_TIMEOUT);
   command(ITEM_SOLUTION_MODE, nullptr, &config->solution_mode, GPS_SERVICE_TIMEOUT);
-  command(ITEM_FILTER_PARAMS, nullptr, &config->fix_mode, GPS_SERVICE_TIMEOUT);
-  return command(ITEM_ALTITUDE_FILTER, nullptr, &config->altitude_filter, GPS_SERVICE_TIMEOUT);
+  FilterParametersRecord filter;
+  const bool unfit = command(ITEM_FILTER_PARAMS, nullptr, &filter, GPS_SERVICE_TIMEOUT) == 0 &&
+                     !filter_setting_of(filter, &config->filter);
+  const int16_t status = command(ITEM_ALTITUDE_FILTER, nullptr, &config->altitude_filter, GPS_SERVICE_TIMEOUT);
+  return status == 0 && unfit ? GPS_ERR_RECEIVE : status;
 }
 
 void gps_enable_super_reports() {

@@ -28,10 +28,10 @@ inline constexpr int16_t GPS_PAGE_TIMEOUT = 90;     // ticks, blocking page read
 struct ReceiverConfig {
   OperatingParametersRecord operating;  // ITEM_OPERATING_PARAMS, answer 0x4C
   uint8_t solution_mode;                // ITEM_SOLUTION_MODE, answer 0x76
-  // Offsets 18..48 are read whole from the 31-byte answer 0x72.
+  // Fix mode and 2-D altitude are set only: no answer reports them.
   uint8_t fix_mode;                // ITEM_FIX_MODE
   float altitude_2d;               // ITEM_2D_ALTITUDE
-  FilterParametersBlock filter;    // ITEM_FILTER_PARAMS, layout of request 0x71
+  FilterParametersBlock filter;    // ITEM_FILTER_PARAMS, layout of request 0x71 (from answer 0x72)
   float altitude_filter;           // ITEM_ALTITUDE_FILTER, answer 0x74
 };
 #pragma pack(pop)
@@ -114,7 +114,12 @@ void gps_default_config(ReceiverConfig* config);
 // one. Edition 1.06: GPS_ERR_INVALID_TYPE, nothing sent.
 int16_t gps_set_config(ReceiverConfig* config);
 // Reads the settings with four blocking requests (36 ticks each) into
-// `config`; returns the status of the last one. Edition 1.06:
+// `config`, so that gps_set_config sends back what the sensor reported; fix
+// mode and 2-D altitude keep what the block held. Returns the status of the
+// last request, or GPS_ERR_RECEIVE when that succeeded but the filter answer
+// held a value the setting cannot carry (the filter part is then left as it
+// was). A part whose request failed keeps what the block held (the operating
+// parameters: the code 0 and four -1.0 values asked with). Edition 1.06:
 // GPS_ERR_INVALID_TYPE, nothing sent or changed.
 int16_t gps_get_config(ReceiverConfig* config);
 // Sends the three super-packet set-up requests; no result. Edition 1.06:

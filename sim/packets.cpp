@@ -7,22 +7,24 @@
 namespace fd::sim {
 namespace {
 
-constexpr double kEarthRadius = 6371000.0;
 constexpr float kClockRate = 123.25f;  // clock bias drift, metres per second
 
 uint8_t sv_byte(int sv) { return static_cast<uint8_t>(sv); }
 
 }  // namespace
 
+// Bit 0 of the timing option byte asks for UTC stamps; until the I/O
+// options say so the sensor stamps GPS time, as it does after a power-up.
+double Sensor::stamp(double gps_tof) const {
+  if (!(io_[2] & kIoTimingUtc)) return gps_tof;
+  double t = gps_tof - c_.utc_offset_s;
+  return t < 0 ? t + static_cast<double>(kWeekSeconds) : t;
+}
+
 Packet Sensor::position_lla(double tof) const {
-  Geodetic g = truth();
-  uint32_t s = static_cast<uint32_t>(tof);
-  double r = kEarthRadius + g.alt;
-  g.lat += c_.jitter_m * noise(c_.faults.seed, s, 11) / r;
-  g.lon += c_.jitter_m * noise(c_.faults.seed, s, 12) / (r * std::cos(g.lat));
-  g.alt += 1.5 * c_.jitter_m * noise(c_.faults.seed, s, 13);
+  Geodetic g = reported();
   double bias = -19000.0 + kClockRate * static_cast<double>(now_ / 1000 % 300);
-  return {0x84, Writer().f64(g.lat).f64(g.lon).f64(g.alt).f64(bias).f32(static_cast<float>(tof)).take()};
+  return {0x84, Writer().f64(g.lat).f64(g.lon).f64(g.alt).f64(bias).f32(static_cast<float>(stamp(tof))).take()};
 }
 
 Packet Sensor::position_xyz(double tof) const {
@@ -33,11 +35,9 @@ Packet Sensor::position_xyz(double tof) const {
 }
 
 Packet Sensor::velocity(double tof) const {
-  uint32_t s = static_cast<uint32_t>(tof);
-  double e = c_.speed_mps * std::sin(c_.course_deg * kDeg) + 0.05 * noise(c_.faults.seed, s, 21);
-  double n = c_.speed_mps * std::cos(c_.course_deg * kDeg) + 0.05 * noise(c_.faults.seed, s, 22);
+  auto [e, n, u] = reported_velocity();
   Writer w;
-  w.f32(static_cast<float>(e)).f32(static_cast<float>(n)).f32(0.0f).f32(kClockRate).f32(static_cast<float>(tof));
+  w.f32(static_cast<float>(e)).f32(static_cast<float>(n)).f32(static_cast<float>(u)).f32(kClockRate).f32(static_cast<float>(stamp(tof)));
   return {0x56, w.take()};
 }
 

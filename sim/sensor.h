@@ -82,6 +82,10 @@ class Sensor {
   double tow() const;
   // The receiver's true position now, and the SVs it sees.
   Geodetic truth() const;
+  // What a fix reports now: the true position and velocity (east, north,
+  // up, m/s) plus the wandering fix error.
+  Geodetic reported() const;
+  std::array<double, 3> reported_velocity() const;
   std::vector<SvView> view() const;
   std::vector<SvView> used() const;
 
@@ -104,7 +108,10 @@ class Sensor {
   void second_tick();
   void status_tick();
 
-  // Packets the sensor builds (packets.cpp).
+  // Packets the sensor builds (packets.cpp). `tof` is GPS time of week;
+  // stamp() gives the time of fix the packet carries.
+  static constexpr uint8_t kIoTimingUtc = 0x01;  // I/O option byte 2
+  double stamp(double gps_tof) const;
   Packet position_lla(double tof) const;
   Packet position_xyz(double tof) const;
   Packet velocity(double tof) const;

@@ -9,9 +9,11 @@
 #include <set>
 
 #include "platform/line.h"
+#include "platform/pc.h"
 #include "sensor/hooks.h"
 #include "sensor/library.h"
 #include "sensor/records.h"
+#include "sensor/services.h"
 #include "tests/integration/library_link.h"
 #include "tests/integration/sim_process.h"
 
@@ -138,6 +140,34 @@ TEST_F(SimIntegrationTest, SystemDataPagesComeBackWholeAndConsistent) {
     EXPECT_EQ(almanac.body.almanac.reference, health.body.health.reference);
   }
   EXPECT_GT(healthy, 0);
+}
+
+// The program sets the I/O options at every start (12 02 03 00); from then
+// on the sensor stamps its fixes in UTC, which the services show as they are.
+TEST_F(SimIntegrationTest, TimesOfFixAreGpsTimeLessTheUtcOffsetOnceTheIoOptionsAreSet) {
+  ASSERT_EQ(gps_init_sensor(nullptr, nullptr, 90), 0);
+  // The first position stamped after the options: one newer than the
+  // latest copy when they were answered.
+  PositionRecord before{}, after{};
+  ASSERT_EQ(latest_copy(ITEM_POSITION_LLA, &before), 0);
+  const auto deadline = std::chrono::steady_clock::now() + kDataDeadline;
+  do {
+    pc_idle();
+    ASSERT_EQ(latest_copy(ITEM_POSITION_LLA, &after), 0);
+  } while (after.time_of_fix == before.time_of_fix && std::chrono::steady_clock::now() < deadline);
+  ASSERT_NE(+after.time_of_fix, +before.time_of_fix) << "no new position";
+
+  GpsTimeRecord time{};
+  ASSERT_EQ(query(ITEM_QUERY_GPS_TIME, nullptr, &time), 0);
+  ASSERT_EQ(+time.utc_offset, 18.0f);
+  const double utc = time.time_of_week - time.utc_offset;
+  PositionDisplayRecord shown;
+  ASSERT_EQ(gps_read_position_status(&shown, nullptr), 0);
+  const TimeOfDay t = shown.time_of_fix;
+  const double shown_s = t.day * 86400.0 + t.hours * 3600.0 + t.minutes * 60.0 + t.seconds;
+  // Positions come once a second: the latest is at most about two old.
+  EXPECT_NEAR(+shown.position.time_of_fix, utc - 1.0, 1.5);
+  EXPECT_NEAR(shown_s, +shown.position.time_of_fix, 0.001) << "shown as stamped";
 }
 
 // What the tick work hands to the callbacks, read by the test under a lock.

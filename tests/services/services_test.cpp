@@ -2,6 +2,7 @@
 // send, what they make of the answers fed back, and how they fail.
 // Packed record fields are read with a leading + (a copy): gtest binds its
 // arguments by reference, which a packed field's alignment does not allow.
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -57,33 +58,31 @@ TEST_F(ServicesTest, ReadPositionConvertsOnlyWhenThereIsOne) {
   EXPECT_EQ(+r.time_of_fix.minutes, 32);
 }
 
-TEST_F(ServicesTest, TimesOfFixAreUtcOnceTheSensorToldItsOffset) {
-  // 01:02:03.5 GPS time on Monday; the sensor says GPS is 18 s ahead of UTC.
+TEST_F(ServicesTest, TimesOfFixAreShownAsTheSensorStampedThem) {
+  // 01:02:03.5 on Monday, as stamped; a time packet with its GPS-UTC offset
+  // of 18 s does not move them (the sensor already stamps UTC).
+  feed_packet(0x41, time_data(86400.0f + 3800.0f, 2450, 18.0f));
   feed_packet(0x84, position_data(10.0, 20.0, 0.0, 86400.0f + 3723.5f));
   feed_packet(0x56, velocity_data(3.0f, 4.0f, 86400.0f + 3723.5f));
   PositionDisplayRecord p;
   ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
-  EXPECT_EQ(+p.time_of_fix.minutes, 2) << "no time packet yet: shown as it came";
-  EXPECT_NEAR(+p.time_of_fix.seconds, 3.5, 1e-3);
-
-  feed_packet(0x41, time_data(86400.0f + 3800.0f, 2450, 18.0f));
-  ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
-  EXPECT_EQ(+p.time_of_fix.hours, 1);
-  EXPECT_EQ(+p.time_of_fix.minutes, 1);
-  EXPECT_NEAR(+p.time_of_fix.seconds, 45.5, 1e-3);
-  EXPECT_FLOAT_EQ(+p.position.time_of_fix, 86400.0f + 3723.5f) << "the sensor record is kept";
   CourseSpeedRecord c;
   ASSERT_TRUE(succeeded(gps_read_course_speed(&c, nullptr)));
-  EXPECT_EQ(+c.time_of_fix.minutes, 1);
-  EXPECT_NEAR(+c.time_of_fix.seconds, 45.5, 1e-3);
+  for (const TimeOfDay& t : {p.time_of_fix, c.time_of_fix}) {
+    EXPECT_EQ(+t.day, 1);
+    EXPECT_EQ(+t.hours, 1);
+    EXPECT_EQ(+t.minutes, 2);
+    EXPECT_NEAR(+t.seconds, 3.5, 1e-3);
+  }
+  EXPECT_FLOAT_EQ(+p.position.time_of_fix, 86400.0f + 3723.5f) << "the sensor record is kept";
 
-  // The first seconds of the week belong to the week before in UTC.
+  // The first seconds of the week stay in the new week.
   feed_packet(0x84, position_data(10.0, 20.0, 0.0, 5.0f));
   ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
-  EXPECT_EQ(+p.time_of_fix.day, 6);
-  EXPECT_EQ(+p.time_of_fix.hours, 23);
-  EXPECT_EQ(+p.time_of_fix.minutes, 59);
-  EXPECT_NEAR(+p.time_of_fix.seconds, 47.0, 1e-3);
+  EXPECT_EQ(+p.time_of_fix.day, 0);
+  EXPECT_EQ(+p.time_of_fix.hours, 0);
+  EXPECT_EQ(+p.time_of_fix.minutes, 0);
+  EXPECT_NEAR(+p.time_of_fix.seconds, 5.0, 1e-3);
 }
 
 TEST_F(ServicesTest, CourseSpeedTakesTheMagneticCourseFromTheLatestPosition) {
@@ -383,6 +382,32 @@ TEST_F(ServicesTest, SetConfigSendsSixSettingsInOrder) {
   EXPECT_EQ(sent_frames(), expected) << "and can be sent again";
 }
 
+// The answer 0x72 as the sensor sends it: the filter setting with its
+// single bytes widened to shorts (wire order).
+Bytes filter_answer(const std::array<int16_t, 5>& wide) {
+  Bytes b(31);
+  b[0] = 7;
+  put_float(b, 1, 1.5f);
+  for (int i = 0; i < 4; ++i) put_short(b, 5 + 2 * i, wide[i]);
+  put_float(b, 13, 2.0f);
+  put_float(b, 17, -3.0f);
+  put_float(b, 21, 4.0f);
+  put_float(b, 25, 0.5f);
+  put_short(b, 29, wide[4]);
+  return b;
+}
+
+// Answers every request sent while a blocking query waits from `answers`.
+void answer_from(const std::map<uint8_t, std::pair<uint8_t, Bytes>>& answers, std::vector<Frame>* asked) {
+  fake_comm::set_tick_work([answers, asked] {
+    for (Frame& f : sent_frames()) {
+      asked->push_back(f);
+      const auto& [id, data] = answers.at(f.id);
+      feed_packet(id, data);
+    }
+  });
+}
+
 TEST_F(ServicesTest, GetConfigReadsFourAnswers) {
   ReceiverConfig c{};
   if constexpr (fd::kEdition106) {
@@ -390,23 +415,18 @@ TEST_F(ServicesTest, GetConfigReadsFourAnswers) {
     EXPECT_TRUE(sent_frames().empty());
     return;
   }
-  Bytes operating(17), filter(31), altitude(4);
+  c.fix_mode = 4;
+  c.altitude_2d = 120.0f;
+  Bytes operating(17), altitude(4);
   operating[0] = 4;
   put_float(operating, 1, 0.25f);
-  filter[0] = 3;                   // fix mode
-  put_float(filter, 1, 120.0f);    // 2-D altitude
-  put_short(filter, 29, 0x0102);
   put_float(altitude, 0, 0.75f);
-  const std::map<uint8_t, std::pair<uint8_t, Bytes>> answers = {
-      {0x2C, {0x4C, operating}}, {0x75, {0x76, {1}}}, {0x71, {0x72, filter}}, {0x73, {0x74, altitude}}};
   std::vector<Frame> asked;
-  fake_comm::set_tick_work([&] {
-    for (Frame& f : sent_frames()) {
-      asked.push_back(f);
-      const auto& [id, data] = answers.at(f.id);
-      feed_packet(id, data);
-    }
-  });
+  answer_from({{0x2C, {0x4C, operating}},
+               {0x75, {0x76, {1}}},
+               {0x71, {0x72, filter_answer({1, 2, 0x10, 255, 9})}},
+               {0x73, {0x74, altitude}}},
+              &asked);
   EXPECT_EQ(gps_get_config(&c), 0);
   ASSERT_EQ(asked.size(), 4u);
   const Bytes minus_one{0xBF, 0x80, 0x00, 0x00};
@@ -419,9 +439,57 @@ TEST_F(ServicesTest, GetConfigReadsFourAnswers) {
   EXPECT_EQ(+c.operating.b0, 4);
   EXPECT_FLOAT_EQ(+c.operating.f1, 0.25f);
   EXPECT_EQ(+c.solution_mode, 1);
-  EXPECT_EQ(+c.fix_mode, 3);
-  EXPECT_FLOAT_EQ(+c.altitude_2d, 120.0f);
+  EXPECT_EQ(+c.fix_mode, 4) << "no answer reports the fix mode";
+  EXPECT_FLOAT_EQ(+c.altitude_2d, 120.0f) << "nor the 2-D altitude";
   EXPECT_FLOAT_EQ(+c.altitude_filter, 0.75f);
+
+  // The filter part in the layout of the setting: sent back, it is the
+  // setting that made the answer.
+  fake_comm::set_tick_work(nullptr);
+  ASSERT_EQ(gps_set_config(&c), 0);
+  const std::vector<Frame> set = sent_frames();
+  ASSERT_EQ(set.size(), 6u);
+  Bytes setting{7};
+  const auto be = [&](float v) {
+    Bytes f(4);
+    put_float(f, 0, v);
+    setting.insert(setting.end(), f.begin(), f.end());
+  };
+  be(1.5f);
+  setting.insert(setting.end(), {1, 2, 0x10, 255});
+  for (float v : {2.0f, -3.0f, 4.0f, 0.5f}) be(v);
+  setting.push_back(9);
+  EXPECT_EQ(set[4], (Frame{0x71, setting}));
+}
+
+TEST_F(ServicesTest, GetConfigRefusesAFilterAnswerTheSettingCannotCarry) {
+  if constexpr (fd::kEdition106) return;
+  struct Row {
+    const char* legend;
+    std::array<int16_t, 5> wide;
+  };
+  const Row rows[] = {
+      {"first byte field 256", {256, 1, 1, 1, 1}},
+      {"fourth byte field -1", {1, 1, 1, -1, 1}},
+      {"last byte field 0x0102", {1, 1, 1, 1, 0x0102}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.legend);
+    ReceiverConfig c;
+    gps_default_config(&c);
+    const FilterParametersBlock before = c.filter;
+    Bytes operating(17), altitude(4);
+    std::vector<Frame> asked;
+    answer_from({{0x2C, {0x4C, operating}},
+                 {0x75, {0x76, {0}}},
+                 {0x71, {0x72, filter_answer(row.wide)}},
+                 {0x73, {0x74, altitude}}},
+                &asked);
+    EXPECT_EQ(gps_get_config(&c), GPS_ERR_RECEIVE);
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(std::memcmp(&c.filter, &before, sizeof before), 0) << "filter part left as it was";
+    fake_comm::set_tick_work(nullptr);
+  }
 }
 
 TEST_F(ServicesTest, GetConfigWithoutAnswersLeavesTheAskedValues) {

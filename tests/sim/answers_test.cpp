@@ -234,3 +234,28 @@ TEST_F(SimAnswers, Edition106ModeSpeaksOnlyThatEdition) {
     EXPECT_NE(f.id, 0x8F);
   }
 }
+
+TEST_F(SimAnswers, FilterAnswerCarriesTheSettingFieldForFieldWidened) {
+  start(test_config());
+  Bytes setting = f32s({7}, {1.5f});
+  setting.insert(setting.end(), {1, 2, 0x10, 255});
+  setting = f32s(setting, {2.0f, -3.0f, 4.0f, 0.5f});
+  setting.push_back(9);
+  ASSERT_EQ(setting.size(), 26u);
+  const auto set = ask(0x71, setting);
+  ASSERT_EQ(set.size(), 1u);
+  const Frame& f = set[0];
+  ASSERT_EQ(f.id, 0x72);
+  ASSERT_EQ(f.data.size(), 31u);
+  Be be{f.data};
+  EXPECT_EQ(be.u8(0), 7);
+  EXPECT_EQ(be.f32(1), 1.5f);
+  EXPECT_EQ((std::vector<int16_t>{be.i16(5), be.i16(7), be.i16(9), be.i16(11)}),
+            (std::vector<int16_t>{1, 2, 0x10, 255}));
+  EXPECT_EQ((std::vector<float>{be.f32(13), be.f32(17), be.f32(21), be.f32(25)}),
+            (std::vector<float>{2.0f, -3.0f, 4.0f, 0.5f}));
+  EXPECT_EQ(be.i16(29), 9);
+  const auto asked = ask(0x71);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].data, f.data) << "a bare request reports the setting kept";
+}

@@ -186,3 +186,62 @@ TEST_F(SimStream, TranscriptRecordsBothDirectionsWithTimes) {
   EXPECT_EQ(tx->ms, 1130);
   EXPECT_NE(tx->text.find("week=2312 utc_offset=18 answer"), std::string::npos) << tx->text;
 }
+
+namespace {
+
+struct StampedTimes {
+  float position = -1, velocity = -1;
+};
+
+// The times of fix of the last position and velocity sent in `frames`.
+StampedTimes stamps(const std::vector<Frame>& frames) {
+  StampedTimes t;
+  for (const Frame& f : frames) {
+    if (f.id == 0x84) t.position = Be{f.data}.f32(32);
+    if (f.id == 0x56) t.velocity = Be{f.data}.f32(16);
+  }
+  return t;
+}
+
+}  // namespace
+
+TEST_F(SimStream, TimesOfFixAreUtcWhileTheTimingOptionAsksForIt) {
+  struct Step {
+    const char* legend;
+    Bytes options;  // empty: none sent
+    double behind_gps;
+  };
+  const Step steps[] = {
+      {"power-up: GPS time", {}, 0},
+      {"the program's options, timing byte 03: UTC", {0x12, 0x02, 0x03, 0x00}, 18},
+      {"timing byte 02: GPS time again", {0x12, 0x02, 0x02, 0x00}, 0},
+      {"timing byte 01: UTC", {0x12, 0x02, 0x01, 0x00}, 18},
+  };
+  start(test_config());
+  s->advance(5000);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.legend);
+    if (!step.options.empty()) ASSERT_EQ(ask(0x35, step.options).size(), 1u);
+    else s->advance_to((s->now_ms() / 1000 + 1) * 1000 + 200);  // as ask() leaves it
+    const StampedTimes t = stamps(run_for(2000));
+    // The last one went out at the last whole second, stamped to it.
+    const double gps = std::floor(s->tow());
+    EXPECT_EQ(t.position, gps - step.behind_gps);
+    EXPECT_EQ(t.velocity, t.position);
+  }
+}
+
+TEST_F(SimStream, UtcStampsOfTheFirstGpsSecondsBelongToTheWeekBefore) {
+  auto c = test_config();
+  c.start_unix = kStartUnix - 302418 + 5;  // GPS time of week 5 s at start
+  start(c);
+  s->advance(4000);
+  ask(0x35, {0x12, 0x02, 0x03, 0x00});
+  float stamped = stamps(run_for(2000)).position;
+  EXPECT_EQ(std::floor(s->tow()), 12);
+  EXPECT_EQ(stamped, 604800.0f - 18 + 12);
+  s->advance_to(24200);
+  stamped = stamps(run_for(1000)).position;
+  EXPECT_EQ(std::floor(s->tow()), 30);
+  EXPECT_EQ(stamped, 30 - 18) << "into the new week";
+}
