@@ -1,55 +1,153 @@
 #include "tools/dump/dump_capture.h"
 
-#include <array>
+#include <cmath>
+#include <cstring>
 
-#include "sensor/library.h"
-#include "sensor/reports.h"
+#include "sensor/convert.h"
+#include "tools/dump/geodetic.h"
+#include "tools/dump/writers.h"
 
 namespace {
 
-int16_t print_position(std::FILE* out) { return gps_print_position_to(out, nullptr); }
-int16_t print_course_speed(std::FILE* out) { return gps_print_course_speed_to(out, nullptr); }
+const DumpWriter& writer_of(DumpFormat f) {
+  switch (f) {
+    case DumpFormat::csv: return dump_csv_writer();
+    case DumpFormat::json: return dump_json_writer();
+    case DumpFormat::gpx: return dump_gpx_writer();
+    case DumpFormat::text: break;
+  }
+  return dump_text_writer();
+}
 
-// The report that fits each packet id.
-struct Report {
-  uint8_t id;
-  int16_t (*print)(std::FILE* out);
-};
-constexpr Report kReports[] = {
-    {0x84, print_position},        // position, latitude/longitude/altitude
-    {0x56, print_course_speed},    // velocity
-    {0x6D, gps_print_selection_to},  // satellite selection
-    {0x44, gps_print_selection_to},  // satellite selection, older layout
-    {0x46, gps_print_status_to},     // receiver health
+void on_packet(const DumpPacket& p, void* user) {
+  DumpSession& s = *static_cast<DumpSession*>(user);
+  ++s.per_id[p.id];
+  if (p.status == 0 && p.kind == DumpKind::gps_time) dump_clock_update(&s.clock, p.as<GpsTimeRecord>());
+  if (p.status == 0 && p.kind == DumpKind::selection) {
+    s.has_selection = true;
+    std::memcpy(&s.selection, p.record, sizeof s.selection);
+  }
+  DumpPosition ignored;
+  if (dump_position_of(p, &ignored)) ++s.positions;
+  writer_of(s.format).packet(s, p);
+  std::fflush(s.out);
+}
+
+struct FirstTime {
+  bool found = false;
+  GpsTimeRecord time{};
 };
 
-void report(uint8_t id, std::FILE* out) {
-  for (const Report& r : kReports) {
-    if (r.id == id) r.print(out);
+void on_time_packet(const DumpPacket& p, void* user) {
+  auto* first = static_cast<FirstTime*>(user);
+  if (p.status == 0 && p.kind == DumpKind::gps_time && !first->found) {
+    first->found = true;
+    first->time = p.as<GpsTimeRecord>();
   }
 }
 
 }  // namespace
 
-uint32_t dump_capture(const uint8_t* data, std::size_t size, std::FILE* out) {
-  gps_sleep();
-  gps_open();
-  gps_wake();
-  std::array<uint32_t, 256> per_id{};
-  uint32_t seen = gps_packet_count();
-  for (std::size_t i = 0; i < size; ++i) {
-    gps_receive_byte(data[i]);  // never busy here: nothing else feeds the library
-    const uint32_t count = gps_packet_count();
-    if (count == seen) continue;
-    seen = count;
-    const uint8_t id = gps_last_packet_id();
-    ++per_id[id];
-    report(id, out);
+bool dump_format_from_name(const char* name, DumpFormat* format) {
+  struct Name {
+    const char* name;
+    DumpFormat format;
+  };
+  static constexpr Name kNames[] = {
+      {"text", DumpFormat::text}, {"csv", DumpFormat::csv}, {"json", DumpFormat::json}, {"gpx", DumpFormat::gpx}};
+  for (const Name& n : kNames) {
+    if (std::strcmp(n.name, name) == 0) {
+      *format = n.format;
+      return true;
+    }
   }
-  std::fprintf(out, "packets: %lu\n", static_cast<unsigned long>(seen));
-  for (int id = 0; id < 256; ++id) {
-    if (per_id[id]) std::fprintf(out, "0x%02X: %lu\n", id, static_cast<unsigned long>(per_id[id]));
+  return false;
+}
+
+bool dump_position_of(const DumpPacket& p, DumpPosition* out) {
+  if (p.status != 0) return false;
+  if (p.kind == DumpKind::position_lla) {
+    const PositionRecord& r = p.as<PositionRecord>();
+    *out = {r.latitude * GPS_DEG_PER_RAD, r.longitude * GPS_DEG_PER_RAD, r.altitude, r.time_of_fix};
+    return std::isfinite(out->latitude) && std::isfinite(out->longitude);
   }
-  gps_sleep();
-  return seen;
+  if (p.kind == DumpKind::position_xyz) {
+    // Same layout as the latitude/longitude packet: X, Y, Z, clock bias and
+    // the time of fix.
+    const XyzPositionRecord& r = p.as<XyzPositionRecord>();
+    Geodetic g;
+    if (!dump_xyz_to_geodetic(r.d0, r.d8, r.d16, &g)) return false;
+    *out = {g.latitude, g.longitude, g.height, r.f32};
+    return true;
+  }
+  return false;
+}
+
+const char* dump_gpx_fix(const DumpSession& s) {
+  if (!s.has_selection) return nullptr;
+  switch (s.selection.mode & kSelectionDimensionMask) {
+    case 3: return "2d";
+    case 4: return "3d";
+    default: return "none";
+  }
+}
+
+const char* dump_page_name(uint8_t type) {
+  switch (type) {
+    case PAGE_ALMANAC: return "almanac";
+    case PAGE_HEALTH: return "health";
+    case PAGE_IONOSPHERE: return "ionosphere";
+    case PAGE_UTC: return "UTC";
+    case PAGE_EPHEMERIS: return "ephemeris";
+    default: return "unknown";
+  }
+}
+
+void dump_number(std::FILE* out, double v, const char* missing) {
+  if (std::isfinite(v)) std::fprintf(out, "%.10g", v);
+  else std::fputs(missing, out);
+}
+
+void dump_begin(DumpSession* s, std::FILE* out, DumpFormat format, const GpsTimeRecord* seed) {
+  *s = DumpSession{};
+  s->out = out;
+  s->format = format;
+  if (seed) dump_clock_update(&s->clock, *seed);
+  dump_packets_begin(on_packet, s);
+  writer_of(format).begin(*s);
+  std::fflush(out);
+}
+
+void dump_feed(DumpSession* s, const uint8_t* data, size_t size) {
+  (void)s;
+  dump_packets_feed(data, size);
+}
+
+uint32_t dump_end(DumpSession* s) {
+  const uint32_t count = dump_packets_end();
+  writer_of(s->format).end(*s, count);
+  std::fflush(s->out);
+  return count;
+}
+
+bool dump_first_time(const uint8_t* data, size_t size, GpsTimeRecord* time) {
+  FirstTime first;
+  dump_packets_begin(on_time_packet, &first);
+  dump_packets_feed(data, size);
+  dump_packets_end();
+  if (first.found) *time = first.time;
+  return first.found;
+}
+
+uint32_t dump_capture_as(const uint8_t* data, size_t size, std::FILE* out, DumpFormat format) {
+  GpsTimeRecord seed{};
+  const bool seeded = dump_first_time(data, size, &seed);
+  DumpSession s;
+  dump_begin(&s, out, format, seeded ? &seed : nullptr);
+  dump_feed(&s, data, size);
+  return dump_end(&s);
+}
+
+uint32_t dump_capture(const uint8_t* data, size_t size, std::FILE* out) {
+  return dump_capture_as(data, size, out, DumpFormat::text);
 }

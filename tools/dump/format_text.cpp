@@ -1,0 +1,167 @@
+// The text format: the library's own reports where it has one, a line for
+// each other decoded packet, the packet counts at the end.
+#include <cinttypes>
+#include <cstring>
+
+#include "sensor/convert.h"
+#include "sensor/library.h"
+#include "sensor/reports.h"
+#include "tools/dump/writers.h"
+
+namespace {
+
+// " at <ISO date and time>", or the time of week alone before any time packet.
+void print_at(const DumpSession& s, double tow) {
+  char iso[40];
+  if (dump_clock_iso(s.clock, tow, iso, sizeof iso)) std::fprintf(s.out, " at %s", iso);
+  else std::fprintf(s.out, " at %.3f s into an unknown GPS week", tow);
+}
+
+void tell_scale(DumpSession& s) {
+  const DumpClock& c = s.clock;
+  if (s.scale_told && c.known == s.told.known && c.utc == s.told.utc && c.utc_offset == s.told.utc_offset)
+    return;
+  s.scale_told = true;
+  s.told = c;
+  if (!c.known) std::fputs("Time scale: unknown (no GPS time packet 0x41 yet: times of week only)\n", s.out);
+  else if (c.utc) std::fprintf(s.out, "Time scale: UTC (GPS time less the GPS-UTC offset of %g s from packet 0x41)\n", c.utc_offset);
+  else std::fputs("Time scale: GPS (packet 0x41 gives no GPS-UTC offset)\n", s.out);
+}
+
+void print_page(std::FILE* out, const DumpPacket& p) {
+  const SystemDataPage& page = p.as<SystemDataPage>();
+  if (p.produced == kPageAckSize) {
+    std::fprintf(out, "System data page: acknowledgement %u of %s page, SV %u\n", page.operation,
+                 dump_page_name(page.page_type), page.sv);
+    return;
+  }
+  std::fprintf(out, "System data page: %s, SV %u, %u bytes", dump_page_name(page.page_type), page.sv, page.body_length);
+  if (page.page_type == PAGE_ALMANAC) std::fprintf(out, ", week %d", page.body.almanac.week);
+  if (page.page_type == PAGE_HEALTH) {
+    int healthy = 0;
+    for (uint8_t h : page.body.health.sv_health) healthy += h == 0;
+    std::fprintf(out, ", week %d, %d healthy SVs", page.body.health.week, healthy);
+  }
+  std::fputc('\n', out);
+}
+
+void print_bytes(std::FILE* out, const char* label, const uint8_t* b, int n) {
+  std::fprintf(out, "%s:", label);
+  for (int i = 0; i < n; ++i) std::fprintf(out, " 0x%02X", b[i]);
+  std::fputc('\n', out);
+}
+
+void text_begin(DumpSession& s) { tell_scale(s); }
+
+void text_packet(DumpSession& s, const DumpPacket& p) {
+  std::FILE* out = s.out;
+  if (p.kind == DumpKind::none) return;
+  if (p.status != 0) {
+    std::fprintf(out, "Packet 0x%02X not decoded: %s\n", p.id, gps_error_text(p.status));
+    return;
+  }
+  DumpPosition pos;
+  switch (p.kind) {
+    case DumpKind::position_lla:
+      gps_print_position_to(out, nullptr);
+      dump_position_of(p, &pos);
+      std::fprintf(out, "Position: latitude %.7f, longitude %.7f, altitude %.2f m", pos.latitude, pos.longitude, pos.height);
+      print_at(s, pos.time_of_fix);
+      std::fputc('\n', out);
+      break;
+    case DumpKind::position_xyz: {
+      const XyzPositionRecord& r = p.as<XyzPositionRecord>();
+      std::fprintf(out, "XYZ: %.3f %.3f %.3f m", r.d0, r.d8, r.d16);
+      if (dump_position_of(p, &pos))
+        std::fprintf(out, " = latitude %.7f, longitude %.7f, height %.2f m", pos.latitude, pos.longitude, pos.height);
+      print_at(s, r.f32);
+      std::fputc('\n', out);
+      break;
+    }
+    case DumpKind::velocity: {
+      gps_print_course_speed_to(out, nullptr);
+      const VelocityRecord& v = p.as<VelocityRecord>();
+      std::fprintf(out, "Velocity: east %.3f, north %.3f m/s", v.east, v.north);
+      print_at(s, v.time_of_fix);
+      std::fputc('\n', out);
+      break;
+    }
+    case DumpKind::selection: gps_print_selection_to(out); break;
+    case DumpKind::health: gps_print_status_to(out); break;
+    case DumpKind::gps_time: {
+      tell_scale(s);
+      const GpsTimeRecord& t = p.as<GpsTimeRecord>();
+      std::fprintf(out, "GPS time: week %d (received %d), %.3f s, GPS-UTC %g s", static_cast<int>(s.clock.week),
+                   t.week, t.time_of_week, t.utc_offset);
+      char iso[40];
+      dump_clock_iso(s.clock, t.time_of_week, iso, sizeof iso);
+      std::fprintf(out, " = %s\n", iso);
+      break;
+    }
+    case DumpKind::signal_levels: {
+      const SignalLevelsRecord& r = p.as<SignalLevelsRecord>();
+      std::fputs("Signal levels:", out);
+      if (r.count == 0) std::fputs(" none", out);
+      for (int i = 0; i < r.count && i < kMaxSignalLevels; ++i)
+        std::fprintf(out, "%s SV %u %.2f", i ? "," : "", r.entry[i].sv, r.entry[i].level);
+      std::fputc('\n', out);
+      break;
+    }
+    case DumpKind::tracking: {
+      const TrackingStatusRecord& r = p.as<TrackingStatusRecord>();
+      std::fprintf(out, "Tracking: SV %u, signal level %.2f, elevation %.1f deg\n", r.sv, r.signal_level,
+                   r.elevation * GPS_DEG_PER_RAD);
+      break;
+    }
+    case DumpKind::machine_status: {
+      const MachineStatusRecord& r = p.as<MachineStatusRecord>();
+      std::fprintf(out, "Machine status: 0x%02X 0x%02X 0x%02X, %s\n", r.b0, r.status_flags, r.b2,
+                   (r.status_flags & kMachineAlmanacIncomplete) ? "Almanac not OK" : "Almanac OK");
+      break;
+    }
+    case DumpKind::version: {
+      const SoftwareVersionRecord& r = p.as<SoftwareVersionRecord>();
+      std::fputs("Software version:", out);
+      for (uint8_t b : r.bytes) std::fprintf(out, " %u", b);
+      std::fputc('\n', out);
+      break;
+    }
+    case DumpKind::io_options: print_bytes(out, "I/O options", p.record, sizeof(IoOptionsRecord)); break;
+    case DumpKind::raw_measurement: {
+      const RawMeasurementRecord& r = p.as<RawMeasurementRecord>();
+      std::fprintf(out, "Raw: SV=%d, SLen=%5.3f, SigLvl=%5.3f, CP=%5.3f, Dop=%5.3f, TOM=%5.3f", r.sv,
+                   r.sample_length, r.signal_level, r.code_phase, r.doppler, r.time_of_measurement);
+      print_at(s, r.time_of_measurement);
+      std::fputc('\n', out);
+      break;
+    }
+    case DumpKind::ephemeris_status: {
+      const EphemerisStatusRecord& r = p.as<EphemerisStatusRecord>();
+      std::fprintf(out, "Ephemeris: SV=%2d, TCol=%5.2f, Hlth=%2d, IODE=%3d, toe=%5.2f, FIF=%3d, SVAcc=%5.2f\n", r.sv,
+                   r.time_of_collection, r.health, r.iode, r.toe, r.fit_interval, r.sv_accuracy);
+      break;
+    }
+    case DumpKind::almanac: std::fprintf(out, "Almanac: SV %u\n", p.as<SatelliteAlmanacRecord>().sv); break;
+    case DumpKind::extended_fix: {
+      const ExtendedFixRecord& r = p.as<ExtendedFixRecord>();
+      std::fprintf(out, "Extended fix: %d %d %d %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32 " %d\n", r.s2, r.s4,
+                   r.s6, r.l8, r.l12, r.l16, r.l20, r.s30);
+      break;
+    }
+    case DumpKind::page: print_page(out, p); break;
+    default: print_bytes(out, dump_kind_name(p.kind), p.record, p.produced); break;
+  }
+}
+
+void text_end(DumpSession& s, uint32_t packets) {
+  std::fprintf(s.out, "packets: %lu\n", static_cast<unsigned long>(packets));
+  for (int id = 0; id < 256; ++id) {
+    if (s.per_id[id]) std::fprintf(s.out, "0x%02X: %lu\n", id, static_cast<unsigned long>(s.per_id[id]));
+  }
+}
+
+constexpr DumpWriter kText = {text_begin, text_packet, text_end};
+
+}  // namespace
+
+const DumpWriter& dump_text_writer() { return kText; }

@@ -1,0 +1,125 @@
+#include "tools/dump/input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/line_tty.h"
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+void request_stop(int) { stop_requested = 1; }
+
+std::string reason(const char* path, int err) { return std::string(path) + ": " + std::strerror(err); }
+
+}  // namespace
+
+bool dump_is_device(const char* path) {
+  struct stat st{};
+  if (std::strcmp(path, "-") == 0 || stat(path, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;  // the reading step reports why
+  const bool tty = isatty(fd);
+  close(fd);
+  return tty;
+}
+
+bool dump_read_all(const char* path, std::vector<uint8_t>* bytes, std::string* error) {
+  const bool std_in = std::strcmp(path, "-") == 0;
+  const int fd = std_in ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = reason(path, errno);
+    return false;
+  }
+  uint8_t chunk[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = reason(path, errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + n);
+  }
+  if (!std_in) close(fd);
+  return ok;
+}
+
+int dump_open_device(const char* path, std::string* error) {
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = reason(path, errno);
+    return -1;
+  }
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) {
+    *error = reason(path, errno);
+    close(fd);
+    return -1;
+  }
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  // The sensor's line: 9600 baud, 8 data bits, odd parity, 1 stop bit.
+  const PcLineSettings line = {9600, 8, 1, 1, false, true, true};
+  pcx::tty_line_flags(line, t);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    *error = reason(path, errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool dump_live(int fd, const char* path, DumpSession* s, std::string* error) {
+  struct sigaction sa{};
+  sa.sa_handler = request_stop;
+  sigemptyset(&sa.sa_mask);  // no SA_RESTART: the wait ends at the signal
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // The signals are let in only while waiting, so none slips in between the
+  // test of the flag and the wait.
+  sigset_t blocked, waiting;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigprocmask(SIG_BLOCK, &blocked, &waiting);
+  sigdelset(&waiting, SIGINT);
+  sigdelset(&waiting, SIGTERM);
+  bool ok = true;
+  uint8_t chunk[4096];
+  while (!stop_requested) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ppoll(&p, 1, nullptr, &waiting);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      *error = reason(path, errno);
+      ok = false;
+      break;
+    }
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      dump_feed(s, chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) {
+      *error = reason(path, errno);
+      ok = false;
+    }
+    break;  // end of input, or the device went away
+  }
+  close(fd);
+  return ok;
+}

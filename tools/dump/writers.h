@@ -1,0 +1,41 @@
+// The four output formats of the capture decoder, behind one shape, and the
+// pieces they share.
+#pragma once
+
+#include <cstdio>
+
+#include "tools/dump/dump_capture.h"
+
+struct DumpWriter {
+  void (*begin)(DumpSession& s);
+  // After the session took the packet's time and selection into account.
+  void (*packet)(DumpSession& s, const DumpPacket& p);
+  void (*end)(DumpSession& s, uint32_t packets);
+};
+
+const DumpWriter& dump_text_writer();
+const DumpWriter& dump_csv_writer();
+const DumpWriter& dump_json_writer();
+const DumpWriter& dump_gpx_writer();
+
+// A position of either position packet, in degrees and metres.
+struct DumpPosition {
+  double latitude;
+  double longitude;
+  double height;     // altitude (0x84) or height above the ellipsoid (0x83)
+  float time_of_fix;  // seconds into the GPS week
+};
+// The position a packet carries; false for other packets, failed decodes
+// and X/Y/Z points with no latitude.
+bool dump_position_of(const DumpPacket& p, DumpPosition* out);
+
+// Fix dimension of the latest selection as GPX names it ("none", "2d",
+// "3d") and as the reports do ("3D" ...).
+const char* dump_gpx_fix(const DumpSession& s);
+
+// "almanac", "health", "ionosphere", "UTC", "ephemeris" or "unknown".
+const char* dump_page_name(uint8_t type);
+
+// Writes a float or double for the machine-readable formats: shortest
+// round-trip-ish form, "null"/"" for non-finite values.
+void dump_number(std::FILE* out, double v, const char* missing);
