@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "sim/wander.h"
+
 namespace fd::sim {
 namespace {
 
@@ -39,6 +41,22 @@ Geodetic Sensor::truth() const {
   g.lat = std::clamp(g.lat + north / r, -89.9 * kDeg, 89.9 * kDeg);
   g.lon = std::remainder(g.lon + east / (r * std::cos(c_.start.lat)), 2 * kPi);
   return g;
+}
+
+Geodetic Sensor::reported() const {
+  Geodetic g = truth();
+  FixError e = fix_error(c_.faults.seed, c_.jitter_m, static_cast<double>(now_) / 1000.0);
+  double r = kEarthRadius + g.alt;
+  g.lat += e.north / r;
+  g.lon += e.east / (r * std::cos(g.lat));
+  g.alt += e.up;
+  return g;
+}
+
+std::array<double, 3> Sensor::reported_velocity() const {
+  FixError e = fix_error(c_.faults.seed, c_.jitter_m, static_cast<double>(now_) / 1000.0);
+  double course = c_.course_deg * kDeg;
+  return {c_.speed_mps * std::sin(course) + e.v_east, c_.speed_mps * std::cos(course) + e.v_north, e.v_up};
 }
 
 std::vector<SvView> Sensor::view() const { return sky_.in_view(truth(), gps_seconds(), week_start_); }
@@ -90,6 +108,14 @@ void Sensor::restart_acquisition(bool forget) {
   transcript_.note(now_, forget ? "memory cleared: cold start" : "reset");
 }
 
+// The stream goes out on whole GPS seconds, the status packets half a second
+// after every fifth (x3.5 s); no other half second has anything to do.
+int64_t Sensor::next_tick_after(int64_t t) const {
+  int64_t gps = gps0_ms_ + t + 500;
+  while (gps % 1000 != 0 && gps / 1000 % 5 != 3) gps += 500;
+  return gps - gps0_ms_;
+}
+
 int64_t Sensor::next_event_ms() const {
   int64_t t = next_half_;
   if (!due_.empty()) t = std::min(t, due_.begin()->first);
@@ -111,10 +137,10 @@ void Sensor::advance(int64_t ms_forward) {
     }
     if ((gps0_ms_ + next_half_) % 1000 == 0) {
       second_tick();
-    } else if ((gps0_ms_ + next_half_) / 1000 % 5 == 3) {
+    } else {
       status_tick();
     }
-    next_half_ += 500;
+    next_half_ = next_tick_after(next_half_);
   }
   now_ = target;
   update_state();

@@ -107,6 +107,7 @@ class Sensor {
   void emit(const Due& d);
   void second_tick();
   void status_tick();
+  int64_t next_tick_after(int64_t t) const;
 
   // Packets the sensor builds (packets.cpp). `tof` is GPS time of week;
   // stamp() gives the time of fix the packet carries.
