@@ -1,19 +1,29 @@
-// The lines of a file as the file viewer holds and draws them.
+// The lines of a file as the file viewer holds and draws them: the file's
+// bytes in one block and the offset of every line, so that a log of
+// hundreds of megabytes costs little more than its own size.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::size_t kViewerPieceLength = 256;
-// More text than this is refused as too large for the viewer.
-inline constexpr std::size_t kViewerMaxBytes = 4u << 20;
 
 enum class LoadResult { kOk, kCannotOpen, kTooLarge };
 
 struct FileLines {
-  std::vector<std::string> lines;
+  std::unique_ptr<char[]> bytes;  // the file as read
+  std::size_t size = 0;           // bytes used in `bytes`
+  // Where each stored line starts: line i at blockStart[i / kLinesPerBlock]
+  // + start[i]. A block of lines spans a few megabytes at most, so 32 bits
+  // reach and the index costs 4 bytes a line.
+  static constexpr std::size_t kLinesPerBlock = 1u << 16;
+  std::vector<std::uint64_t> blockStart;
+  std::vector<std::uint32_t> start;
   int limitX = 0;  // length of the longest line
   int limitY = 0;  // number of lines
 };
@@ -21,15 +31,19 @@ struct FileLines {
 // Reads `file` (text mode: CR LF ends a line like LF) into `out`. A line
 // longer than kViewerPieceLength is stored as consecutive pieces of that
 // length, no character lost. A last line without a line end is stored; no
-// empty line follows a final line end. More than `maxBytes` of text gives
-// kTooLarge with `out` emptied; a read error (a directory, say) gives
-// kCannotOpen with `out` emptied.
-LoadResult readFileLines(std::FILE* file, FileLines* out, std::size_t maxBytes = kViewerMaxBytes);
+// empty line follows a final line end. Returns kTooLarge when memory for the
+// text or its index ran out (or it has more lines than a scroll range
+// counts), kCannotOpen on a read error (a directory, say); `out` is emptied
+// after either.
+LoadResult readFileLines(std::FILE* file, FileLines* out);
 // Opens `path` and reads it; kCannotOpen when it cannot be opened.
-LoadResult loadFileLines(const std::string& path, FileLines* out,
-                         std::size_t maxBytes = kViewerMaxBytes);
+LoadResult loadFileLines(const std::string& path, FileLines* out);
+
+// Stored line `index` (0 .. limitY - 1) without its line end.
+std::string_view fileLine(const FileLines& text, int index);
 
 // Row `row` of a view `width` cells wide scrolled to (deltaX, deltaY): the
-// part of line deltaY + row from column deltaX, at most `width` characters,
+// glyphs (pcGlyph: control bytes as pictures, each byte one cell) of line
+// deltaY + row from column deltaX, at most `width` of them,
 // padded with blanks to `width`.
-std::string viewerRow(const FileLines& text, int deltaX, int deltaY, int row, int width);
+std::wstring viewerRow(const FileLines& text, int deltaX, int deltaY, int row, int width);

@@ -5,8 +5,6 @@
 #include "platform/console.h"
 
 using finalcut::FKey;
-using finalcut::FScrollbar;
-using ScrollType = finalcut::FScrollbar::ScrollType;
 
 namespace {
 int next_view_number = 0;
@@ -19,11 +17,11 @@ int clampDelta(int delta, int limit, int size) {
 
 int takeViewNumber() { return next_view_number++; }
 
-TFileViewer::TFileViewer(finalcut::FWidget* parent, FScrollbar* hScrollBar, FScrollbar* vScrollBar,
+TFileViewer::TFileViewer(finalcut::FWidget* parent, TScrollBar* hScrollBar, TScrollBar* vScrollBar,
                          const std::string& path, AppServices& app)
     : FWidget{parent}, app_{app}, h_bar_{hScrollBar}, v_bar_{vScrollBar} {
-  h_bar_->addCallback("change-value", [this] { barMoved(h_bar_, false); });
-  v_bar_->addCallback("change-value", [this] { barMoved(v_bar_, true); });
+  h_bar_->setTarget(this);
+  v_bar_->setTarget(this);
   loadFile(path);
 }
 
@@ -36,17 +34,18 @@ void TFileViewer::loadFile(const std::string& path) {
 }
 
 void TFileViewer::setLimits() {
+  delta_ = {clampDelta(delta_.x, text_.limitX, static_cast<int>(getWidth())),
+            clampDelta(delta_.y, text_.limitY, static_cast<int>(getHeight()))};
+  updateBars();
+}
+
+// A page moves by the view's size less one, so one line or column of the
+// old page stays in sight.
+void TFileViewer::updateBars() {
   const int w = static_cast<int>(getWidth());
   const int h = static_cast<int>(getHeight());
-  h_bar_->setRange(0, std::max(0, text_.limitX - w));
-  h_bar_->setPageSize(w, std::max(w, text_.limitX));
-  v_bar_->setRange(0, std::max(0, text_.limitY - h));
-  v_bar_->setPageSize(h, std::max(h, text_.limitY));
-  delta_ = {clampDelta(delta_.x, text_.limitX, w), clampDelta(delta_.y, text_.limitY, h)};
-  h_bar_->setValue(delta_.x);
-  v_bar_->setValue(delta_.y);
-  h_bar_->redraw();
-  v_bar_->redraw();
+  h_bar_->setParams(delta_.x, 0, std::max(0, text_.limitX - w), std::max(1, w - 1), 1);
+  v_bar_->setParams(delta_.y, 0, std::max(0, text_.limitY - h), std::max(1, h - 1), 1);
 }
 
 void TFileViewer::scrollTo(int x, int y) {
@@ -54,38 +53,24 @@ void TFileViewer::scrollTo(int x, int y) {
                      clampDelta(y, text_.limitY, static_cast<int>(getHeight()))};
   if (d == delta_) return;
   delta_ = d;
-  h_bar_->setValue(delta_.x);
-  v_bar_->setValue(delta_.y);
-  h_bar_->redraw();
-  v_bar_->redraw();
+  updateBars();
   redraw();
 }
 
-void TFileViewer::barMoved(FScrollbar* bar, bool vertical) {
-  const int page = static_cast<int>(vertical ? getHeight() : getWidth()) - 1;
-  const int now = vertical ? delta_.y : delta_.x;
-  int to = now;
-  switch (bar->getScrollType()) {
-    case ScrollType::Jump: to = bar->getValue(); break;
-    case ScrollType::StepBackward: to = now - 1; break;
-    case ScrollType::StepForward: to = now + 1; break;
-    case ScrollType::PageBackward: to = now - page; break;
-    case ScrollType::PageForward: to = now + page; break;
-    case ScrollType::WheelUp: to = now - kWheelLines; break;
-    case ScrollType::WheelDown: to = now + kWheelLines; break;
-    case ScrollType::None: break;
-  }
-  if (vertical)
-    scrollTo(delta_.x, to);
+void TFileViewer::scrollBarMoved(TScrollBar& bar, int value) {
+  if (bar.vertical())
+    scrollTo(delta_.x, value);
   else
-    scrollTo(to, delta_.y);
+    scrollTo(value, delta_.y);
 }
 
+// Not through writeText: the rows are glyphs already, control bytes shown
+// as pictures.
 void TFileViewer::draw() {
   const int w = static_cast<int>(getWidth());
   for (int row = 0; row < static_cast<int>(getHeight()); ++row)
-    tv::writeText(*this, {0, row}, viewerRow(text_, delta_.x, delta_.y, row, w),
-                  tv::ColorRole::kViewerText);
+    print() << tv::fcPoint(tv::Space::kPrint, {0, row}) << tv::fcColors(tv::ColorRole::kViewerText)
+            << finalcut::FString{viewerRow(text_, delta_.x, delta_.y, row, w)};
 }
 
 void TFileViewer::onKeyPress(finalcut::FKeyEvent* ev) {
@@ -130,11 +115,9 @@ TFileViewWindow::TFileViewWindow(finalcut::FWidget* desktop, const std::string& 
                takeViewNumber(),
                tv::WindowLook::kBlue,
                {.move = true, .grow = true, .close = true, .zoom = true}},
-      v_bar_{new FScrollbar{finalcut::Orientation::Vertical, this}},
-      h_bar_{new FScrollbar{finalcut::Orientation::Horizontal, this}},
+      v_bar_{new TScrollBar{this, true}},
+      h_bar_{new TScrollBar{this, false}},
       viewer_{new TFileViewer{this, h_bar_, v_bar_, path, app}} {
-  v_bar_->ignorePadding();
-  h_bar_->ignorePadding();
   layout();
   viewer_->setFocus();
 }

@@ -6,6 +6,7 @@
 
 #include "app/app_services.h"
 #include "app/file_lines.h"
+#include "app/scroll_bar.h"
 #include "app/tv_window.h"
 
 // The scroll offset after a scroll: kept within 0 .. limit - size (0 when
@@ -15,10 +16,10 @@ int clampDelta(int delta, int limit, int size);
 // The number the next viewer window gets: 0, 1, 2, ... for the whole run.
 int takeViewNumber();
 
-class TFileViewer : public finalcut::FWidget {
+class TFileViewer : public finalcut::FWidget, public ScrollTarget {
  public:
-  TFileViewer(finalcut::FWidget* parent, finalcut::FScrollbar* hScrollBar,
-              finalcut::FScrollbar* vScrollBar, const std::string& path, AppServices& app);
+  TFileViewer(finalcut::FWidget* parent, TScrollBar* hScrollBar, TScrollBar* vScrollBar,
+              const std::string& path, AppServices& app);
 
   // Reads the file; shows an error box and leaves no lines when it fails.
   void loadFile(const std::string& path);
@@ -39,11 +40,12 @@ class TFileViewer : public finalcut::FWidget {
   void onWheel(finalcut::FWheelEvent* ev) override;
 
  private:
-  void barMoved(finalcut::FScrollbar* bar, bool vertical);
+  void scrollBarMoved(TScrollBar& bar, int value) override;
+  void updateBars();
 
   AppServices& app_;
-  finalcut::FScrollbar* h_bar_;
-  finalcut::FScrollbar* v_bar_;
+  TScrollBar* h_bar_;
+  TScrollBar* v_bar_;
   std::string path_;
   FileLines text_;
   bool read_ok_ = true;
@@ -63,7 +65,7 @@ class TFileViewWindow : public tv::TvWindow {
  private:
   void layout();
 
-  finalcut::FScrollbar* v_bar_;
-  finalcut::FScrollbar* h_bar_;
+  TScrollBar* v_bar_;
+  TScrollBar* h_bar_;
   TFileViewer* viewer_;
 };

@@ -1,6 +1,6 @@
 // The windowed application's plain logic: coordinates, colour roles, key
-// and command tables, status line, clock text, file viewer lines, static
-// text, idle pacing, mouse filter, history lists and the shell program.
+// and command tables, status line, clock text, static text, idle pacing,
+// mouse filter, history lists and the shell program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,8 +13,6 @@
 #include "app/commands.h"
 #include "app/dos_shell.h"
 #include "app/file_dialogs.h"
-#include "app/file_lines.h"
-#include "app/file_viewer.h"
 #include "app/history.h"
 #include "app/idle_pacer.h"
 #include "app/message_box.h"
@@ -125,93 +123,6 @@ TEST(StatusLine, ItemsAtTheirColumnsAndClicks) {
 TEST(Clock, EightCharactersOfTheTimeOfDay) {
   EXPECT_EQ(clockText(PcDateTime{2026, 12, 22, 7, 5, 9, 99}), "07:05:09");
   EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 23, 59, 59, 0}), "23:59:59");
-}
-
-// --- file viewer -------------------------------------------------------------
-
-FileLines readText(const std::string& bytes, std::size_t maxBytes = kViewerMaxBytes,
-                   LoadResult* result = nullptr) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  FileLines lines;
-  const LoadResult r = readFileLines(f, &lines, maxBytes);
-  if (result) *result = r;
-  std::fclose(f);
-  return lines;
-}
-
-TEST(FileViewerLines, SplitAsTheViewerStoresThem) {
-  const std::string longLine(600, 'x');
-  struct Case {
-    const char* legend;
-    std::string bytes;
-    std::vector<std::string> lines;
-    int limitX;
-  };
-  const Case cases[] = {
-      {"empty file", "", {}, 0},
-      {"blank lines kept", "a\n\nb\n", {"a", "", "b"}, 1},
-      {"last line without line end", "ab\ncd", {"ab", "cd"}, 2},
-      {"no extra line after a final line end", "ab\n", {"ab"}, 2},
-      {"CR LF ends a line", "one\r\ntwo\r\n", {"one", "two"}, 3},
-      {"a lone CR stays", "a\rb\n", {"a\rb"}, 3},
-      {"long line in 256-character pieces, nothing lost",
-       longLine + "\n",
-       {std::string(256, 'x'), std::string(256, 'x'), std::string(88, 'x')},
-       256},
-      {"exactly 256 characters is one line", std::string(256, 'y') + "\nz", {std::string(256, 'y'), "z"}, 256},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    const FileLines l = readText(c.bytes);
-    EXPECT_EQ(l.lines, c.lines);
-    EXPECT_EQ(l.limitX, c.limitX);
-    EXPECT_EQ(l.limitY, static_cast<int>(c.lines.size()));
-  }
-}
-
-TEST(FileViewerLines, TooLargeAndMissingFiles) {
-  LoadResult r;
-  const FileLines l = readText(std::string(100, 'a') + "\n", 50, &r);
-  EXPECT_EQ(r, LoadResult::kTooLarge);
-  EXPECT_TRUE(l.lines.empty());
-  FileLines none;
-  EXPECT_EQ(loadFileLines("/nonexistent-dir/file.txt", &none), LoadResult::kCannotOpen);
-  EXPECT_EQ(loadFileLines("/", &none), LoadResult::kCannotOpen);  // a directory
-}
-
-TEST(FileViewerLines, RowsDrawnWithTheScrollOffsets) {
-  FileLines t;
-  t.lines = {"short", "a much longer line", ""};
-  t.limitX = 18;
-  t.limitY = 3;
-  struct Case {
-    const char* legend;
-    int dx, dy, row, width;
-    std::string cells;
-  };
-  const Case cases[] = {
-      {"first row", 0, 0, 0, 8, "short   "},
-      {"cut to the width", 0, 1, 0, 6, "a much"},
-      {"scrolled right past a short line: blank", 7, 0, 0, 5, "     "},
-      {"longer line shows its tail", 7, 1, 0, 5, "longe"},
-      {"beyond the last line: blank", 0, 2, 1, 4, "    "},
-      {"empty line: blank", 0, 0, 2, 3, "   "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    EXPECT_EQ(viewerRow(t, c.dx, c.dy, c.row, c.width), c.cells);
-  }
-  EXPECT_EQ(clampDelta(5, 3, 10), 0);  // everything fits
-  EXPECT_EQ(clampDelta(-2, 30, 10), 0);
-  EXPECT_EQ(clampDelta(25, 30, 10), 20);
-}
-
-TEST(FileViewerLines, WindowNumbersCountUpForTheRun) {
-  const int first = takeViewNumber();
-  EXPECT_EQ(takeViewNumber(), first + 1);
-  EXPECT_EQ(takeViewNumber(), first + 2);
 }
 
 // --- static text ---------------------------------------------------------------

@@ -1,0 +1,16 @@
+// The PC character set as pictures: every byte one printable character, the
+// control bytes (0x00-0x1F, 0x7F) included, for text that shows bytes as
+// they are (the file viewer) and for the scroll bars' arrows, which are
+// such bytes. The program's other texts keep their control bytes as
+// controls (see platform/console.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The character shown for byte `c`: the character set's picture for a
+// control byte (0x00 shows blank), else what pc_char_to_unicode gives.
+char32_t pcGlyph(unsigned char c);
+
+// The glyphs of `pc`, one per byte.
+std::wstring pcGlyphs(std::string_view pc);
