@@ -62,6 +62,9 @@ constexpr uint8_t kLastSv = 32;
 constexpr uint8_t kIoByte0Bits = fd::kEdition106 ? 0x12 : 0x10;
 constexpr uint8_t kIoByte1Bits = 0x02;
 
+// A send length the caller's block can hold: at most its data bytes.
+bool send_length_ok(int16_t length) { return length >= 0 && length <= kRawPacketMax; }
+
 bool page_sv_ok(const SystemDataPage& page) {
   return !page_needs_sv(page.page_type) || (page.sv >= 1 && page.sv <= kLastSv);
 }
@@ -129,7 +132,7 @@ int16_t build_load_page(DataRequest* r) {
 int16_t build_super_request(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* block = static_cast<const SuperPacketRequest*>(r->params);
-  if (block->send_length < 0) return GPS_ERR_INVALID_ITEM;
+  if (!send_length_ok(block->send_length)) return GPS_ERR_INVALID_ITEM;
   set_answer(r, block->reply_length, kSuperReplyId);
   r->request_id = kSuperRequestId;
   return gps_send_packet(kSuperRequestId, block->data, block->send_length);
@@ -138,7 +141,7 @@ int16_t build_super_request(DataRequest* r) {
 int16_t build_raw_request(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* block = static_cast<const RawPacketBlock*>(r->params);
-  if (block->header.send_length < 0) return GPS_ERR_INVALID_ITEM;
+  if (!send_length_ok(block->header.send_length)) return GPS_ERR_INVALID_ITEM;
   set_answer(r, block->header.expected_length, block->header.response_id);
   r->request_id = block->header.request_id;
   return gps_send_packet(r->request_id, block->data, block->header.send_length);

@@ -67,11 +67,11 @@ int16_t build_request_page(DataRequest* r);
 int16_t build_load_page(DataRequest* r);
 // SuperPacketRequest: sets r->length = reply_length, request_id 0x8E,
 // response_id 0x8F; sends send_length bytes of data. GPS_ERR_INVALID_ITEM for
-// a negative send_length (r unchanged, nothing sent).
+// a send_length outside 0..250, the block's data (r unchanged, nothing sent).
 int16_t build_super_request(DataRequest* r);
 // RawPacketBlock: sets r->length, request_id, response_id from its header;
 // sends send_length data bytes with the block's id. GPS_ERR_INVALID_ITEM for a
-// negative send_length (r unchanged, nothing sent).
+// send_length outside 0..250, the block's data (r unchanged, nothing sent).
 int16_t build_raw_request(DataRequest* r);
 // Hooks: send nothing, return 0.
 int16_t build_nothing(DataRequest* r);

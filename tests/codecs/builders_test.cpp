@@ -2,8 +2,10 @@
 // left in wire order, the request fields they set, and their refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <memory>
 
 #include "codec_test_util.h"
 #include "codec_line.h"
@@ -226,6 +228,56 @@ TEST_F(Builders, CallerChosenPackets) {
     EXPECT_EQ(r.length, 17);
     r = request_for(ITEM_SUPER_REQUEST, nullptr);
     EXPECT_EQ(build_super_request(&r), GPS_ERR_MORE_INFO);
+  }
+}
+
+// The data of a caller-chosen packet is the block's 250 bytes at most. The
+// blocks sit on the heap at their own size, so a sanitizer build catches any
+// read past them.
+TEST_F(Builders, CallerChosenPacketsSendNoMoreThanTheirBlockHolds) {
+  struct Row {
+    const char* legend;
+    uint16_t length;  // as the caller stores it in the short field
+    int16_t status;
+  };
+  const Row rows[] = {
+      {"nothing", 0, 0},
+      {"the whole block", 250, 0},
+      {"one past the block", 251, GPS_ERR_INVALID_ITEM},
+      {"65535 (the short holds -1)", 65535, GPS_ERR_INVALID_ITEM},
+  };
+  // A refused request keeps the fields the dispatcher gave it.
+  const auto expect_unchanged = [](const DataRequest& before, const DataRequest& after) {
+    EXPECT_EQ(after.request_id, before.request_id);
+    EXPECT_EQ(after.response_id, before.response_id);
+    EXPECT_EQ(after.length, before.length);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.legend);
+    const int16_t n = static_cast<int16_t>(row.length);
+    const bool sent = row.status == 0;
+    Bytes data;
+    for (int i = 0; sent && i < n; ++i) data.push_back(static_cast<uint8_t>(0x41 + i % 26));
+
+    auto raw = std::make_unique<RawPacketBlock>();
+    raw->header = {0x3C, 0x5C, n, 24};
+    std::copy(data.begin(), data.end(), raw->data);
+    DataRequest r = request_for(ITEM_RAW_PACKET, raw.get());
+    const DataRequest raw_before = r;
+    EXPECT_EQ(build_raw_request(&r), row.status) << "raw packet";
+    EXPECT_EQ(line_sent(), sent ? frame(0x3C, data) : Bytes{}) << "raw packet";
+    if (!sent) expect_unchanged(raw_before, r);
+
+    if constexpr (fd::kEdition106) continue;
+    auto super = std::make_unique<SuperPacketRequest>();
+    super->send_length = n;
+    super->reply_length = 17;
+    std::copy(data.begin(), data.end(), super->data);
+    r = request_for(ITEM_SUPER_REQUEST, super.get());
+    const DataRequest super_before = r;
+    EXPECT_EQ(build_super_request(&r), row.status) << "super packet";
+    EXPECT_EQ(line_sent(), sent ? frame(0x8E, data) : Bytes{}) << "super packet";
+    if (!sent) expect_unchanged(super_before, r);
   }
 }
 
