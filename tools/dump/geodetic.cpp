@@ -1,13 +1,14 @@
 #include "tools/dump/geodetic.h"
 
 #include <cmath>
-
-#include "sensor/convert.h"
+#include <numbers>
 
 namespace {
 constexpr double kA = 6378137.0;                 // semi-major axis, metres
 constexpr double kF = 1.0 / 298.257223563;       // flattening
 constexpr double kE2 = kF * (2.0 - kF);          // first eccentricity squared
+// Exact, so that the date line comes out as 180 and is taken as -180.
+constexpr double kDegPerRad = 180.0 / std::numbers::pi;
 }  // namespace
 
 bool dump_xyz_to_geodetic(double x, double y, double z, Geodetic* out) {
@@ -25,9 +26,9 @@ bool dump_xyz_to_geodetic(double x, double y, double z, Geodetic* out) {
     h = p > 1e-9 ? p / std::cos(lat) - n : std::fabs(z) - n * (1.0 - kE2);
     lat = std::atan2(z, p * (1.0 - kE2 * n / (n + h)));
   }
-  double lon = std::atan2(y, x) * GPS_DEG_PER_RAD;
+  double lon = std::atan2(y, x) * kDegPerRad;
   if (lon >= 180.0) lon -= 360.0;
-  out->latitude = lat * GPS_DEG_PER_RAD;
+  out->latitude = lat * kDegPerRad;
   out->longitude = lon;
   out->height = h;
   return true;
