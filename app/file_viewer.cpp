@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
 
 using finalcut::FKey;
 
