@@ -95,6 +95,18 @@ class OnScreen : public ::testing::Test {
   void expectConfig(const std::string& text) {
     EXPECT_TRUE(waitUntil([&] { return readFile(config()) == text; }, 3)) << readFile(config());
   }
+  // The interval and offset dialogs show `interval` and `offset`; Esc
+  // leaves both (the offset dialog stores its text in the dialog's form).
+  void settingsShown(const std::string& interval, const std::string& offset) {
+    command("M-l", "Logging interval", "l");
+    dialogShows("LOG Interval", interval);
+    escape();
+    ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+    command("M-o", "Local time offset", "l");
+    dialogShows("Local Time Offset", offset);
+    escape();
+    ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  }
   std::string path(const std::string& name) const { return scratch_.dir + "/" + name; }
   std::string config() const { return path("FIXDESK.CFG"); }
   std::vector<std::string> logLines(const std::string& name) const { return lines(readFile(path(name))); }
@@ -177,14 +189,7 @@ TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
 
   start();
   EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
-  command("M-l", "Logging interval", "l");
-  dialogShows("LOG Interval", "9");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
-  command("M-o", "Local time offset", "l");
-  dialogShows("Local Time Offset", "-05:30");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  settingsShown("9", "-05:30");
   expectConfig("9, -05:30,trip.log\n");
   quit();
 }
@@ -224,14 +229,7 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
 
   start();
   EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
-  command("M-o", "Local time offset", "l");
-  dialogShows("Local Time Offset", "-05:30");  // the reader skips the blank
-  escape();
-  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
-  command("M-l", "Logging interval", "l");
-  dialogShows("LOG Interval", "7");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+  settingsShown("7", "-05:30");  // the reader skips the blank
   expectConfig("7, -05:30,FIXDESK.LOG\n");
   quit();
 }
