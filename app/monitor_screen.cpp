@@ -10,6 +10,7 @@
 
 #include "platform/edition.h"
 #include "sensor/convert.h"
+#include "sensor/format.h"
 
 namespace monitor {
 
@@ -24,9 +25,6 @@ std::string format(const char* fmt, ...) {
   va_end(args);
   return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
 }
-
-constexpr double kFeetPerMetre = 100.0 / 30.48;
-constexpr double kMphPerMetrePerSecond = 3600 * 0.0006213711922373339;
 
 // Receiver status texts by code.
 // clang-format off
@@ -58,30 +56,43 @@ constexpr FixMode kFixModes106[] = {{3, "2D     "}, {19, "2D     "}, {4, "3D    
 constexpr const char* kFixOld = "OLD    ";
 constexpr const char* kFixUnknown = "Unknown";
 
-// An angle's hemisphere. From one degree on the whole degrees carry the
-// sign: the minutes of a whole-degree angle can come out as a rounding
-// error of either sign.
-bool negative(const DegMin& angle) { return angle.degrees != 0 ? angle.degrees < 0 : angle.minutes < 0; }
-
-std::string degMinText(const char* fmt, const DegMin& angle, const char* plus, const char* minus) {
-  int degrees = std::abs(angle.degrees);
-  double minutes = std::fabs(angle.minutes);
-  // A whole-degree angle can come out just below it (32 degrees 59.99999
-  // minutes): shown with four decimals that would read 60.0000 minutes.
-  if (std::round(minutes * 1e4) >= 60 * 1e4) {
-    ++degrees;
-    minutes = std::max(0.0, minutes - 60);
-  }
-  return format(fmt, degrees, minutes) + (negative(angle) ? minus : plus);
+// A number held to `width` characters (stars when it does not fit), or
+// empty when it is not finite.
+std::string number(const char* fmt, double value, int width) {
+  FieldText f;
+  gps_field_double(&f, fmt, value, width);
+  return f.text;
+}
+std::string whole(const char* fmt, double value, int width) {
+  FieldText f;
+  gps_field_whole(&f, fmt, value, width);
+  return f.text;
 }
 
-// A value converted to a whole number the way a C cast truncates, without
-// the undefined cases (not a number, out of range).
-int truncated(double v) {
-  if (!std::isfinite(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
+// A value followed by its unit; a value that is not finite blanks the
+// whole field.
+std::string withUnit(const std::string& value, const char* unit) { return value.empty() ? value : value + unit; }
+
+// Padded with blanks to `width` (a text is never longer than its field).
+std::string padded(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(width), ' ');
+  return text;
+}
+
+std::string degMinText(const DegMin& angle, int degreeDigits, const char* plus, const char* minus) {
+  FieldText value;
+  gps_degmin_text(&value, &angle, degreeDigits);
+  return withUnit(value.text, gps_degmin_negative(&angle) ? minus : plus);
+}
+
+// A value field: its text in highlight, then blanks in the table's own
+// role up to the field's width, so a shorter value leaves nothing of a
+// longer one behind.
+void field(ScreenTexts& out, tv::TPoint at, std::string text, int width) {
+  if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
+  const int used = static_cast<int>(text.size());
+  out.push_back({at, std::move(text), Role::kHighlight});
+  if (used < width) out.push_back({{at.x + used, at.y}, blanks(width - used), Role::kNormal});
 }
 
 }  // namespace
@@ -118,25 +129,24 @@ std::string receiverStatusText(uint8_t code) {
   return format("Unknown status %3u", code);
 }
 
-std::string latitudeText(const DegMin& latitude) {
-  return degMinText("%02d\370%7.4f'", latitude, " North  ", " South  ");
-}
+std::string latitudeText(const DegMin& latitude) { return degMinText(latitude, 2, " North  ", " South  "); }
 
-std::string longitudeText(const DegMin& longitude) {
-  return degMinText("%03d\370%7.4f'", longitude, " East  ", " West  ");
-}
+std::string longitudeText(const DegMin& longitude) { return degMinText(longitude, 3, " East  ", " West  "); }
 
-std::string altitudeText(double metres) { return format("%4.2f'  ", metres * kFeetPerMetre); }
+std::string altitudeText(double metres) {
+  return withUnit(number("%4.2f", metres * GPS_FEET_PER_METRE, kAltitudeDigits), "'  ");
+}
 
 std::string timeOfFixText(const TimeOfDay& time) {
-  return format("%s %02d:%02d:%02d   ", gps_day_name(time.day), time.hours, time.minutes,
-                truncated(time.seconds));
+  FieldText clock;
+  gps_clock_text(&clock, &time);
+  return std::string(gps_day_name(time.day)) + " " + clock.text + "   ";
 }
 
-std::string courseText(float degrees) { return format("%5.1f\370 True  ", degrees); }
+std::string courseText(float degrees) { return withUnit(number("%5.1f", degrees, kCourseDigits), "\370 True  "); }
 
 std::string speedText(float metresPerSecond) {
-  return format("%5d  MPH  ", truncated(metresPerSecond * kMphPerMetrePerSecond));
+  return withUnit(whole("%5d", metresPerSecond * GPS_MPH_PER_METRE_PER_SECOND, kSpeedDigits), "  MPH  ");
 }
 
 bool inCurrentFix(const SatelliteSelectionRecord& selection, uint8_t sv) {
@@ -149,9 +159,9 @@ bool inCurrentFix(const SatelliteSelectionRecord& selection, uint8_t sv) {
 
 std::string almanacStateText(bool complete) { return complete ? "Almanac OK    " : "Almanac not OK"; }
 
-std::string requestingSvText(int sv) { return format("Requesting SV #%2d data", sv); }
+std::string requestingSvText(int sv) { return "Requesting SV #" + padded(whole("%2d", sv, 2), 2) + " data"; }
 
-std::string almanacPageText(int page) { return format("Alm Page #%2d Requested", page); }
+std::string almanacPageText(int page) { return "Alm Page #" + padded(whole("%2d", page, 2), 2) + " Requested"; }
 
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
                                 const SatelliteSelectionRecord& selection) {
@@ -165,9 +175,11 @@ ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
     }
     const SatelliteEntry& e = entries[i];
     out.push_back({{k + kMarkerColumn, y}, inCurrentFix(selection, e.sv) ? "=>" : "  ", Role::kNormal});
-    out.push_back({{k + kSatelliteColumn, y}, format("#%2d", e.sv), Role::kHighlight});
-    out.push_back({{k + kElevationColumn, y}, format("%5.1f\370", e.elevation), Role::kHighlight});
-    out.push_back({{k + kLevelColumn, y}, format("%4.1f", e.level), Role::kHighlight});
+    // Each held to its cells, blank when not a number.
+    out.push_back({{k + kSatelliteColumn, y}, "#" + whole("%2d", e.sv, 2), Role::kHighlight});
+    out.push_back({{k + kElevationColumn, y}, padded(withUnit(number("%5.1f", e.elevation, 5), "\370"), 6),
+                   Role::kHighlight});
+    out.push_back({{k + kLevelColumn, y}, padded(number("%4.1f", e.level, 4), 4), Role::kHighlight});
   }
   return out;
 }
@@ -178,14 +190,14 @@ ScreenTexts drawValuesTexts(const DrawInput& in) {
   if (in.selection) out.push_back({kFixModeAt, fixModeText(*in.selection), Role::kHighlight});
   if (in.health) out.push_back({kReceiverStatusAt, receiverStatusText(in.health->status), Role::kHighlight});
   if (const PositionDisplayRecord* p = in.position) {
-    out.push_back({kLatitudeAt, latitudeText(p->latitude), Role::kHighlight});
-    out.push_back({kLongitudeAt, longitudeText(p->longitude), Role::kHighlight});
-    out.push_back({kAltitudeAt, altitudeText(p->position.altitude), Role::kHighlight});
-    out.push_back({kTimeOfFixAt, timeOfFixText(p->time_of_fix), Role::kHighlight});
+    field(out, kLatitudeAt, latitudeText(p->latitude), kLatitudeWidth);
+    field(out, kLongitudeAt, longitudeText(p->longitude), kLongitudeWidth);
+    field(out, kAltitudeAt, altitudeText(p->position.altitude), kAltitudeWidth);
+    field(out, kTimeOfFixAt, timeOfFixText(p->time_of_fix), kTimeOfFixWidth);
   }
   if (const CourseSpeedRecord* c = in.courseSpeed) {
-    out.push_back({kCourseAt, courseText(c->true_course), Role::kHighlight});
-    out.push_back({kSpeedAt, speedText(c->speed), Role::kHighlight});
+    field(out, kCourseAt, courseText(c->true_course), kCourseWidth);
+    field(out, kSpeedAt, speedText(c->speed), kSpeedWidth);
   }
   if (in.tableChanged) {
     static const SatelliteSelectionRecord kNone{};

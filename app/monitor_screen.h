@@ -45,12 +45,24 @@ inline constexpr tv::TPoint kLoggingAt{30, 2};       // 16 cells
 inline constexpr tv::TPoint kLoggedNoticeAt{30, 3};  // 16 cells
 inline constexpr tv::TPoint kSatelliteStatusAt{50, 2};
 inline constexpr tv::TPoint kAlmanacStatusAt{50, 3};  // 23 cells
+// Each value field has a width of its own that no value goes beyond: a
+// value that does not fit shows as stars, one that is not a number as
+// blanks, and a shorter one is followed by blanks to the field's end.
 inline constexpr tv::TPoint kLatitudeAt{17, 6};
+inline constexpr int kLatitudeWidth = 19;  // 33\37030.0000' South
 inline constexpr tv::TPoint kLongitudeAt{17, 7};
+inline constexpr int kLongitudeWidth = 19;  // 151\37015.0000' East
 inline constexpr tv::TPoint kAltitudeAt{17, 8};
+inline constexpr int kAltitudeDigits = 8;  // feet: up to 99999.99
+inline constexpr int kAltitudeWidth = kAltitudeDigits + 3;
 inline constexpr tv::TPoint kCourseAt{60, 6};
+inline constexpr int kCourseDigits = 5;
+inline constexpr int kCourseWidth = kCourseDigits + 8;  // "\370 True  "
 inline constexpr tv::TPoint kSpeedAt{60, 7};
+inline constexpr int kSpeedDigits = 5;  // whole miles per hour
+inline constexpr int kSpeedWidth = kSpeedDigits + 7;  // "  MPH  "
 inline constexpr tv::TPoint kTimeOfFixAt{35, 18};
+inline constexpr int kTimeOfFixWidth = 15;  // WED 14:03:07
 // Satellite table: entry i at row kTableFirstRow + i / 2, columns from
 // 40 * (i % 2).
 inline constexpr int kTableEntries = 12;

@@ -4,28 +4,46 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 #include "platform/edition.h"
+#include "sensor/format.h"
 
 namespace {
 
-constexpr double kFeetPerMetre = 100.0 / 30.48;
-constexpr double kMphPerMetrePerSecond = 3600.0 * 0.0006213711922373339;
+// Each field is held to the most its format takes for any sensible value
+// (stars beyond that, empty when not a number), so a corrupted value can
+// neither run into the next field nor add one.
+constexpr int kLatitudeWidth = 9;    // -90.00000
+constexpr int kLongitudeWidth = 10;  // -180.00000
+constexpr int kMinutesWidth = 7;     // 59.9999
+constexpr int kAltitudeWidth = 7;    // feet: up to 99999.9
+constexpr int kCourseWidth = 5;      // 359.9
+constexpr int kSpeedWidth = 7;       // miles per hour: up to 99999.9
 
-double decimalDegrees(const DegMin& a) { return a.degrees + a.minutes / 60.0; }
+// One number and its comma.
+std::string number(const char* format, double value, int width) {
+  FieldText f;
+  gps_field_double(&f, format, value, width);
+  return std::string(f.text) + ",";
+}
 
-// The hemisphere goes by the sign of the angle; a whole-degree angle has
-// minutes of 0, so the degrees decide too.
-bool negative(const DegMin& a) { return a.degrees < 0 || std::signbit(a.minutes); }
-
-std::string trailer(const LogFix& f) {
-  char out[96];
-  std::snprintf(out, sizeof out, "%3.1f,%05.1f,%3.1f,", f.altitudeMetres * kFeetPerMetre,
-                static_cast<double>(f.trueCourse),
-                static_cast<double>(f.speed) * kMphPerMetrePerSecond);
-  return out;
+// Edition 1.06: whole degrees, minutes and the hemisphere letter, three
+// fields. An angle whose degrees do not fit shows stars in both numbers.
+std::string degMinFields(const DegMin& angle, int degreeDigits, const char* plus, const char* minus) {
+  DegMinShown shown;
+  gps_degmin_shown(&shown, &angle, degreeDigits);
+  if (shown.fit == GPS_DEGMIN_NOT_FINITE) return ",,,";
+  std::string degrees(static_cast<std::size_t>(degreeDigits), '*');
+  std::string minutes(kMinutesWidth, '*');
+  if (shown.fit == GPS_DEGMIN_FITS) {
+    FieldText f;
+    gps_field_whole(&f, degreeDigits == 2 ? "%02d" : "%03d", shown.degrees, degreeDigits);
+    degrees = f.text;
+    gps_field_double(&f, "%6.4f", shown.minutes, kMinutesWidth);
+    minutes = f.text;
+  }
+  return degrees + "," + minutes + "," + (shown.negative ? minus : plus) + ",";
 }
 
 }  // namespace
@@ -43,19 +61,18 @@ LogFix logFixOf(const PositionDisplayRecord& p, const CourseSpeedRecord& v) {
 }
 
 std::string formatLogFields(const LogFix& f) {
-  char head[128];
-  const int h = f.localTime.hours, m = f.localTime.minutes;
-  const int s = static_cast<int>(f.localTime.seconds);  // truncated
+  FieldText clock;
+  gps_clock_text(&clock, &f.localTime);
+  std::string line = std::string(clock.text) + ",";
   if constexpr (fd::kEdition106) {
-    std::snprintf(head, sizeof head, "%02d:%02d:%02d,%02d,%6.4f,%s%03d,%6.4f,%s", h, m, s,
-                  std::abs(f.latitude.degrees), std::fabs(f.latitude.minutes),
-                  negative(f.latitude) ? "S," : "N,", std::abs(f.longitude.degrees),
-                  std::fabs(f.longitude.minutes), negative(f.longitude) ? "W," : "E,");
+    line += degMinFields(f.latitude, 2, "N", "S") + degMinFields(f.longitude, 3, "E", "W");
   } else {
-    std::snprintf(head, sizeof head, "%02d:%02d:%02d,%+07.5f,%+08.5f,", h, m, s,
-                  decimalDegrees(f.latitude), decimalDegrees(f.longitude));
+    line += number("%+07.5f", gps_decimal_degrees(&f.latitude), kLatitudeWidth) +
+            number("%+08.5f", gps_decimal_degrees(&f.longitude), kLongitudeWidth);
   }
-  return head + trailer(f);
+  return line + number("%3.1f", f.altitudeMetres * GPS_FEET_PER_METRE, kAltitudeWidth) +
+         number("%05.1f", f.trueCourse, kCourseWidth) +
+         number("%3.1f", static_cast<double>(f.speed) * GPS_MPH_PER_METRE_PER_SECOND, kSpeedWidth);
 }
 
 bool PositionLog::open(const std::string& name, std::string* error) {

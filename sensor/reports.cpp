@@ -1,15 +1,13 @@
 // Console reports of the latest data.
 #include "sensor/reports.h"
 
-#include <cmath>
-#include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
 #include "platform/edition.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"
+#include "sensor/format.h"
 #include "sensor/services.h"
 
 namespace {
@@ -54,20 +52,14 @@ bool unavailable(std::FILE* out, int16_t status, const char* line) {
 
 const char* time_label(const TimeOffset* offset) { return offset ? "Lcl " : "UTC "; }
 
-// One angle as printed: whole degrees and minutes to four places (rounded
-// with the carry into the degrees) and the hemisphere letter. The letter
-// comes from the whole angle: from the minutes alone an angle of whole
-// negative degrees (minutes 0) would get the positive letter.
-struct PrintedAngle {
-  int degrees;
-  double minutes;
-  char letter;
-};
-PrintedAngle printed(const DegMin& a, char positive, char negative) {
-  DegMin r;
-  gps_degmin_round(&r, &a, 4);
-  const bool minus = a.degrees < 0 || a.minutes < 0;
-  return {std::abs(r.degrees), std::fabs(r.minutes), minus ? negative : positive};
+// One angle as printed: whole degrees, minutes to four places and the
+// hemisphere letter, held to its width like the screen's (blank when the
+// angle is not a number).
+void print_angle(std::FILE* out, const DegMin& a, int degree_digits, char positive, char negative) {
+  FieldText text;
+  gps_degmin_text(&text, &a, degree_digits);
+  const char letter = text.text[0] == '\0' ? ' ' : gps_degmin_negative(&a) ? negative : positive;
+  pc_fprintf(out, "%-*s%c", degree_digits + 9, text.text, letter);
 }
 
 void print_time_of_fix(std::FILE* out, const TimeOffset* offset, const TimeOfDay& t) {
@@ -89,10 +81,11 @@ int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
   PositionDisplayRecord r;
   const int16_t status = gps_read_position_status(&r, offset);
   if (status != 0) return status;
-  const PrintedAngle lat = printed(r.latitude, 'N', 'S');
-  const PrintedAngle lon = printed(r.longitude, 'E', 'W');
-  pc_fprintf(out, "Pos: %02d\370%7.4f'%c by %03d\370%7.4f'%c ", lat.degrees, lat.minutes, lat.letter, lon.degrees,
-      lon.minutes, lon.letter);
+  pc_fprintf(out, "Pos: ");
+  print_angle(out, r.latitude, 2, 'N', 'S');
+  pc_fprintf(out, " by ");
+  print_angle(out, r.longitude, 3, 'E', 'W');
+  pc_fprintf(out, " ");
   print_time_of_fix(out, offset, r.time_of_fix);
   return 0;
 }

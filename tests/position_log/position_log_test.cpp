@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/edition.h"
 #include "tests/support/temp_dir.h"
@@ -44,6 +47,74 @@ TEST(LogLine, HemisphereOfSmallAndWholeDegreeAngles) {
     EXPECT_TRUE(line.starts_with("14:03:07,00,30.0000,S,005,0.0000,W,")) << line;
   } else {
     EXPECT_TRUE(line.starts_with("14:03:07,-0.50000,-5.00000,")) << line;
+  }
+}
+
+TEST(LogLine, WholeDegreeAnglesAsTheScreenShowsThem) {
+  LogFix f = sydney();
+  f.latitude = DegMin{5, -1e-9};           // a hair short of 5 degrees north
+  f.longitude = DegMin{-32, -59.999999};   // 33 degrees west, rounded
+  const std::string line = formatLogFields(f);
+  if constexpr (fd::kEdition106) {
+    EXPECT_TRUE(line.starts_with("14:03:07,05,0.0000,N,033,0.0000,W,")) << line;
+  } else {
+    EXPECT_TRUE(line.starts_with("14:03:07,+5.00000,-33.00000,")) << line;
+  }
+}
+
+// The fields of a line; an unmarked line ends with the empty Mark field.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> out(1);
+  for (char c : line) {
+    if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+TEST(LogLine, HostileValuesStayInTheirFields) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInff = std::numeric_limits<float>::infinity();
+  // The most each field takes: Time, Lat, Lon (edition 1.06: degrees,
+  // minutes and letter each), Alt, COG, SOG, Mark.
+  const std::vector<std::size_t> widths = fd::kEdition106
+      ? std::vector<std::size_t>{8, 2, 7, 1, 3, 7, 1, 7, 5, 7, 0}
+      : std::vector<std::size_t>{8, 9, 10, 7, 5, 7, 0};
+  struct Case {
+    const char* legend;
+    double v;
+    float f;  // the float fields (course, speed): as large as a float goes
+    const char* want108;
+    const char* want106;
+  } cases[] = {
+      {"huge", 1e300, 3e38f, "14:03:07,*********,**********,*******,*****,*******,",
+       "14:03:07,**,*******,N,***,*******,E,*******,*****,*******,"},
+      {"negative huge", -1e300, -3e38f, "14:03:07,*********,**********,*******,*****,*******,",
+       "14:03:07,**,*******,S,***,*******,W,*******,*****,*******,"},
+      {"not a number", kNaN, kNaNf, "14:03:07,,,,,,", "14:03:07,,,,,,,,,,"},
+      {"infinity", kInf, kInff, "14:03:07,,,,,,", "14:03:07,,,,,,,,,,"},
+      {"negative infinity", -kInf, -kInff, "14:03:07,,,,,,", "14:03:07,,,,,,,,,,"},
+      {"-0", -0.0, -0.0f, "14:03:07,+0.00000,+0.00000,0.0,000.0,0.0,",
+       "14:03:07,00,0.0000,N,000,0.0000,E,0.0,000.0,0.0,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    LogFix f = sydney();
+    f.latitude = DegMin{0, c.v};
+    f.longitude = DegMin{0, c.v};
+    f.altitudeMetres = c.v;
+    f.trueCourse = c.f;
+    f.speed = std::fabs(c.f);  // a root of squares: never negative
+    const std::string line = formatLogFields(f);
+    EXPECT_EQ(line, fd::kEdition106 ? c.want106 : c.want108);
+    const std::vector<std::string> fields = fieldsOf(line);
+    ASSERT_EQ(fields.size(), widths.size()) << line;
+    for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_LE(fields[i].size(), widths[i]) << "field " << i;
   }
 }
 
