@@ -2,6 +2,7 @@
 // notifications, the satellite cycle with its time-outs, the offset.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,63 @@ TEST_F(MonitorModelTest, PositionAndVelocityReadOnlyAfterANotification) {
   ++*sensor.positionCounter;
   idle();
   EXPECT_EQ(screen.cells.text(17, 8, 9), "328.08'  ");
+}
+
+TEST_F(MonitorModelTest, ACorruptedFixLeavesNoTraceOnceTheLineIsClean) {
+  // What a window shows that only ever saw the good fix.
+  FakeSensor cleanSensor;
+  RecordingScreen cleanScreen;
+  GpsInitData cleanInit{};
+  monitor::MonitorModel clean{cleanSensor, cleanScreen, cleanInit};
+  PositionDisplayRecord good{};
+  good.position.altitude = 100.0;
+  good.latitude = DegMin{-33, -30.0};
+  good.longitude = DegMin{151, 15.0};
+  good.time_of_fix = TimeOfDay{14, 3, 7.9f, 3};
+  CourseSpeedRecord goodVelocity{};
+  goodVelocity.true_course = 5.0f;
+  goodVelocity.speed = 10.0f;
+  cleanSensor.havePosition = cleanSensor.haveVelocity = true;
+  cleanSensor.position = good;
+  cleanSensor.courseSpeed = goodVelocity;
+  clean.installHooks();
+  ++*cleanSensor.positionCounter;
+  ++*cleanSensor.velocityCounter;
+  clean.processNotifications();
+  cleanScreen.put(clean.drawValues());
+
+  // A frame that passed framing with absurd values in every field.
+  model.installHooks();
+  sensor.havePosition = sensor.haveVelocity = true;
+  sensor.position.position.altitude = 125294.0;  // 411069.97 feet
+  sensor.position.latitude = DegMin{0, 1e40};     // a 40-digit "minutes"
+  sensor.position.longitude = DegMin{-32768, -1e300};
+  sensor.position.time_of_fix = TimeOfDay{100, -5, std::numeric_limits<float>::quiet_NaN(), 9};
+  sensor.courseSpeed.true_course = std::numeric_limits<float>::infinity();
+  sensor.courseSpeed.speed = 3e38f;
+  ++*sensor.positionCounter;
+  ++*sensor.velocityCounter;
+  idle();
+  EXPECT_EQ(screen.cells.text(17, 6, 19), "*********** North  ");
+  EXPECT_EQ(screen.cells.text(17, 8, 11), "********'  ");
+  EXPECT_EQ(screen.cells.text(35, 18, 15), "??? **:-5:     ");
+  EXPECT_EQ(screen.cells.text(46, 6, 14), "Course:       ");
+  EXPECT_EQ(screen.cells.text(46, 7, 14), "Speed:        ");
+  EXPECT_EQ(screen.cells.text(60, 6, 13), std::string(13, ' '));
+  EXPECT_EQ(screen.cells.text(60, 7, 12), "*****  MPH  ");
+
+  sensor.position = good;
+  sensor.courseSpeed = goodVelocity;
+  ++*sensor.positionCounter;
+  ++*sensor.velocityCounter;
+  idle();
+  for (int y = 0; y < monitor::WindowCells::kHeight; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(screen.cells.text(0, y, monitor::WindowCells::kWidth),
+              cleanScreen.cells.text(0, y, monitor::WindowCells::kWidth));
+    for (int x = 0; x < monitor::WindowCells::kWidth; ++x)
+      EXPECT_EQ(screen.cells.roleAt(x, y), cleanScreen.cells.roleAt(x, y)) << x;
+  }
 }
 
 TEST_F(MonitorModelTest, LocalOffsetStoredInInitData) {

@@ -1,6 +1,8 @@
 // The monitor window's texts, cells and roles.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,165 @@ TEST(MonitorDraw, TableOnlyWhenChanged) {
   EXPECT_EQ(painted(in).text(4, 12, 3), "   ");
   in.tableChanged = true;
   EXPECT_EQ(painted(in).text(4, 12, 3), "# 9");
+}
+
+// ---- hostile values -------------------------------------------------------------
+// A corrupted byte can still make a well-formed frame; whatever its values,
+// each stays in its own field and a later good value repaints the field.
+
+struct Field {
+  tv::TPoint at;
+  int width;
+};
+constexpr Field kValueFields[] = {
+    {monitor::kLatitudeAt, monitor::kLatitudeWidth},   {monitor::kLongitudeAt, monitor::kLongitudeWidth},
+    {monitor::kAltitudeAt, monitor::kAltitudeWidth},   {monitor::kTimeOfFixAt, monitor::kTimeOfFixWidth},
+    {monitor::kCourseAt, monitor::kCourseWidth},       {monitor::kSpeedAt, monitor::kSpeedWidth},
+};
+
+bool inValueField(int x, int y) {
+  for (const Field& f : kValueFields)
+    if (y == f.at.y && x >= f.at.x && x < f.at.x + f.width) return true;
+  return false;
+}
+
+// The cells, outside those `skip` names, in which two windows differ.
+template <typename Skip>
+std::string differences(const WindowCells& a, const WindowCells& b, Skip skip) {
+  std::string out;
+  for (int y = 0; y < WindowCells::kHeight; ++y)
+    for (int x = 0; x < WindowCells::kWidth; ++x)
+      if (!skip(x, y) && (a.at(x, y) != b.at(x, y) || a.roleAt(x, y) != b.roleAt(x, y)))
+        out += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+  return out;
+}
+
+TEST(MonitorDraw, HostileValuesStayInTheirFieldsAndAGoodOneRepaintsThem) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInff = std::numeric_limits<float>::infinity();
+  const std::string stars11(11, '*'), stars12(12, '*');
+  struct Case {
+    const char* legend;
+    bool minutes;  // lat and lon are minutes of a 0-degree angle, not radians
+    double lat, lon, altitude;
+    float timeOfFix, course, speed;
+    std::string wantLat, wantLon, wantAltitude, wantCourse, wantSpeed;
+  } cases[] = {
+      {"huge", false, 1e300, 1e300, 1e300, 3e38f, 3e38f, 3e38f, stars11 + " North  ", stars12 + " East  ",
+       "********'  ", "*****\370 True  ", "*****  MPH  "},
+      {"negative huge", false, -1e300, -1e300, -1e300, -3e38f, -3e38f, 3e38f, stars11 + " South  ",
+       stars12 + " West  ", "********'  ", "*****\370 True  ", "*****  MPH  "},
+      {"not a number", false, kNaN, kNaN, kNaN, kNaNf, kNaNf, kNaNf, std::string(19, ' '), std::string(19, ' '),
+       std::string(11, ' '), std::string(13, ' '), std::string(12, ' ')},
+      {"infinite", false, kInf, kInf, kInf, kInff, kInff, kInff, std::string(19, ' '), std::string(19, ' '),
+       std::string(11, ' '), std::string(13, ' '), std::string(12, ' ')},
+      {"negative infinite", false, -kInf, -kInf, -kInf, -kInff, -kInff, kInff, std::string(19, ' '),
+       std::string(19, ' '), std::string(11, ' '), std::string(13, ' '), std::string(12, ' ')},
+      {"-0", false, -0.0, -0.0, -0.0, -0.0f, -0.0f, -0.0f, "00\370 0.0000' North  ", "000\370 0.0000' East  ",
+       "0.00'      ", "  0.0\370 True  ", "    0  MPH  "},
+      {"40-digit minutes, 411069.97 feet, 1000 degrees, 111846 mph", true, 1e40, -1e40, 125294.0, 0.0f,
+       1000.0f, 50000.0f, stars11 + " North  ", stars12 + " West  ", "********'  ", "*****\370 True  ",
+       "*****  MPH  "},
+  };
+
+  const PositionDisplayRecord good = positionAt(-33.5, 151.25, 100.0, 3 * 86400 + 50587.9f);
+  CourseSpeedRecord goodVelocity{};
+  goodVelocity.true_course = 5.0f;
+  goodVelocity.speed = 10.0f;
+  DrawInput in;
+  in.position = &good;
+  in.courseSpeed = &goodVelocity;
+  const WindowCells goodOnly = painted(in);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    PositionDisplayRecord bad{};
+    bad.position.latitude = c.lat;
+    bad.position.longitude = c.lon;
+    bad.position.altitude = c.altitude;
+    bad.position.time_of_fix = c.timeOfFix;
+    gps_position_display(&bad, &bad.position);
+    if (c.minutes) {
+      bad.latitude = DegMin{0, c.lat};
+      bad.longitude = DegMin{0, c.lon};
+    }
+    CourseSpeedRecord badVelocity{};
+    badVelocity.true_course = c.course;
+    badVelocity.speed = c.speed;
+
+    WindowCells cells = goodOnly;
+    in.position = &bad;
+    in.courseSpeed = &badVelocity;
+    cells.put(monitor::drawValuesTexts(in));
+    EXPECT_EQ(differences(cells, goodOnly, inValueField), "") << "cells outside the value fields changed";
+    EXPECT_EQ(cells.text(17, 6, 19), c.wantLat);
+    EXPECT_EQ(cells.text(17, 7, 19), c.wantLon);
+    EXPECT_EQ(cells.text(17, 8, 11), c.wantAltitude);
+    EXPECT_EQ(cells.text(60, 6, 13), c.wantCourse);
+    EXPECT_EQ(cells.text(60, 7, 12), c.wantSpeed);
+
+    in.position = &good;
+    in.courseSpeed = &goodVelocity;
+    cells.put(monitor::drawValuesTexts(in));
+    EXPECT_EQ(differences(cells, goodOnly, [](int, int) { return false; }), "") << "not repainted";
+  }
+}
+
+TEST(MonitorDraw, ALongerValueLeavesNothingBehind) {
+  PositionDisplayRecord p = positionAt(10.0, 10.0, 3000.0, 0.0f);  // 9842.52'
+  DrawInput in;
+  in.position = &p;
+  WindowCells cells = painted(in);
+  EXPECT_EQ(cells.text(17, 8, 11), "9842.52'   ");
+  p.position.altitude = 1.0;
+  cells.put(monitor::drawValuesTexts(in));
+  EXPECT_EQ(cells.text(17, 8, 11), "3.28'      ");
+  // The blanks after the value are the table's own, as before any fix.
+  EXPECT_EQ(cells.roleAt(24, 8), Role::kNormal);
+  EXPECT_EQ(differences(cells, painted(in), [](int, int) { return false; }), "");
+}
+
+TEST(MonitorDraw, HostileSatelliteEntriesStayInTheirColumns) {
+  constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInff = std::numeric_limits<float>::infinity();
+  SatelliteSelectionRecord sel{};
+  monitor::SatelliteEntry good[12];
+  for (int i = 0; i < 12; ++i) good[i] = {static_cast<uint8_t>(i + 1), 45.0f, 40.0f};
+  const monitor::SatelliteEntry bad[12] = {
+      {255, 3e38f, 3e38f},   {100, -3e38f, -3e38f}, {7, kNaNf, kNaNf},    {8, kInff, kInff},
+      {9, -kInff, -kInff},   {10, -0.0f, -0.0f},    {11, 1000.0f, 100.0f}, {12, -90.0f, -9.9f},
+      {13, 45.0f, 40.0f},    {14, 45.0f, 40.0f},    {15, 45.0f, 40.0f},    {16, 45.0f, 40.0f},
+  };
+  WindowCells goodOnly;
+  goodOnly.put(monitor::satelliteTableTexts(good, 12, sel));
+  WindowCells cells = goodOnly;
+  cells.put(monitor::satelliteTableTexts(bad, 12, sel));
+  // Each entry writes only its marker, number, elevation and level cells.
+  const auto inEntry = [](int x, int y) {
+    if (y < monitor::kTableFirstRow || y >= monitor::kTableFirstRow + 6) return false;
+    const int c = x % monitor::kTableHalfWidth;
+    return (c >= 2 && c < 7) || (c >= 17 && c < 23) || (c >= 29 && c < 33);
+  };
+  EXPECT_EQ(differences(cells, goodOnly, inEntry), "");
+  struct Want {
+    int x, y;
+    const char* text;
+  } wants[] = {
+      {4, 12, "#** "},  {17, 12, "*****\370"}, {29, 12, "****"},
+      {44, 12, "#**"},  {57, 12, "*****\370"}, {69, 12, "****"},
+      {17, 13, "      "}, {29, 13, "    "}, {57, 13, "      "}, {69, 13, "    "},
+      {17, 14, "      "}, {29, 14, "    "}, {57, 14, "  0.0\370"}, {69, 14, " 0.0"},
+      {17, 15, "*****\370"}, {29, 15, "****"}, {57, 15, "-90.0\370"}, {69, 15, "-9.9"},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(std::to_string(w.x) + "," + std::to_string(w.y));
+    EXPECT_EQ(cells.text(w.x, w.y, static_cast<int>(std::strlen(w.text))), w.text);
+  }
+  cells.put(monitor::satelliteTableTexts(good, 12, sel));
+  EXPECT_EQ(differences(cells, goodOnly, [](int, int) { return false; }), "");
+  EXPECT_EQ(monitor::requestingSvText(255), "Requesting SV #** data");
 }
 
 TEST(MonitorCells, TextsAreCutAtTheFrame) {

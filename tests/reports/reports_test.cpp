@@ -1,6 +1,7 @@
 // Text reports: the exact lines each prints for data fed to the library.
 // Packed record fields are read with a leading + (a copy): gtest binds its
 // arguments by reference, which a packed field's alignment does not allow.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,14 @@ TEST_F(ReportsTest, Position) {
        "Pos: 10\xF8" " 0.0000'S by 123\xF8" "30.0000'E UTC TOF: SUN 00:00:00.000\n"},
       {"north-east", 52.25, 4.75, 6 * 86400.0f + 45296.25f, nullptr,
        "Pos: 52\xF8" "15.0000'N by 004\xF8" "45.0000'E UTC TOF: SAT 12:34:56.250\n"},
+      // Degrees 5 and minutes -2e-13; degrees -32 and minutes -59.99999999999.
+      {"whole degrees: the letter from the whole angle, the carry into the degrees", 5.000000000000009,
+       -32.99999999999999, 0.0f, nullptr,
+       "Pos: 05\xF8" " 0.0000'N by 033\xF8" " 0.0000'W UTC TOF: SUN 00:00:00.000\n"},
+      {"a latitude that is not a number keeps its width, blank", std::nan(""), 4.75, 0.0f, nullptr,
+       "Pos:              by 004\xF8" "45.0000'E UTC TOF: SUN 00:00:00.000\n"},
+      {"a longitude beyond three digits of degrees shows stars", 52.25, 1e300, 0.0f, nullptr,
+       "Pos: 52\xF8" "15.0000'N by ************E UTC TOF: SUN 00:00:00.000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
