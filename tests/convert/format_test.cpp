@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
+
+#include "tests/support/not_finite.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using fdtest::kInf, fdtest::kNaN, fdtest::kNaNf;
 
 TEST(DegMinFormat, WholeDegreesRoundingAndHemisphere) {
   struct Case {
@@ -122,7 +121,7 @@ TEST(FieldFormat, ClockTextAlwaysEightCharacters) {
       {"midnight", {0, 0, 0.0f, 0}, "00:00:00"},
       {"hours of three digits", {123, 3, 7.0f, 0}, "**:03:07"},
       {"negative hours of one digit", {-5, 0, 0.0f, 0}, "-5:00:00"},
-      {"seconds not a number", {14, 3, std::numeric_limits<float>::quiet_NaN(), 0}, "14:03:  "},
+      {"seconds not a number", {14, 3, kNaNf, 0}, "14:03:  "},
       {"seconds huge", {14, 3, 3e38f, 0}, "14:03:**"},
   };
   for (const Case& c : cases) {

@@ -2,13 +2,13 @@
 // notifications, the satellite cycle with its time-outs, the offset.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/monitor_model.h"
 #include "platform/edition.h"
 #include "tests/monitor/fake_sensor.h"
+#include "tests/support/not_finite.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ TEST_F(MonitorModelTest, ACorruptedFixLeavesNoTraceOnceTheLineIsClean) {
   sensor.position.position.altitude = 125294.0;  // 411069.97 feet
   sensor.position.latitude = DegMin{0, 1e40};     // a 40-digit "minutes"
   sensor.position.longitude = DegMin{-32768, -1e300};
-  sensor.position.time_of_fix = TimeOfDay{100, -5, std::numeric_limits<float>::quiet_NaN(), 9};
-  sensor.courseSpeed.true_course = std::numeric_limits<float>::infinity();
+  sensor.position.time_of_fix = TimeOfDay{100, -5, fdtest::kNaNf, 9};
+  sensor.courseSpeed.true_course = fdtest::kInff;
   sensor.courseSpeed.speed = 3e38f;
   ++*sensor.positionCounter;
   ++*sensor.velocityCounter;

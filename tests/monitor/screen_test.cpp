@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/monitor_screen.h"
 #include "platform/edition.h"
 #include "sensor/convert.h"
+#include "tests/support/not_finite.h"
 
 namespace {
 
@@ -280,10 +280,7 @@ std::string differences(const WindowCells& a, const WindowCells& b, Skip skip) {
 }
 
 TEST(MonitorDraw, HostileValuesStayInTheirFieldsAndAGoodOneRepaintsThem) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-  constexpr float kInff = std::numeric_limits<float>::infinity();
+  using fdtest::kInf, fdtest::kInff, fdtest::kNaN, fdtest::kNaNf;
   const std::string stars11(11, '*'), stars12(12, '*');
   struct Case {
     const char* legend;
@@ -367,8 +364,7 @@ TEST(MonitorDraw, ALongerValueLeavesNothingBehind) {
 }
 
 TEST(MonitorDraw, HostileSatelliteEntriesStayInTheirColumns) {
-  constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-  constexpr float kInff = std::numeric_limits<float>::infinity();
+  using fdtest::kInff, fdtest::kNaNf;
   SatelliteSelectionRecord sel{};
   monitor::SatelliteEntry good[12];
   for (int i = 0; i < 12; ++i) good[i] = {static_cast<uint8_t>(i + 1), 45.0f, 40.0f};

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/edition.h"
+#include "tests/support/not_finite.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,10 +76,7 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 }
 
 TEST(LogLine, HostileValuesStayInTheirFields) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-  constexpr float kInff = std::numeric_limits<float>::infinity();
+  using fdtest::kInf, fdtest::kInff, fdtest::kNaN, fdtest::kNaNf;
   // The most each field takes: Time, Lat, Lon (edition 1.06: degrees,
   // minutes and letter each), Alt, COG, SOG, Mark.
   const std::vector<std::size_t> widths = fd::kEdition106
