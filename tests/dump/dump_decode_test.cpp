@@ -12,6 +12,7 @@
 #include "tools/dump/clock.h"
 #include "tools/dump/dump_capture.h"
 #include "tools/dump/geodetic.h"
+#include "tools/dump/input.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ TEST(DumpClock, IsoDatesInTheStreamsTimeScale) {
   dump_clock_update(&clock, GpsTimeRecord{20.0f, 1406, 14.0f});
   EXPECT_EQ(iso(clock, 604790.0), "2006-12-16T23:59:36.000Z");
 
+  for (double bad : {-1.0, 604800.0, 1e12, double(NAN)}) EXPECT_FALSE(dump_clock_iso(clock, bad, out, sizeof out)) << bad;
+
   // No offset yet: GPS time, no zone designator.
   dump_clock_update(&clock, GpsTimeRecord{446991.53125f, 1406, 0.0f});
   EXPECT_STREQ(dump_clock_scale(clock), "GPS");
@@ -95,6 +98,20 @@ TEST(DumpGeodetic, XyzToLatitudeLongitudeHeight) {
   Geodetic g;
   EXPECT_FALSE(dump_xyz_to_geodetic(0, 0, 10, &g));
   EXPECT_FALSE(dump_xyz_to_geodetic(NAN, 0, 0, &g));
+}
+
+TEST(DumpLine, NineSixHundredEightOddOne) {
+  termios t{};
+  t.c_cflag = CSTOPB | CS7 | PARENB;  // whatever the device had
+  t.c_lflag = ICANON | ECHO;
+  dump_line_termios(&t);
+  EXPECT_EQ(cfgetispeed(&t), B9600);
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), tcflag_t(PARENB | PARODD));
+  EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
 }
 
 std::string text_of(const std::vector<uint8_t>& bytes) {

@@ -89,7 +89,9 @@ const char* dump_clock_scale(const DumpClock& clock) {
 
 bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size) {
   if (size) out[0] = '\0';
-  if (!clock.known || !std::isfinite(tow)) return false;
+  // Only a time inside a week is a time of week (a damaged packet gives any
+  // number).
+  if (!clock.known || !std::isfinite(tow) || tow < 0 || tow >= GPS_SECONDS_PER_WEEK) return false;
   // A time of week more than half a week away from the time packet's lies
   // in the neighbouring week.
   int32_t week = clock.week;
@@ -105,6 +107,7 @@ bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size) 
   long ms = std::lround(static_cast<double>(d.time.seconds) * 1000.0);
   if (ms > 59999) ms = 59999;  // the seconds stay below 60, also when rounded
   if (ms < 0) ms = 0;
+  if (d.year < 1980 || d.year > 9999) return false;
   std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02ld.%03ld%s", d.year, d.month, d.day,
                 d.time.hours, d.time.minutes, ms / 1000, ms % 1000, clock.utc ? "Z" : "");
   return true;

@@ -45,5 +45,6 @@ const char* dump_clock_scale(const DumpClock& clock);
 // ISO 8601 date and time of `tow` seconds into the GPS week nearest the
 // clock's time packet, in the clock's scale, milliseconds included; "Z"
 // follows a UTC time. Returns false with `out` "" when the clock is not
-// known. `out` holds at least 32 bytes.
+// known or `tow` is not a time inside a week (0 <= tow < 604800). `out`
+// holds at least 32 bytes.
 bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size);

@@ -17,8 +17,15 @@ void gpx_begin(DumpSession& s) {
       s.out);
 }
 
-void optional_decimal(std::FILE* out, const char* tag, double v) {
-  if (std::isfinite(v)) std::fprintf(out, "        <%s>%.2f</%s>\n", tag, v, tag);
+// A damaged packet can carry any number; schema checkers take decimals of
+// a few dozen digits at most, and no height or dilution comes near 1e9.
+bool plausible(double v) { return std::isfinite(v) && std::fabs(v) < 1e9; }
+
+void optional_decimal(std::FILE* out, const char* tag, double v, const char* form = "%.2f") {
+  if (!plausible(v)) return;
+  std::fprintf(out, "        <%s>", tag);
+  std::fprintf(out, form, v);
+  std::fprintf(out, "</%s>\n", tag);
 }
 
 void gpx_packet(DumpSession& s, const DumpPacket& p) {
@@ -30,11 +37,12 @@ void gpx_packet(DumpSession& s, const DumpPacket& p) {
   if (pos.longitude < -180 || pos.longitude >= 180) return;
   std::FILE* out = s.out;
   std::fprintf(out, "      <trkpt lat=\"%.9f\" lon=\"%.9f\">\n", pos.latitude, pos.longitude);
-  if (std::isfinite(pos.height)) std::fprintf(out, "        <ele>%.3f</ele>\n", pos.height);
+  optional_decimal(out, "ele", pos.height, "%.3f");
   char iso[40];
   const bool dated = dump_clock_iso(s.clock, pos.time_of_fix, iso, sizeof iso);
   if (dated && s.clock.utc) std::fprintf(out, "        <time>%s</time>\n", iso);
   else if (dated) std::fprintf(out, "        <cmt>GPS time %s</cmt>\n", iso);
+  else if (s.clock.known) std::fprintf(out, "        <cmt>%.3f s, not a time of week</cmt>\n", pos.time_of_fix);
   else std::fprintf(out, "        <cmt>%.3f s into an unknown GPS week</cmt>\n", pos.time_of_fix);
   if (const char* fix = dump_gpx_fix(s)) {
     std::fprintf(out, "        <fix>%s</fix>\n        <sat>%d</sat>\n", fix, s.selection.mode >> 4);

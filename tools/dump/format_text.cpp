@@ -14,6 +14,7 @@ namespace {
 void print_at(const DumpSession& s, double tow) {
   char iso[40];
   if (dump_clock_iso(s.clock, tow, iso, sizeof iso)) std::fprintf(s.out, " at %s", iso);
+  else if (s.clock.known) std::fprintf(s.out, " at %.3f s, not a time of week", tow);
   else std::fprintf(s.out, " at %.3f s into an unknown GPS week", tow);
 }
 
@@ -94,8 +95,8 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
       std::fprintf(out, "GPS time: week %d (received %d), %.3f s, GPS-UTC %g s", static_cast<int>(s.clock.week),
                    t.week, t.time_of_week, t.utc_offset);
       char iso[40];
-      dump_clock_iso(s.clock, t.time_of_week, iso, sizeof iso);
-      std::fprintf(out, " = %s\n", iso);
+      if (dump_clock_iso(s.clock, t.time_of_week, iso, sizeof iso)) std::fprintf(out, " = %s\n", iso);
+      else std::fputs(", not a time of week\n", out);
       break;
     }
     case DumpKind::signal_levels: {

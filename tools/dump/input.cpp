@@ -55,6 +55,16 @@ bool dump_read_all(const char* path, std::vector<uint8_t>* bytes, std::string* e
   return ok;
 }
 
+void dump_line_termios(termios* t) {
+  cfmakeraw(t);
+  t->c_cflag |= CLOCAL | CREAD;
+  t->c_cc[VMIN] = 1;
+  t->c_cc[VTIME] = 0;
+  // The sensor's line: 9600 baud, 8 data bits, odd parity, 1 stop bit.
+  const PcLineSettings line = {9600, 8, 1, 1, false, true, true};
+  pcx::tty_line_flags(line, *t);
+}
+
 int dump_open_device(const char* path, std::string* error) {
   const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -67,13 +77,7 @@ int dump_open_device(const char* path, std::string* error) {
     close(fd);
     return -1;
   }
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  // The sensor's line: 9600 baud, 8 data bits, odd parity, 1 stop bit.
-  const PcLineSettings line = {9600, 8, 1, 1, false, true, true};
-  pcx::tty_line_flags(line, t);
+  dump_line_termios(&t);
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
     *error = reason(path, errno);
     close(fd);

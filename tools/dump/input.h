@@ -2,6 +2,8 @@
 // a serial device / pseudo-terminal decoded live.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@ bool dump_is_device(const char* path);
 // Reads `path` ("-": standard input) to its end. Returns false with
 // "<path>: <reason>" in `error` (`bytes` then holds what was read).
 bool dump_read_all(const char* path, std::vector<uint8_t>* bytes, std::string* error);
+
+// Makes `t` raw 9600 baud, 8 data bits, odd parity, 1 stop bit, receiver
+// on, modem lines ignored.
+void dump_line_termios(termios* t);
 
 // Opens the device at `path` (non-blocking, no controlling terminal) and
 // sets it to raw 9600 baud, 8 data bits, odd parity, 1 stop bit. Returns
