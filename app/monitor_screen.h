@@ -115,6 +115,9 @@ std::string loggingText(bool logging);  // 16 cells
 std::string fixModeText(const SatelliteSelectionRecord& selection);
 // 18 cells; a code above 12 has no text of its own: "Unknown status nnn".
 std::string receiverStatusText(uint8_t code);
+// The value texts: never longer than their field (stars where the number
+// does not fit), empty when the value is not a number or infinite;
+// drawValuesTexts pads each to its field's width.
 std::string latitudeText(const DegMin& latitude);    // with " South  "/" North  "
 std::string longitudeText(const DegMin& longitude);  // with " West  "/" East  "
 std::string altitudeText(double metres);             // feet, "'  " after
