@@ -1,7 +1,7 @@
 // fixdesk / fixdesk6: the program entry.
-#include <csignal>
-
 #include "app/startup.h"
+#include "app/stop_signals.h"
+#include "app/wake.h"
 #include "app/windowed.h"
 #include "platform/pc.h"
 #include "sensor/init_data.h"
@@ -10,37 +10,34 @@ namespace {
 
 StartupOptions options;
 GpsInitData init_data;
-SensorStartup* running = nullptr;
+// Static, so the stop-signal thread never sees it gone, not even while the
+// process ends.
+SensorStartup startup(options, init_data);
 
-// A stop asked for by the user or the system ends the start-up early; the
-// shutdown sequence still runs, so no initialization data is lost.
+// A stop asked for by the user or the system (SIGINT, SIGTERM, SIGHUP) ends
+// the run as Alt-X does: the start-up is cut short, the windowed loop ends,
+// and the shutdown sequence still runs, so no initialization data is lost.
 void requestStop(int) {
-  if (running != nullptr) running->stopRequest().store(true);
-}
-
-void catchStopSignals() {
-  struct sigaction action{};
-  action.sa_handler = requestStop;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  startup.stopRequest().store(true);
+  appWakeUrgent();  // the windowed loop, once it runs, looks at the request
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (parseCommandLine(argc, argv, &options) != 0) return kExitUsage;
-  SensorStartup startup(options, init_data);
+  // Before any other thread starts, so that none of them takes the signals.
+  stopSignalsStart(requestStop);
   pc_timer_start();
   int code = kExitOk;
   if (options.windowed) {
     code = runWindowed(argc, argv, options, init_data, startup);
-    startup.stopSensor();
   } else {
-    running = &startup;
-    catchStopSignals();
     startup.startSensor();
-    startup.stopSensor();
   }
+  startup.stopSensor();
+  // The screen is restored: what became of the files stays readable.
+  if (options.windowed) std::fputs(startup.fileNotes().c_str(), stderr);
   pc_timer_stop();
   return code;
 }

@@ -1,8 +1,8 @@
 #include "app/monitor_app.h"
 
-#include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -32,8 +32,6 @@ using finalcut::FString;
 namespace {
 
 TMonitorApp* the_app = nullptr;
-std::atomic<bool> stop_requested{false};
-SensorStartup* the_startup = nullptr;
 
 constexpr int kExitStartFailed = 1;
 constexpr tv::TRect kNoticeBounds{25, 9, 55, 16};
@@ -61,15 +59,6 @@ long monotonicNs() {
   return ts.tv_sec * 1'000'000'000L + ts.tv_nsec;
 }
 
-void onStopSignal(int) { TMonitorApp::requestStop(); }
-
-void catchStopSignals() {
-  struct sigaction action{};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-}
-
 bool localeIsUtf8() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = std::getenv(name);
@@ -89,9 +78,9 @@ FString menuText(const char* pc) {
 
 // Waits until the calendar clock has advanced by `seconds` whole seconds
 // or a stop is requested.
-void waitWholeSeconds(int seconds) {
+void waitWholeSeconds(int seconds, const std::atomic<bool>& stop) {
   const time_t start = time(nullptr);
-  while (time(nullptr) - start < seconds && !stop_requested.load()) {
+  while (time(nullptr) - start < seconds && !stop.load()) {
     const timespec tick{0, 50'000'000};
     nanosleep(&tick, nullptr);
   }
@@ -151,7 +140,6 @@ TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& opt
                          GpsInitData& init, SensorStartup& startup)
     : FApplication{argc, argv}, options_{options}, init_{init}, startup_{startup} {
   the_app = this;
-  the_startup = &startup;
   buildScreen();
   startUp();
 }
@@ -163,14 +151,9 @@ TMonitorApp::~TMonitorApp() {
   for (auto* menu : menus_) delete menu;
   appWakeRemove();
   the_app = nullptr;
-  the_startup = nullptr;
 }
 
-void TMonitorApp::requestStop() {
-  stop_requested.store(true);
-  if (the_startup != nullptr) the_startup->stopRequest().store(true);
-  appWake();
-}
+bool TMonitorApp::stopRequested() const { return startup_.stopRequest().load(); }
 
 // Construction steps 1 and 2: framework, status line, menu bar, desktop
 // and the clock.
@@ -180,7 +163,6 @@ void TMonitorApp::buildScreen() {
   finalcut::FKeyboard::setReadBlockingTime(kInputWaitMicroseconds);
   installMouseFilter();
   appWakeInstall();
-  catchStopSignals();  // after the toolkit's own handlers, which it set up above
 
   desktop_ = new TDesktop{this, *this};
   finalcut::FWidget::setMainWidget(desktop_);
@@ -238,17 +220,15 @@ void TMonitorApp::startUp() {
 }
 
 void TMonitorApp::startUpFailed(int16_t code) {
+  if (stopRequested()) return;  // cut short by a stop: no error, run() ends with 0
   start_failed_ = true;
-  if (stop_requested.load()) return;  // stopped by the user: no error to show
-  const bool known = (code <= -1 && code >= -4) || (code <= -101 && code >= -110);
-  const std::string reason = known ? gps_error_text(code) : "Internal system error";
-  char text[160];
-  std::snprintf(text, sizeof text, "\n Error during start up...\n\n  %s", reason.c_str());
-  TNotice notice{desktop_, kNoticeBounds, text};
+  const StartNotice shown =
+      startErrorNotice(code, startup_.portOpenError(), static_cast<int>(getWidth()));
+  TNotice notice{desktop_, shown.bounds, shown.text};
   notice.show();
   forceTerminalUpdate();
   startup_.stopSensor();
-  waitWholeSeconds(3);
+  waitWholeSeconds(3, startup_.stopRequest());
 }
 
 void TMonitorApp::createMonitorWindow() {
@@ -262,7 +242,10 @@ void TMonitorApp::createMonitorWindow() {
 }
 
 int TMonitorApp::run() {
-  if (start_failed_) return stop_requested.load() ? kExitOk : kExitStartFailed;
+  if (start_failed_) return kExitStartFailed;
+  // A stop during the start-up (also inside a box it showed) ends the run
+  // before the loop, as Alt-X would have.
+  if (stopRequested()) return kExitOk;
   return exec();
 }
 
@@ -364,7 +347,7 @@ void TMonitorApp::openFile() {
 void TMonitorApp::changeDir() { runChangeDirDialog(desktop_); }
 
 void TMonitorApp::dosShell() {
-  runDosShell(stop_requested);
+  runDosShell(startup_.stopRequest());
   getRootWidget()->redraw();
   putVTerm();
 }
@@ -383,7 +366,7 @@ void TMonitorApp::draw() {
 // event waits; the loop sleeps in its input wait between passes until a
 // key, the second timer or the tick work's hooks wake it.
 void TMonitorApp::processExternalUserEvent() {
-  if (stop_requested.load()) {
+  if (stopRequested()) {
     FApplication::exit(kExitOk);
     return;
   }
@@ -429,6 +412,26 @@ void TMonitorApp::abortAlmanacLoad() { monitorAbortAlmanacLoad(window_); }
 
 AppServices* appServices() { return the_app; }
 
+StartNotice startErrorNotice(int16_t code, std::string_view portError, int screenWidth) {
+  const bool known = (code <= -1 && code >= -4) || (code <= -101 && code >= -110);
+  StartNotice notice{kNoticeBounds, "\n Error during start up...\n\n  "};
+  notice.text += known ? gps_error_text(code) : "Internal system error";
+  if (portError.empty()) return notice;
+  // The device line in one line when the screen is wide enough, else
+  // wrapped (without the indent, which would wrap off alone); the notice
+  // keeps its centre and its top.
+  const int needed = static_cast<int>(portError.size()) + 3;
+  notice.text += needed <= screenWidth ? "\n\n  " : "\n\n";
+  notice.text += portError;
+  const int width = std::clamp(needed, kNoticeBounds.width(), std::max(screenWidth, kNoticeBounds.width()));
+  const int centre = (kNoticeBounds.a.x + kNoticeBounds.b.x) / 2;
+  const int left = std::clamp(centre - width / 2, 0, std::max(screenWidth - width, 0));
+  const int lines = static_cast<int>(layoutStaticText(notice.text, width, 25).size());
+  const int height = std::max(kNoticeBounds.height(), lines + 1);
+  notice.bounds = {left, kNoticeBounds.a.y, left + width, kNoticeBounds.a.y + height};
+  return notice;
+}
+
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
                 SensorStartup& startup) {
   if (!localeIsUtf8()) setenv("LC_ALL", "C.UTF-8", 1);
@@ -436,6 +439,13 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   // the program name (ours were read already).
   const int fcArgc = argc > 0 ? 1 : 0;
   char* fcArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-  TMonitorApp app{fcArgc, fcArgv, options, init, startup};
-  return app.run();
+  int code;
+  {
+    TMonitorApp app{fcArgc, fcArgv, options, init, startup};
+    code = app.run();
+  }
+  // The screen is restored now: the reason stays readable after the exit.
+  if (!startup.portOpenError().empty())
+    std::fprintf(stderr, "%s\n", startup.portOpenError().c_str());
+  return code;
 }

@@ -17,6 +17,17 @@ class TClockView;
 class TDesktop;
 class TNotice;
 
+// The notice the start-up shows when it failed with the library's `code`
+// (the error's text, or "Internal system error" for codes it has none for);
+// `portError` ("path: reason" when the sensor's device could not be opened,
+// else "") adds a line, for which the notice widens about its centre, up to
+// `screenWidth`, and grows downward when the line must wrap.
+struct StartNotice {
+  tv::TRect bounds;  // screen coordinates
+  std::string text;  // static text, PC character set
+};
+StartNotice startErrorNotice(int16_t code, std::string_view portError, int screenWidth);
+
 class TMonitorApp : public finalcut::FApplication, public AppServices, private IdleTargets {
  public:
   // Builds the screen and runs the start-up behind the "Initializing"
@@ -48,9 +59,6 @@ class TMonitorApp : public finalcut::FApplication, public AppServices, private I
   void setHook(AppHook hook, std::function<void()> step) override;
   void setCommand(int16_t command, std::function<void()> action) override;
 
-  // Asks the event loop to end as Alt-X does (async-signal-safe).
-  static void requestStop();
-
   finalcut::FString getClassName() const override { return "TMonitorApp"; }
 
  protected:
@@ -58,6 +66,9 @@ class TMonitorApp : public finalcut::FApplication, public AppServices, private I
   void draw() override;
 
  private:
+  // A stop signal came (main sets the start-up's stop request): the run
+  // ends as Alt-X ends it.
+  bool stopRequested() const;
   void buildScreen();
   void startUp();
   void startUpFailed(int16_t code);

@@ -77,16 +77,24 @@ class SensorStartup {
   // startSensor never ran (the record would hold nothing read from the file).
   int16_t stopSensor();
 
-  // Set (from a signal handler, say) to cut the start-up short: the settle
-  // wait ends and the sensor initialization is skipped.
+  // Set (by the stop-signal thread, say) to cut the start-up short: the
+  // settle wait ends and the sensor initialization is skipped. The windowed
+  // application ends its run when it sees it set.
   std::atomic<bool>& stopRequest() { return stop_; }
   // "path: reason" when the sensor's port device could not be opened, else "".
   const std::string& portOpenError() const { return port_error_; }
+  // What became of the initialization data file, for the windowed mode to
+  // tell once the screen is restored (text mode prints it at once): lines
+  // such as "<path>: not a regular file" or the name a file of the wrong
+  // size is kept under; "" when there is nothing to tell.
+  const std::string& fileNotes() const { return file_notes_; }
 
  private:
   void say(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   void readInitFile();
+  bool keepWrongSizedFile();  // false: it could not be kept, so it must not be replaced
   void writeInitFile();
+  void tellLater(const std::string& line);  // windowed mode only
   void openPort();
   int16_t initializeSensor();
   int16_t failStart(int16_t code);
@@ -98,6 +106,7 @@ class SensorStartup {
   bool started_ = false;
   bool skipped_ = false;  // the sensor initialization was cut short
   std::string port_error_;
+  std::string file_notes_;
 };
 
 // The timer interrupt 8 hook. hookTimerTick saves the current vector and

@@ -58,6 +58,12 @@ void appWake() {
   syscall(SYS_tgkill, main_pid, main_tid, kWakeSignal);
 }
 
+void appWakeUrgent() {
+  if (!installed.load(std::memory_order_acquire)) return;
+  pending.store(true, std::memory_order_release);
+  syscall(SYS_tgkill, main_pid, main_tid, kWakeSignal);
+}
+
 void appWakeInstall() {
   main_pid = getpid();
   main_tid = static_cast<pid_t>(syscall(SYS_gettid));

@@ -11,6 +11,10 @@
 // way (several calls before the loop runs send one signal). Does nothing
 // before appWakeInstall or after appWakeRemove.
 void appWake();
+// The same, but sends the signal even when one is on its way: a stop must
+// also break a blocking wait outside the loop (the DOS shell's), which takes
+// no pending wake-up.
+void appWakeUrgent();
 
 // Main thread only. Installs the wake-up signal's handler (without restart,
 // so the input wait returns) and remembers the calling thread as the one to

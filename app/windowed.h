@@ -7,9 +7,8 @@
 // Runs the windowed application. Its start starts the sensor through
 // `startup.startSensor()` (console quiet: options.windowed is true) and hands
 // `init` to the monitor; main runs `startup.stopSensor()` after it returns.
-// Returns the exit code: 0, or 1 when the start-up failed.
-//
-// Until the windowed application exists, app/windowed_stub.cpp defines this;
-// whoever implements it removes that file.
+// Returns the exit code: 0 (also when a stop signal ended the run, at any
+// point), or 1 when the start-up failed. After the screen is restored, a
+// device that could not be opened is named on stderr ("path: reason").
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
                 SensorStartup& startup);

@@ -232,6 +232,27 @@ TEST_F(StartupTest, DeviceThatCannotBeOpenedIsNamed) {
   EXPECT_LT(at, text.find("ERROR: Initializing GPS"));
 }
 
+// Any -c number opens some COM port (out-of-range ones the first, or the
+// one this edition has); whichever it is, a device it cannot open is named.
+TEST_F(StartupTest, DeviceOfEveryPortNumberIsNamedWhenItCannotBeOpened) {
+  for (const int16_t port : {1, 2, 3, 4, 0, 5, 7, -1, 32767}) {
+    SCOPED_TRACE("-c " + std::to_string(port));
+    const std::string device = home.path("no-such-tty-" + std::to_string(port));
+    ASSERT_EQ(pc_com_set_device(sensorComPort(port), device.c_str()), 0);
+    options.commPort = port;
+    Capture text;
+    StartupConsole io = console();
+    io.out = text.file();
+    SensorStartup startup(options, init, io);
+    startup.startSensor();
+    startup.stopSensor();
+    EXPECT_EQ(startup.portOpenError().rfind(device + ": ", 0), 0u) << startup.portOpenError();
+    EXPECT_NE(text.text().find("Error: The GPS sensor's port cannot be opened: " + device + ": "),
+              std::string::npos)
+        << text.text();
+  }
+}
+
 // ---- timer hook --------------------------------------------------------------
 
 int previous_calls = 0;

@@ -227,6 +227,19 @@ TEST(TextMode, TerminatedDuringStartUpStillSaves) {
   sim.stop();
 }
 
+TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAndTheRunStillSaves) {
+  TempHome home;
+  const std::string device = home.path("no-such-tty");
+  Process run({kProgram, "-t", "-c", device}, home.dir());
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_NE(run.output().find("Error: The GPS sensor's port cannot be opened: " + device + ": "),
+            std::string::npos)
+      << run.output();
+  EXPECT_NE(run.output().find("ERROR: Initializing GPS, Return Code = -3"), std::string::npos)
+      << run.output();
+  EXPECT_TRUE(file_exists(home.path("gpsinit.dat")));
+}
+
 TEST(TextMode, HelpEndsWithOneAndTouchesNothing) {
   TempHome home;
   Process run({kProgram, "-t", "-?"}, home.dir());

@@ -1,0 +1,133 @@
+// How a windowed run ends, end to end in a terminal (tmux) against the
+// simulator: each stop signal, wherever the program stands, ends it as Alt-X
+// does (exit code 0, initialization data written); a device that cannot be
+// opened is named on the screen and again after it. One binary per edition,
+// each running its own program.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "e2e_support.h"
+#include "platform/edition.h"
+#include "sensor/init_data.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string kProgram = fd::kEdition106 ? kFixdesk6 : kFixdesk;
+constexpr const char* kInitializing = "Initializing...";
+
+// The program in its own pane, its process id written to a file first (it
+// then replaces the shell that wrote it).
+std::string runRecordingPid(const std::string& pidFile, const std::string& command) {
+  return "sh -c " + quote("echo $$ > " + quote(pidFile) + "; exec " + command);
+}
+
+pid_t readPid(const std::string& pidFile) {
+  pid_t pid = 0;
+  waitUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFile(pidFile).c_str()))) > 0; }, 10);
+  return pid;
+}
+
+// Where the program stands when the signal comes.
+enum class Where { kNotice, kMainScreen, kDialog, kMessageBox };
+
+struct SignalCase {
+  const char* legend;
+  int signal;
+  Where where;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.legend; }
+
+class StopSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(StopSignal, EndsAsAltXDoesAndWritesTheInitFile) {
+  const SignalCase& c = GetParam();
+  Scratch scratch;
+  // A configuration file, so no "Does Not Exist" box stands over the screen.
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
+  Simulator sim{scratch.dir + "/gps", "--start warm --warm-fix-delay 1"};
+  const std::string pidFile = scratch.dir + "/program.pid";
+  Terminal term{scratch.dir, runRecordingPid(pidFile, quote(kProgram) + " -c " + quote(scratch.dir + "/gps"))};
+  const pid_t pid = readPid(pidFile);
+  ASSERT_GT(pid, 0);
+
+  ASSERT_TRUE(term.waitFor(kInitializing, 10)) << term.screen();
+  if (c.where != Where::kNotice) {
+    // A fix on the screen: the shutdown has a position to capture.
+    ASSERT_TRUE(term.waitFor("North", 30)) << term.screen();
+  }
+  if (c.where == Where::kDialog) {
+    term.keys("M-l");
+    ASSERT_TRUE(term.waitFor("Logging interval")) << term.screen();
+    term.keys("l");
+    ASSERT_TRUE(term.waitFor("LOG Interval")) << term.screen();
+  }
+  if (c.where == Where::kMessageBox) {
+    term.keys("M-m");
+    ASSERT_TRUE(term.waitFor("Marking is disabled")) << term.screen();
+  }
+  if (c.where == Where::kNotice) {
+    // Still behind the notice: the signal comes during the start-up.
+    ASSERT_NE(term.screen().find(kInitializing), std::string::npos) << term.screen();
+  }
+
+  ASSERT_EQ(kill(pid, c.signal), 0);
+  ASSERT_TRUE(term.waitFor("EXITED rc=", 15)) << term.screen();
+  EXPECT_NE(term.screen().find("EXITED rc=0"), std::string::npos) << term.screen();
+  EXPECT_EQ(term.screen().find("Program stopped"), std::string::npos) << term.screen();
+
+  const std::string record = readFile(scratch.dir + "/gpsinit.dat");
+  ASSERT_EQ(record.size(), sizeof(GpsInitData));
+  GpsInitData init{};
+  std::memcpy(&init, record.data(), sizeof init);
+  if (c.where != Where::kNotice) {
+    EXPECT_EQ(+init.position_valid, 1);
+  }
+}
+
+const SignalCase kSignalCases[] = {
+    {"TermDuringNotice", SIGTERM, Where::kNotice},
+    {"IntDuringNotice", SIGINT, Where::kNotice},
+    {"HupDuringNotice", SIGHUP, Where::kNotice},
+    {"TermAtMainScreen", SIGTERM, Where::kMainScreen},
+    {"IntAtMainScreen", SIGINT, Where::kMainScreen},
+    {"HupAtMainScreen", SIGHUP, Where::kMainScreen},
+    {"TermInDialog", SIGTERM, Where::kDialog},
+    {"IntInDialog", SIGINT, Where::kDialog},
+    {"HupInDialog", SIGHUP, Where::kDialog},
+    {"TermInMessageBox", SIGTERM, Where::kMessageBox},
+    {"IntInMessageBox", SIGINT, Where::kMessageBox},
+    {"HupInMessageBox", SIGHUP, Where::kMessageBox},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnTheNoticeAndAfterTheExit) {
+  Scratch scratch;
+  const std::string device = scratch.dir + "/no-such-tty";
+  Terminal term{scratch.dir, quote(kProgram) + " -c " + quote(device)};
+  ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
+  EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos) << term.screen();
+  // The reason's wording is the line's; the path and the separator are ours.
+  EXPECT_NE(term.screen().find(device + ": "), std::string::npos) << term.screen();
+  ASSERT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
+  // The screen is restored; the same line stands above the exit.
+  const std::string after = term.screen();
+  const std::size_t line = after.find(device + ": ");
+  ASSERT_NE(line, std::string::npos) << after;
+  EXPECT_LT(line, after.find("EXITED rc=1")) << after;
+  EXPECT_EQ(after.find("Error during start up..."), std::string::npos) << after;
+  struct stat st{};
+  EXPECT_EQ(stat((scratch.dir + "/gpsinit.dat").c_str(), &st), 0);
+}
+
+}  // namespace
