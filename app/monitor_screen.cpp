@@ -2,10 +2,8 @@
 #include "app/monitor_screen.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 #include "platform/edition.h"
