@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,11 @@ bool Line::open_pty(const std::string& link, std::string& error) {
     return false;
   }
   ::close(slave);
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ >= 0 && inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
+    ::close(watch_);
+    watch_ = -1;
+  }
   if (!link.empty()) {
     struct stat st{};
     if (lstat(link.c_str(), &st) == 0) {
@@ -95,7 +102,8 @@ void Line::close() {
     link_.clear();
   }
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (watch_ >= 0) ::close(watch_);
+  fd_ = watch_ = -1;
 }
 
 bool Line::peer_present() const {
@@ -133,6 +141,35 @@ bool Line::write_all(const Bytes& b) {
     poll(&p, 1, 20);
   }
   return true;
+}
+
+size_t Line::write_some(std::span<const uint8_t> b) {
+  ssize_t n = b.empty() ? 0 : ::write(fd_, b.data(), b.size());
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+void Line::drain_watch() {
+  alignas(inotify_event) char buf[4096];
+  while (::read(watch_, buf, sizeof buf) > 0) {
+  }
+}
+
+void Line::wait(int64_t timeout_ms, bool output, const sigset_t& during) {
+  pollfd p{fd_, static_cast<short>(POLLIN | (output ? POLLOUT : 0)), 0};
+  if (pty_ && !peer_present()) {
+    // Events from before now are stale; an open after the drain wakes us.
+    if (watch_ >= 0) drain_watch();
+    if (peer_present()) {
+      timeout_ms = 0;
+    } else if (watch_ >= 0) {
+      p = {watch_, POLLIN, 0};
+    } else {
+      p.fd = -1;
+      timeout_ms = timeout_ms < 0 ? kPeerCheckMs : std::min(timeout_ms, kPeerCheckMs);
+    }
+  }
+  timespec ts{static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L};
+  ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &during);
 }
 
 }  // namespace fd::sim

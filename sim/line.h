@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <csignal>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "sim/options.h"
@@ -42,9 +44,22 @@ class Line {
   // Writes all bytes, waiting briefly when the line is full; false when
   // some had to be dropped.
   bool write_all(const Bytes& b);
+  // Writes what the line takes without waiting; the count written.
+  size_t write_some(std::span<const uint8_t> b);
+  // Sleeps until input arrives, the line takes output again (when
+  // `output`), the program opens or closes a pseudo-terminal, a signal
+  // arrives (`during` is the signal mask meanwhile), or `timeout_ms`
+  // passes (< 0: no limit). Nothing to report: the caller looks again.
+  void wait(int64_t timeout_ms, bool output, const sigset_t& during);
 
  private:
+  // Without a peer a pseudo-terminal reports a hang-up at once, so opens
+  // are watched through inotify instead; without inotify, look this often.
+  static constexpr int64_t kPeerCheckMs = 250;
+  void drain_watch();
+
   int fd_ = -1;
+  int watch_ = -1;  // inotify on the pseudo-terminal's device, -1: none
   bool pty_ = false;
   std::string path_, link_;
 };

@@ -9,6 +9,7 @@
 namespace fd::sim {
 
 const char kHelpText[] = R"(Usage: fixdesk-sim [options]
+       fixdesk-sim --replay FILE [--loop] [--rate BYTES_PER_S] [--link PATH | --device PATH]
 Simulated GPS sensor on a pseudo-terminal (default) or a serial device.
 Prints the path the program should open on stdout (one line) once ready.
 Stops cleanly on SIGINT or SIGTERM. SIGUSR1 wakes the sensor, SIGUSR2 puts
@@ -50,10 +51,19 @@ Faults (reproducible from the seed):
   --late-answer ID:MS   answer request id ID MS milliseconds late (repeatable)
   --silence FROM:SECS   send nothing and ignore input for SECS seconds from FROM (repeatable)
   --hangup S            the line goes away S seconds after start (the simulator then exits)
+Replay (instead of the simulated receiver):
+  --replay FILE         play a recorded byte stream on the line as the receiver sent it,
+                        answering nothing; it waits while nobody holds the line open
+  --loop                start again from the beginning at the end of the recording
+  --rate B              bytes per second (default 873: the line's 9600 baud, 11 bits a byte)
 Output:
   --transcript FILE     write every packet received and sent, decoded, with times
+                        (with --replay: each chunk sent)
   --help                this text
+  --version             the program's version
 )";
+
+const char kVersionText[] = "fixdesk-sim (FIXDESK) " FIXDESK_VERSION "\n";
 
 namespace {
 
@@ -218,6 +228,10 @@ const Spec kSpecs[] = {
        o.sensor.faults.hangup_ms = std::llround(s * 1000);
        return true;
      }},
+    {"--replay", true, [](Options& o, const std::string& v) { o.replay = v; return !v.empty(); }},
+    {"--loop", false, [](Options& o, const std::string&) { o.loop = true; return true; }},
+    {"--rate", true, [](Options& o, const std::string& v) { return to_double(v, 1, 1e7, o.rate); }},
+    {"--version", false, [](Options& o, const std::string&) { o.version = true; return true; }},
     {"--transcript", true, [](Options& o, const std::string& v) { o.transcript = v; return !v.empty(); }},
     {"--help", false, [](Options& o, const std::string&) { o.help = true; return true; }},
     {"-h", false, [](Options& o, const std::string&) { o.help = true; return true; }},
@@ -258,6 +272,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
   }
   if (!o.link.empty() && !o.device.empty()) {
     error = "--link and --device exclude each other";
+    return false;
+  }
+  if (o.replay.empty() && (o.loop || o.rate != 0)) {
+    error = "--loop and --rate go with --replay";
     return false;
   }
   return true;

@@ -65,6 +65,19 @@ TEST(SimOptions, GoodCommandLines) {
          EXPECT_TRUE(o.sensor.start_asleep);
          EXPECT_TRUE(o.sensor.refuse_time);
        }},
+      {"replay", {"--replay", "capture.bin", "--loop", "--rate", "2000", "--link", "/tmp/x"},
+       [](const Options& o) {
+         EXPECT_EQ(o.replay, "capture.bin");
+         EXPECT_TRUE(o.loop);
+         EXPECT_EQ(o.rate, 2000);
+         EXPECT_EQ(o.link, "/tmp/x");
+       }},
+      {"replay at the line's rate, once", {"--replay", "capture.bin"},
+       [](const Options& o) {
+         EXPECT_FALSE(o.loop);
+         EXPECT_EQ(o.rate, 0) << "0: the line's rate";
+       }},
+      {"version", {"--version"}, [](const Options& o) { EXPECT_TRUE(o.version); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -92,6 +105,10 @@ TEST(SimOptions, BadCommandLinesSayWhy) {
       {"id out of range", {"--no-answer", "0x121"}, "for --no-answer"},
       {"late without delay", {"--late-answer", "0x21"}, "for --late-answer"},
       {"flag with value", {"--asleep=1"}, "takes no value"},
+      {"loop without a replay", {"--loop"}, "go with --replay"},
+      {"rate without a replay", {"--rate", "100"}, "go with --replay"},
+      {"rate of nothing", {"--replay", "x.bin", "--rate", "0"}, "bad value '0' for --rate"},
+      {"replay of no file", {"--replay", ""}, "bad value '' for --replay"},
       {"link and device", {"--link", "/tmp/x", "--device", "/dev/null"}, "exclude each other"},
       {"bad date", {"--start-time", "yesterday"}, "for --start-time"},
   };
@@ -110,7 +127,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
                            "--start-time", "--utc-offset", "--speed-up", "--answer-delay", "--refuse-time",
                            "--jitter", "--seed", "--noise", "--drop", "--double", "--truncate", "--overlong",
                            "--wrong-length", "--no-answer", "--late-answer", "--silence", "--hangup",
-                           "--transcript", "--help"}) {
+                           "--transcript", "--replay", "--loop", "--rate", "--help", "--version"}) {
     EXPECT_NE(std::string(fd::sim::kHelpText).find(name), std::string::npos) << name;
     Options o;
     std::string error;
