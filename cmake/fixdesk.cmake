@@ -47,22 +47,6 @@ function(fd_add_test name)
   if(NOT A_EDITIONS)
     set(A_EDITIONS ${FIXDESK_EDITIONS})
   endif()
-  # While several people add tests at once, a test whose sources are not
-  # all there yet can be skipped instead of stopping the whole configure.
-  if(FIXDESK_SKIP_INCOMPLETE)
-    foreach(src ${A_SOURCES})
-      if(NOT IS_ABSOLUTE ${src})
-        set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-      endif()
-      if(NOT EXISTS ${src})
-        message(WARNING "${name}: ${src} is missing; test skipped")
-        foreach(ed ${A_EDITIONS})
-          add_custom_target(${name}_${ed})
-        endforeach()
-        return()
-      endif()
-    endforeach()
-  endif()
   set(labels ${A_LABELS})
   if(A_THREADS)
     list(APPEND labels threads)
@@ -89,13 +73,12 @@ function(fd_add_test name)
 endfunction()
 
 # The whole sensor library of one edition: core, codecs and drivers over
-# the emulated PC. The core and the comm link call each other, so the
-# linker rescans the group.
+# the emulated PC. Each layer calls only the one below (the comm link gets
+# its receiver from the core when it is opened), so plain link order holds.
 function(fd_core_target)
   foreach(ed ${FIXDESK_EDITIONS})
     add_library(fd_core_${ed} INTERFACE)
-    target_link_libraries(fd_core_${ed} INTERFACE
-      "$<LINK_GROUP:RESCAN,fd_sensor_${ed},fd_drivers_${ed},fd_platform>")
+    target_link_libraries(fd_core_${ed} INTERFACE fd_sensor_${ed} fd_drivers_${ed} fd_platform)
     target_include_directories(fd_core_${ed} INTERFACE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(fd_core_${ed} INTERFACE FIXDESK_EDITION=${ed})
   endforeach()

@@ -17,6 +17,8 @@ constexpr int16_t kErrPortOpen = -5;
 constexpr int16_t kErrPortClose = -6;
 
 std::atomic<int16_t> comm_port{0};
+// Set by gps_comm_open before the timer hook goes in, read by the tick work.
+std::atomic<CommReceiver> receiver{nullptr};
 uint8_t comm_rx_ring[COMM_RING_SIZE];
 uint8_t comm_tx_ring[COMM_RING_SIZE];
 // Touched only by the tick work (and gps_comm_open before the timer hook).
@@ -47,10 +49,11 @@ void uart_break(bool on) {
 
 }  // namespace
 
-int16_t gps_comm_open(int16_t number) {
+int16_t gps_comm_open(int16_t number, CommReceiver receive) {
   byte_held = false;  // a byte of an earlier session is not this one's
   if constexpr (fd::kEdition106) {
     com_open(number, 9600, 8, 1, COM_PARITY_ODD);
+    receiver.store(receive, std::memory_order_release);
     comm_port.store(number, std::memory_order_release);
     return number;
   } else {
@@ -58,6 +61,7 @@ int16_t gps_comm_open(int16_t number) {
                                COMM_RING_SIZE, comm_tx_ring, COMM_RING_SIZE);
     // A refused open must not make the link forget a port it has open.
     if (r < 0) return kErrPortOpen;
+    receiver.store(receive, std::memory_order_release);
     comm_port.store(r, std::memory_order_release);
     return r;
   }
@@ -75,14 +79,16 @@ int16_t gps_comm_close() {
 int16_t gps_comm_read() { return uart_get(); }
 
 int16_t gps_comm_poll() {
+  const CommReceiver receive = receiver.load(std::memory_order_acquire);
+  if (!receive) return 0;
   if (byte_held) {
-    if (gps_receive_byte(held_byte) != 0) return 0;  // still refused: keep it
+    if (receive(held_byte) != 0) return 0;  // still refused: keep it
     byte_held = false;
   }
   for (;;) {
     const int16_t b = gps_comm_read();
     if (b < 0) return 0;
-    if (gps_receive_byte(uint8_t(b)) != 0) {
+    if (receive(uint8_t(b)) != 0) {
       held_byte = uint8_t(b);
       byte_held = true;
       return 0;
@@ -151,4 +157,14 @@ int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
   for (int16_t i = 0; i < count; ++i)
     if (gps_send_byte(bytes[i]) != 0) return int16_t(count - i);
   return 0;
+}
+
+void gps_comm_reset() {
+  com_reset();
+  comm_port.store(0);
+  receiver.store(nullptr);
+  byte_held = false;
+  held_byte = 0;
+  tick_nesting.store(0);
+  wait_ticks.store(0);
 }

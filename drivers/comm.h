@@ -13,21 +13,29 @@
 
 inline constexpr uint16_t COMM_RING_SIZE = 512;
 
+// The receive state machine the tick work feeds, given by the layer above
+// when it opens the link: returns 0 when it took (or discarded) the byte,
+// nonzero when it cannot take it now (-1 when entered while already
+// running); a refused byte is offered again first, before any newer one.
+using CommReceiver = int16_t (*)(uint8_t byte);
+
 // Opens the sensor's port at 9600 baud, 8 data bits, 1 stop bit, odd parity
-// with the link's rings. Returns the port number opened (1..4; numbers
-// outside 1..4 open 1), or -5 (GPS_ERR_PORT_OPEN) when the port is already
-// open (the link keeps the port it had). Edition 1.06: COM2 for 2, else
-// COM1; returns the number passed.
+// with the link's rings, and feeds received bytes to `receive` from then on
+// (null: they stay in the ring for gps_comm_read). Returns the port number
+// opened (1..4; numbers outside 1..4 open 1), or -5 (GPS_ERR_PORT_OPEN) when
+// the port is already open (the link keeps the port and receiver it had).
+// Edition 1.06: COM2 for 2, else COM1; returns the number passed.
 // A byte held from an earlier session is dropped. A line device that
 // cannot be opened does not fail here: see pc_com_open_error.
-int16_t gps_comm_open(int16_t port);
+int16_t gps_comm_open(int16_t port, CommReceiver receive);
 // Closes the port. 0, or -6 (GPS_ERR_PORT_CLOSE) when it is not open or its
 // vector was taken over. Edition 1.06: always 0.
 int16_t gps_comm_close();
 // Next received byte 0..255, or -1 when none is waiting (or not open).
 int16_t gps_comm_read();
-// Offers the held byte, then every waiting byte, to gps_receive_byte until
-// the ring is empty or a byte is refused (that byte is held). Returns 0.
+// Offers the held byte, then every waiting byte, to the receiver until the
+// ring is empty or a byte is refused (that byte is held). Returns 0; nothing
+// is read without a receiver.
 int16_t gps_comm_poll();
 // The tick work, once per timer interrupt: counts the wait timer down, then
 // runs gps_comm_poll unless the previous tick's work is still running.
@@ -68,7 +76,7 @@ int16_t gps_send_byte(uint8_t byte);
 // count for a null pointer, 0 for count <= 0).
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count);
 
-// Defined by the receive state machine of the library core: 0 when it took
-// (or discarded) the byte, nonzero when it cannot take it now (-1 when
-// entered while already running); a refused byte is offered again first.
-int16_t gps_receive_byte(uint8_t byte);
+// For tests, after pc_reset: the link and the driver back to program start
+// (no port, no receiver, nothing held, no wait running). Call with no
+// interrupt running.
+void gps_comm_reset();

@@ -272,6 +272,22 @@ void dtr_bit(ComPort* p, bool on) {
   outportb(p->base.load() + kMcr, p->mcr);
 }
 
+// Back to the all-zero record of program start.
+void forget(ComPort& p) {
+  p.pic_unmasked = p.lcr = p.mcr = 0;
+  p.rx_count.store(0);
+  p.tx_count.store(0);
+  p.vector = p.irq_mask = p.eoi = 0;
+  p.base.store(0);
+  p.rx_buf = p.tx_buf = nullptr;
+  p.rx_size = p.tx_size = 0;
+  p.rx_in.store(nullptr);
+  p.rx_out.store(nullptr);
+  p.tx_in.store(nullptr);
+  p.tx_out.store(nullptr);
+  p.old_vector = p.isr = nullptr;
+}
+
 }  // namespace
 
 // ---- port-numbered driver -------------------------------------------------
@@ -344,4 +360,12 @@ void com_dtr_off() { dtr_bit(open_single(), false); }
 
 void com_isr() {
   if (ComPort* p = open_single()) service(*p, kSingle);
+}
+
+// ---- both forms -----------------------------------------------------------
+
+void com_reset() {
+  for (ComPort& p : com_ports) forget(p);
+  forget(com_single);
+  com_fixed_rings = ComFixedRings{};
 }

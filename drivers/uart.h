@@ -137,3 +137,11 @@ void com_dtr_off();
 // Interrupt entry routine of the single port; serves it and always sends
 // its EOI (never chains).
 void com_isr();
+
+// ---- both forms -----------------------------------------------------------
+
+// For tests, after pc_reset: every port record of both forms back to its
+// program-start state (all zero, so every port closed and the single port
+// never opened). Ports are forgotten, not closed: pc_reset has already put
+// the vectors and the controller back. Call with no interrupt running.
+void com_reset();

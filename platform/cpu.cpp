@@ -245,6 +245,7 @@ void pc_set_idle_hook(void (*hook)()) { idle_hook.store(hook, std::memory_order_
 void pc_reset() {
   pc_timer_stop();
   pcx::lines_close_all_unconnected();
+  pc_set_serial_dir(nullptr);
   pcx::vectors_reset();
   pcx::bios_reset();
   std::lock_guard<std::mutex> g(pcx::hw_lock());

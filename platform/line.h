@@ -7,8 +7,11 @@
 // was named; what the driver programs (divisor, line control, DTR, RTS,
 // break) becomes the device's line setting (termios raw mode, modem-control
 // ioctls; ioctls a device does not support, as on a pseudo-terminal, are
-// ignored). A device that cannot be opened leaves the UART working but
-// unconnected (sent bytes vanish, nothing arrives) and keeps the reason.
+// ignored). A device is held exclusively while open (TIOCEXCL, and an
+// advisory lock that holds for root too), so a second program on the same
+// line is refused instead of competing for its bytes. A device that cannot
+// be opened leaves the UART working but unconnected (sent bytes vanish,
+// nothing arrives) and keeps the reason.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +43,8 @@ class LineBackend {
 };
 
 inline constexpr size_t PC_DEVICE_PATH_MAX = 256;
-inline constexpr size_t PC_OPEN_ERROR_MAX = PC_DEVICE_PATH_MAX + 128;
+// Room for the path, the system's reason and the advice that follows it.
+inline constexpr size_t PC_OPEN_ERROR_MAX = PC_DEVICE_PATH_MAX * 8;
 
 // Wires COM port `com` (1..4) to the device at `path`; null puts the
 // default /dev/ttyS<com-1> back; "" leaves the port unconnected. Closes the
@@ -52,9 +56,17 @@ int16_t pc_com_set_device(int com, const char* path);
 // null for a number outside 1..4).
 const char* pc_com_device(int com);
 // Why the last attempt to open COM port `com`'s device failed, as
-// "<path>: <system error text>"; "" when it did not fail (or was not tried),
-// null for a number outside 1..4.
+// "<path>: <reason>"; "" when it did not fail (or was not tried), null for a
+// number outside 1..4. The reason is the system's error text, or "in use by
+// another program" when another program holds the line (lines are opened
+// exclusively). Advice may follow: for a permission error the group that
+// owns the device and how to join it, for a missing device the serial
+// devices that do exist.
 const char* pc_com_open_error(int com);
+// The directory whose serial devices a missing device's reason lists:
+// "/dev", another one for tests, null for "/dev" again. Returns 0, or -1
+// when `dir` is longer than PC_DEVICE_PATH_MAX - 1 bytes (nothing changed).
+int16_t pc_set_serial_dir(const char* dir);
 
 // The test's end of an in-memory line.
 class PcMemLine {

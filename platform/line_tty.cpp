@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/line_errors.h"
 #include "platform/pc_hw.h"
 
 namespace pcx {
@@ -55,26 +57,35 @@ void tty_line_flags(const PcLineSettings& s, termios& t) {
   if (speed_t code = speed_code(s.baud)) cfsetspeed(&t, code);
 }
 
-bool TtyLine::fail(char* error, size_t size) {
-  std::snprintf(error, size, "%s: %s", path_, std::strerror(errno));
+bool TtyLine::fail(int err, char* error, size_t size) {
+  if (err == EBUSY || err == EWOULDBLOCK)  // another holder's TIOCEXCL or lock
+    std::snprintf(error, size, "%s: %s", path_, kLineInUse);
+  else
+    describe_open_failure(path_, err, serial_dir().c_str(), error, size);
+  if (wake_ >= 0) ::close(wake_);
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  wake_ = fd_ = -1;
   return false;
 }
 
 bool TtyLine::open(char* error, size_t size) {
   // Non-blocking: opening must not wait for carrier.
   fd_ = ::open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return fail(error, size);
+  if (fd_ < 0) return fail(errno, error, size);
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return fail(error, size);  // not a terminal
+  if (tcgetattr(fd_, &t) != 0) return fail(errno, error, size);  // not a terminal
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_ < 0) return fail(errno, error, size);
+  // The lock keeps out every other program that locks, run by root or not
+  // (TIOCEXCL does not stop root); TIOCEXCL keeps out programs that do not
+  // lock, unless root runs them. Without lock support TIOCEXCL alone guards.
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return fail(errno, error, size);
+  ioctl(fd_, TIOCEXCL);
   cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   tcsetattr(fd_, TCSANOW, &t);
-  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_ < 0) return fail(error, size);
   brk_ = false;
   stop_.store(false);
   thread_ = std::thread(&TtyLine::run, this);
@@ -87,7 +98,10 @@ void TtyLine::close() {
   kick();
   thread_.join();
   ::close(wake_);
-  ::close(fd_);
+  // The exclusive mark stays with the terminal, not with this descriptor:
+  // the next program could not open it otherwise.
+  ioctl(fd_, TIOCNXCL);
+  ::close(fd_);  // releases the lock
   wake_ = fd_ = -1;
 }
 

@@ -29,7 +29,7 @@ class TtyLine : public LineBackend {
 
  private:
   void run();
-  bool fail(char* error, size_t size);
+  bool fail(int err, char* error, size_t size);
 
   int com_ = 0;
   const char* path_ = "";

@@ -107,6 +107,7 @@ void pc_set_idle_hook(void (*hook)());
 // For tests: stops the timer, closes every line device and leaves all four
 // COM ports unconnected (no device), puts the start-up vectors back, resets
 // the interrupt controller (mask 0xB8: IRQ 3, 4, 5 and 7 masked, nothing in
-// service or requested), the UART registers, the BIOS tick count and the
-// idle hook. Call it with no interrupt running.
+// service or requested), the UART registers, the BIOS tick count, the
+// idle hook and the serial directory (pc_set_serial_dir). Call it with no
+// interrupt running.
 void pc_reset();

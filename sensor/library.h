@@ -152,6 +152,11 @@ int16_t gps_init_sensor(GpsInitData* init, const GpsTimeRecord* time, int16_t ti
 // entered while running: nothing changed, offer the same byte again later.
 int16_t gps_receive_byte(uint8_t byte);
 
+// Opens the sensor's port through the comm link (drivers/comm.h) with
+// gps_receive_byte as the receiver the tick work feeds. Result and errors
+// are the link's: the port number opened, or GPS_ERR_PORT_OPEN.
+int16_t gps_comm_open(int16_t port);
+
 // Copies the latest stored answer of item 1..GPS_LATEST_LAST into `result`.
 // Errors: GPS_ERR_INVALID_TYPE (item outside the range), GPS_ERR_INVALID_ITEM,
 // GPS_ERR_NULL_RESULT, GPS_ERR_NO_DATA (nothing stored yet; some items then

@@ -105,6 +105,8 @@ int16_t gps_receive_byte(uint8_t byte) {
   return 0;
 }
 
+int16_t gps_comm_open(int16_t port) { return gps_comm_open(port, gps_receive_byte); }
+
 void gps_packet_received(uint8_t id, const uint8_t* data, int16_t length) {
   for (const PacketTranslation& t : translations()) {
     if (t.received_id == 0) break;

@@ -14,6 +14,7 @@ class CommTest : public pctest::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
+    gps_comm_reset();
     standin::reset();
     line = pc_com_attach_memory(2);
     fdtest::previous_tick = dos_get_vector(0x08);

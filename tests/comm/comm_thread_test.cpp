@@ -59,7 +59,7 @@ class PtyTest : public CommTest {
 };
 
 TEST_F(PtyTest, BytesCrossThePseudoTerminalAndTheLineIs9600EightOddOne) {
-  ASSERT_EQ(gps_comm_open(2), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
   EXPECT_STREQ(pc_com_open_error(2), "");
   gps_dtr_on();  // no modem lines on a pty: accepted
   gps_break_off();
@@ -92,7 +92,7 @@ TEST_F(PtyTest, BytesCrossThePseudoTerminalAndTheLineIs9600EightOddOne) {
 }
 
 TEST_F(CommTest, TimerThreadTickWorkAndForegroundCriticalSectionsDoNotRace) {
-  ASSERT_EQ(gps_comm_open(2), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
   pc_timer_start();
   constexpr size_t kBytes = 300;
   std::thread sensor([&] {
@@ -114,7 +114,7 @@ TEST_F(CommTest, TimerThreadTickWorkAndForegroundCriticalSectionsDoNotRace) {
 }
 
 TEST_F(CommTest, WaitOnTheTimerThreadEndsOnReleaseOrTimeOut) {
-  ASSERT_EQ(gps_comm_open(2), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
   pc_timer_start();
   uint32_t flag = 0;
   gps_wait_arm(&flag);

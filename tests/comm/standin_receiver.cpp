@@ -11,10 +11,8 @@ Receiver& receiver() {
 
 void reset() { receiver() = Receiver{}; }
 
-}  // namespace standin
-
-int16_t gps_receive_byte(uint8_t byte) {
-  standin::Receiver& r = standin::receiver();
+int16_t receive(uint8_t byte) {
+  Receiver& r = receiver();
   r.offered += char(byte);
   if (r.refusals > 0 && char(byte) == r.refuse_byte) {
     --r.refusals;
@@ -25,3 +23,5 @@ int16_t gps_receive_byte(uint8_t byte) {
   if (r.on_byte) r.on_byte(byte);
   return 0;
 }
+
+}  // namespace standin

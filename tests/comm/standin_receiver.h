@@ -16,8 +16,10 @@ struct Receiver {
   void (*on_byte)(uint8_t) = nullptr;
 };
 
-// The one receiver gps_receive_byte feeds; reset by reset().
+// The one receiver receive() feeds; reset by reset().
 Receiver& receiver();
 void reset();
+// The receiver the tests open the comm link with.
+int16_t receive(uint8_t byte);
 
 }  // namespace standin

@@ -136,6 +136,7 @@ std::atomic<int> idles{0};
 void count_idle() { ++idles; }
 
 TEST_F(CpuTest, IdleCallsTheInstalledHook) {
+  idles = 0;
   pc_set_idle_hook(count_idle);
   pc_idle();
   pc_idle();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/platform/pc_testing.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -34,12 +35,15 @@ struct OpenCase {
 };
 
 TEST_F(LinesTest, DeviceThatDoesNotOpenKeepsItsReasonAndTheUartStillWorks) {
+  const fdtest::TempDir dev("/tmp/fddev");
+  ASSERT_EQ(pc_set_serial_dir(dev.path().c_str()), 0);
   const std::string file = std::string(FIXDESK_BINARY_DIR) + "/lines_test_not_a_tty";
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   const OpenCase cases[] = {
-      {"missing", "/nonexistent/fixdesk-tty", "No such file or directory"},
+      {"missing", "/nonexistent/fixdesk-tty",
+       "No such file or directory; no serial devices in " + dev.path()},
       {"not a terminal", file, "Inappropriate ioctl for device"},
   };
   for (const OpenCase& c : cases) {

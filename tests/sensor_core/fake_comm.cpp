@@ -44,7 +44,7 @@ int ticks_waited() { return waited; }
 }  // namespace fake_comm
 
 // ---- the comm link interface ------------------------------------------------
-int16_t gps_comm_open(int16_t port) { return port; }
+int16_t gps_comm_open(int16_t port, CommReceiver) { return port; }
 int16_t gps_comm_close() { return 0; }
 int16_t gps_comm_read() { return -1; }
 int16_t gps_comm_poll() { return 0; }

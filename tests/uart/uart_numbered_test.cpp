@@ -21,6 +21,7 @@ class UartTest : public pctest::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
+    com_reset();  // ports a failed or earlier test left open
     for (int c = 1; c <= 4; ++c) line[c] = pc_com_attach_memory(c);
   }
   int16_t open(int16_t port, uint16_t rx_size = 512, uint16_t tx_size = 512) {
@@ -182,6 +183,7 @@ int foreign_calls = 0;
 void foreign_handler() { ++foreign_calls; }
 
 TEST_F(UartTest, InterruptNotOursGoesToThePreviousOwnerWithoutOurEoi) {
+  foreign_calls = 0;
   dos_set_vector(0x0C, foreign_handler);
   ASSERT_EQ(open(1), 1);
   outportb(0x3E8 + 1, 0x01);  // another device on IRQ 4: COM3, not ours

@@ -12,6 +12,7 @@ class UartSingleTest : public pctest::PcTest {
  protected:
   void SetUp() override {
     PcTest::SetUp();
+    com_reset();  // ports a failed or earlier test left open
     com1 = pc_com_attach_memory(1);
     com2 = pc_com_attach_memory(2);
   }
