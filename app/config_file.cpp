@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/files.h"
 
@@ -139,13 +138,17 @@ std::string formatConfigText(const ConfigValues& v, bool lineEnd) {
 }
 
 bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  // Leftovers of a run killed while it stored the file.
+  pc_remove_stale_temporaries(path);
   // More than the line can hold is read so an overlong field is seen as such.
   std::string text;
   text.resize(512);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  const PcFileRead r = pc_read_file(path, text.data(), text.size());
+  if (r.status != PcFileStatus::kOk) {
+    if (notice && r.status != PcFileStatus::kMissing) *notice = r.error;
+    return false;
+  }
+  text.resize(r.got);
   const ConfigParse p = parseConfigText(text, out);
   if (notice) *notice = p.notice;
   return p.ok;

@@ -75,13 +75,17 @@ bool parseOffsetText(std::string_view text, int16_t* minutes);
 // `lineEnd` is set (a file created with the defaults has none).
 std::string formatConfigText(const ConfigValues& v, bool lineEnd);
 
-// Reads the file at `path` (nothing else is done to it). Returns false when
-// it cannot be read or does not parse into three fields; `out` then holds
-// what it held before.
+// Reads the file at `path` (nothing else is done to it, but leftover
+// temporaries of an interrupted store are removed). A FIFO, device or
+// other non-regular file is never read from. Returns false when it cannot
+// be read or does not parse into three fields; `out` then holds what it
+// held before, and `notice` why it could not be read ("<path>: not a
+// regular file") unless it is simply missing or did not parse.
 bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice);
 
 // Replaces the file whole (temporary file and rename), so a crash never
-// leaves it half-written. Returns false and fills `error` when the values
+// leaves it half-written; a symbolic link is followed and its target
+// replaced, and something other than a regular file is never replaced. Returns false and fills `error` when the values
 // would not read back (configValuesProblem; the file is then left alone)
 // or the file cannot be written.
 bool storeConfigFile(const std::string& path, const ConfigValues& v, bool lineEnd,

@@ -280,41 +280,7 @@ void SensorStartup::say(const char* fmt, ...) const {
   std::fflush(console_.out);
 }
 
-void SensorStartup::readInitFile() {
-  const char* path = options_.initFilePath;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    const int error = errno;
-    say("Warning: Initialization data file '%s' not found!\n", path);
-    if (error != ENOENT) say("\t(%s)\n", std::strerror(error));
-    say("\tGPS Sensor will NOT be provided with initialization data!\n");
-    return;
-  }
-  const std::size_t got = std::fread(&init_, 1, sizeof init_, file);
-  std::fclose(file);
-  if (got < sizeof init_) {
-    say("Warning: Initialization data file '%s' NOT correct!\n", path);
-    say("\tGPS Sensor will NOT be provided with initialization data!\n");
-    gps_clear_init_flags(&init_);
-    init_.offset_valid = 0;
-  }
-}
-
-void SensorStartup::writeInitFile() {
-  const std::string path = options_.initFilePath;
-  std::string why;
-  if (pc_write_file_atomic(path, &init_, sizeof init_, &why)) return;
-  // Tell "cannot create a file there" from "writing it failed".
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  if (access(dir.c_str(), W_OK | X_OK) != 0) {
-    say("Warning: Initialization data file '%s' could not be opened!\n", path.c_str());
-  } else {
-    say("Error: Writing initialization data file '%s'!\n", path.c_str());
-  }
-  say("\t(%s)\n", why.c_str());
-  say("\tGPS Sensor initialization data will NOT be saved!\n");
-}
+// readInitFile and writeInitFile: init_file.cpp.
 
 void SensorStartup::openPort() {
   const int com = sensorComPort(options_.commPort);
