@@ -505,6 +505,4 @@ static_assert(page_length(PAGE_ALMANAC) == 70 && page_length(PAGE_HEALTH) == 41 
 #undef FD_PIN
 
 // The display records (time of day, degrees/minutes, offsets, display forms).
-#if __has_include("sensor/display_records.h")
 #include "sensor/display_records.h"
-#endif

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -48,6 +49,11 @@ inline Bytes reversed(Bytes wire, const std::vector<Field>& list) {
     for (int i = 0; i < f.width / 2; ++i) std::swap(wire[f.offset + i], wire[f.offset + f.width - 1 - i]);
   }
   return wire;
+}
+
+// True when all `n` bytes at `p` are `v`.
+inline bool all_are(const uint8_t* p, size_t n, uint8_t v) {
+  return std::all_of(p, p + n, [v](uint8_t b) { return b == v; });
 }
 
 inline Bytes bytes_of(const void* p, size_t n) {

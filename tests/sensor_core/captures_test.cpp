@@ -1,20 +1,12 @@
 // Real receiver captures through the receive path: every frame counted,
 // positions and velocities from the latest-data slots plausible.
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "sensor/records.h"
 #include "tests/sensor_core/fake_comm.h"
 
 namespace {
-
-std::vector<uint8_t> load(const std::string& name) {
-  std::ifstream in(std::string(FIXDESK_SOURCE_DIR "/tests/data/captures/") + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Frame ends on the line: a DLE ETX whose DLE is not a stuffed data byte.
 uint32_t frame_ends(const std::vector<uint8_t>& bytes) {
@@ -36,7 +28,7 @@ TEST_F(CapturesTest, EveryCaptureIsCountedFrameByFrame) {
                            "field-2d-xyz.bin", "timing-a.bin", "timing-b.bin"}) {
     SCOPED_TRACE(name);
     SetUp();
-    const auto bytes = load(name);
+    const auto bytes = load_capture(name);
     ASSERT_FALSE(bytes.empty());
     feed(bytes);
     EXPECT_EQ(gps_packet_count(), frame_ends(bytes));
@@ -48,7 +40,7 @@ TEST_F(CapturesTest, MovingReceiverGivesPlausiblePositionAndVelocity) {
   uint16_t positions = 0, velocities = 0;
   ASSERT_EQ(gps_hook_position(&positions), 0);
   ASSERT_EQ(gps_hook_velocity(&velocities), 0);
-  feed(load("field-moving-lla.bin"));
+  feed(load_capture("field-moving-lla.bin"));
   EXPECT_GE(positions, 39);
   EXPECT_GE(velocities, 40);
 
@@ -70,31 +62,6 @@ TEST_F(CapturesTest, MovingReceiverGivesPlausiblePositionAndVelocity) {
   ASSERT_EQ(latest(ITEM_GPS_TIME, time), 0);
   EXPECT_GT(+time.week, 0);
   EXPECT_LT(+time.time_of_week, 604800.0f);
-}
-
-TEST_F(CapturesTest, XyzReceiverIsOnTheEarthsSurface) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no X/Y/Z item in this edition";
-  feed(load("field-2d-xyz.bin"));
-  XyzPositionRecord xyz{};
-  ASSERT_EQ(latest(ITEM_POSITION_XYZ, xyz), 0);
-  const double radius = std::sqrt(xyz.d0 * xyz.d0 + xyz.d8 * xyz.d8 + xyz.d16 * xyz.d16);
-  EXPECT_NEAR(radius, 6.37e6, 0.03e6);
-  // The 64-byte extended fix packets of this receiver match no item.
-  ExtendedFixRecord fix{};
-  EXPECT_EQ(latest(ITEM_FIX_EXTENDED, fix), GPS_ERR_NO_DATA);
-}
-
-TEST_F(CapturesTest, ShortSelectionPacketsAreKeptWithZerosPastTheirData) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "0x6D is not this edition's selection";
-  feed(load("field-static-3d.bin"));
-  SatelliteSelectionRecord selection{};
-  ASSERT_EQ(latest(ITEM_SAT_SELECTION, selection), 0);
-  EXPECT_GE(+selection.pdop, 0.0f);  // the last one of this capture has no fix
-  EXPECT_LT(+selection.pdop, 100.0f);
-  const int dimension = selection.mode & 0x07;
-  EXPECT_TRUE(dimension == 1 || dimension == 3 || dimension == 4) << dimension;
-  const int count = selection.mode >> 4;
-  for (int i = count; i < 15; ++i) EXPECT_EQ(selection.sv[i], 0) << "entry " << i;
 }
 
 }  // namespace

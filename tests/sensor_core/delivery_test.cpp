@@ -4,52 +4,15 @@
 
 #include "sensor/items.h"
 #include "sensor/records.h"
-#include "tests/sensor_core/fake_comm.h"
+#include "tests/sensor_core/delivery_fixture.h"
 
 namespace {
 
-// Records the order in which callbacks ran, by the requests' user tags.
-std::string journal;
-void note(int16_t status, void*, int16_t, DataRequest* r) {
-  journal += static_cast<const char*>(r->user);
-  journal += status == 0 ? "" : "!";
-  journal += ' ';
-}
-
-struct Request {
-  DataRequest r{};
-  uint8_t result[260]{};
-  Request(int16_t item, const char* tag, bool with_result = true) {
-    r.item = item;
-    r.user = const_cast<char*>(tag);
-    r.callback = note;
-    r.result = with_result ? result : nullptr;
-  }
-};
-
-// A super-packet request: sends sub-id `sub_id` alone, awaits `reply_length`
-// bytes.
-struct SuperQuery : Request {
-  SuperPacketRequest super{};
-  SuperQuery(uint8_t sub_id, int16_t reply_length) : Request(ITEM_SUPER_REQUEST, "super") {
-    super.send_length = 1;
-    super.reply_length = reply_length;
-    super.data[0] = sub_id;
-    r.params = &super;
-  }
-};
+using namespace delivery_fixture;
 
 std::vector<uint8_t> gps_time_packet(int16_t week) {
   return frame(0x41, {0x47, 0, 0, 0, static_cast<uint8_t>(week >> 8), static_cast<uint8_t>(week), 0, 0, 0, 0});
 }
-
-class DeliveryTest : public CoreTest {
- protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    journal.clear();
-  }
-};
 
 TEST_F(DeliveryTest, StandingRecordThenHooksThenTheOldestOneShot) {
   Request first(ITEM_QUERY_GPS_TIME, "q1"), second(ITEM_QUERY_GPS_TIME, "q2");
@@ -104,64 +67,6 @@ TEST_F(DeliveryTest, HealthAndMachineStatusShareTheirRequestButNotTheirAnswer) {
   EXPECT_EQ(latest(ITEM_HEALTH, copy), 0);
   EXPECT_EQ(copy.status, 9);
   EXPECT_EQ(health.result[0], 9);
-}
-
-TEST_F(DeliveryTest, HookWithoutResultIsToldSoForEveryPacket) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "hooks need a result in this edition";
-  static int16_t seen_length;
-  Request hook(ITEM_HOOK_VELOCITY, "v", false);
-  hook.r.callback = [](int16_t status, void* result, int16_t length, DataRequest* r) {
-    seen_length = length;
-    EXPECT_EQ(result, nullptr);
-    note(status, result, length, r);
-  };
-  ASSERT_EQ(gps_hook(&hook.r, nullptr), 0);
-  feed(frame(0x56, std::vector<uint8_t>(20, 0)));
-  feed(frame(0x56, std::vector<uint8_t>(20, 0)));
-  EXPECT_EQ(journal, "v! v! ");
-  EXPECT_EQ(seen_length, 0);
-  EXPECT_EQ(hook.r.status, GPS_ERR_NULL_RESULT);
-}
-
-TEST_F(DeliveryTest, ExtendedFixTakesOnlyItsSubIdAndTheSuperRequestTheRest) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no extended fix or super packets in this edition";
-  Request fix_hook(ITEM_HOOK_FIX_EXTENDED, "fix");
-  ASSERT_EQ(gps_hook(&fix_hook.r, nullptr), 0);
-  SuperQuery query(0xAB, 56);
-  ASSERT_EQ(gps_command(&query.r, nullptr), 0);
-  EXPECT_EQ(fake_comm::take_sent(), (std::vector<uint8_t>{0x10, 0x8E, 0xAB, 0x10, 0x03}));
-
-  std::vector<uint8_t> other(56, 0);
-  other[0] = 0xAB;
-  feed(frame(0x8F, other));
-  EXPECT_EQ(journal, "super ");
-  EXPECT_EQ(query.result[0], 0xAB);
-  ExtendedFixRecord copy{};
-  EXPECT_EQ(latest(ITEM_FIX_EXTENDED, copy), GPS_ERR_NO_DATA);
-
-  std::vector<uint8_t> fix(56, 0);
-  fix[0] = 0x20;
-  feed(frame(0x8F, fix));
-  EXPECT_EQ(journal, "super fix ");
-  EXPECT_EQ(latest(ITEM_FIX_EXTENDED, copy), 0);
-  // The 64-byte sub-id 0x20 packets of some receivers match neither.
-  feed(frame(0x8F, std::vector<uint8_t>(64, 0x20)));
-  EXPECT_EQ(journal, "super fix ");
-}
-
-TEST_F(DeliveryTest, NotMineLeavesTheRecordQueuedForTheNextPacket) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no super packets in this edition";
-  SuperQuery query(0x41, 3);
-  query.r.status = 77;
-  ASSERT_EQ(gps_command(&query.r, nullptr), 0);
-  feed(frame(0x8F, {0x42, 0, 0}));
-  EXPECT_EQ(journal, "");
-  EXPECT_EQ(query.r.status, 77);
-  EXPECT_EQ(gps_cancel(&query.r), &query.r);
-  ASSERT_EQ(gps_command(&query.r, nullptr), 0);
-  feed(frame(0x8F, {0x41, 5, 6}));
-  EXPECT_EQ(journal, "super ");
-  EXPECT_EQ(gps_cancel(&query.r), nullptr);
 }
 
 TEST_F(DeliveryTest, RawPacketRequestsPickTheirOwnIds) {

@@ -99,22 +99,6 @@ TEST_F(DispatchTest, RefusalsComeInTheirOrderAndLeaveNothingSentOrQueued) {
   }
 }
 
-TEST_F(DispatchTest, EmptyRowInsideACallRangeIsAnInvalidItem) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no empty rows inside this edition's ranges";
-  for (int16_t item : {8, 20, 39}) {
-    DataRequest r{};
-    uint8_t buffer[64];
-    r.item = item;
-    r.result = buffer;
-    EXPECT_EQ(gps_get_data(&r), GPS_ERR_INVALID_ITEM) << item;
-  }
-  DataRequest r{};
-  r.item = 42;
-  EXPECT_EQ(gps_dispatch(42, &r), GPS_ERR_INVALID_ITEM);
-  EXPECT_EQ(gps_dispatch(0, &r), GPS_ERR_INVALID_ITEM);
-  EXPECT_EQ(gps_dispatch(GPS_ITEM_LAST + 1, &r), GPS_ERR_INVALID_ITEM);
-}
-
 TEST_F(DispatchTest, RequestTypeOutside0To4IsRefused) {
   DataRequest r{};
   r.item = ITEM_QUERY_GPS_TIME;
@@ -217,37 +201,6 @@ TEST_F(DispatchTest, LatestCopyWorksAsleepAndAsksOnlyForSomeItems) {
   ReceiverHealthRecord health{};
   EXPECT_EQ(latest(ITEM_HEALTH, health), GPS_ERR_NO_DATA);
   EXPECT_EQ(fake_comm::take_sent(), (std::vector<uint8_t>{0x10, 0x26, 0x10, 0x03}));
-}
-
-TEST_F(DispatchTest, RawMeasurementLatestCopyIsKeptPerSv) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no per-SV raw measurement in this edition";
-  auto packet = [](uint8_t sv) {
-    std::vector<uint8_t> d(25, 0);
-    d[0] = sv;
-    d[1] = 0x3F;
-    d[2] = 0x80;  // sample length 1.0
-    return frame(0x5A, d);
-  };
-  feed(packet(3));
-  feed(packet(17));
-  EXPECT_TRUE(gps_slot_state(10)->valid.load());
-  EXPECT_TRUE(gps_slot_state(24)->valid.load());
-  RawMeasurementRecord raw{};
-  uint8_t sv = 3;
-  DataRequest r{};
-  r.item = ITEM_RAW_MEASUREMENT;
-  r.params = &sv;
-  r.result = &raw;
-  EXPECT_EQ(gps_get_data(&r), 0);
-  EXPECT_EQ(raw.sv, 3);
-  EXPECT_EQ(+raw.sample_length, 1.0f);
-  sv = 5;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
-  sv = 33;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_NO_DATA);
-  r.params = nullptr;
-  EXPECT_EQ(gps_get_data(&r), GPS_ERR_MORE_INFO);
-  EXPECT_TRUE(fake_comm::take_sent().empty());
 }
 
 TEST_F(DispatchTest, OpenWhileAwakeChangesNothingAndAfterSleepForgets) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/support/sensor_frames.h"
@@ -55,6 +58,13 @@ int16_t latest(int16_t item, T& record, void* params = nullptr) {
   r.params = params;
   r.result = &record;
   return gps_get_data(&r);
+}
+
+// The bytes of receiver capture `name` (tests/data/captures); empty when it
+// cannot be read.
+inline std::vector<uint8_t> load_capture(const std::string& name) {
+  std::ifstream in(std::string(FIXDESK_SOURCE_DIR "/tests/data/captures/") + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Bytes of a record as a vector (for comparisons with packet data).

@@ -202,12 +202,4 @@ TEST_F(FramingTest, Selection4IsTranslatedOnlyInTheNewerEdition) {
   }
 }
 
-TEST_F(FramingTest, Selection4OfAnotherLengthReachesNoItem) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no translation in this edition";
-  feed(frame(0x44, std::vector<uint8_t>(20, 1)));
-  EXPECT_EQ(gps_packet_count(), 1u);
-  SatelliteSelectionRecord selection{};
-  EXPECT_EQ(latest(ITEM_SAT_SELECTION, selection), GPS_ERR_NO_DATA);
-}
-
 }  // namespace

@@ -106,19 +106,6 @@ TEST_F(SlotTest, ReaderOfAPositionSeesTheCopyItBeganWith) {
   EXPECT_EQ(+copy.latitude, 0.3);
 }
 
-TEST_F(SlotTest, RawMeasurementOfAnSvOutside1To32IsNotStored) {
-  if constexpr (fd::kEdition106) GTEST_SKIP() << "no per-SV raw measurement in this edition";
-  std::vector<uint8_t> raw(25, 0);
-  for (uint8_t sv : {0, 33, 40}) {
-    raw[0] = sv;
-    feed(frame(0x5A, raw));
-  }
-  for (int16_t slot = 7; slot < GPS_SLOT_COUNT; ++slot) {
-    if (slot == 40 || slot == 41) continue;
-    EXPECT_FALSE(gps_slot_state(slot)->valid.load()) << slot;
-  }
-}
-
 TEST_F(SlotTest, OpenEmptiesEverySlot) {
   publish(4, 1);
   gps_sleep();
