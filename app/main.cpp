@@ -1,6 +1,7 @@
 // fixdesk / fixdesk6: the program entry.
 #include "app/startup.h"
 #include "app/stop_signals.h"
+#include "app/usage.h"
 #include "app/wake.h"
 #include "app/windowed.h"
 #include "platform/pc.h"
@@ -25,7 +26,12 @@ void requestStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (parseCommandLine(argc, argv, &options) != 0) return kExitUsage;
+  const int parsed = parseCommandLine(argc, argv, &options);
+  if (parsed == kCommandLineHelp || parsed == kCommandLineVersion) {
+    (parsed == kCommandLineHelp ? printFullHelp : printVersion)(stdout);
+    return kExitOk;
+  }
+  if (parsed != 0) return kExitUsage;
   // Before any other thread starts, so that none of them takes the signals.
   stopSignalsStart(requestStop);
   pc_timer_start();

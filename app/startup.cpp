@@ -183,6 +183,8 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
       printUsage(console);
       return kExitUsage;
     }
+    if (std::strcmp(arg, "--help") == 0) return kCommandLineHelp;
+    if (std::strcmp(arg, "--version") == 0) return kCommandLineVersion;
     if (arg[0] != '-' || arg[1] == '\0') {
       pc_fprintf(out, "Warning: Argument '%s' ignored. \n", arg);
       continue;

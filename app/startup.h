@@ -23,6 +23,10 @@ inline constexpr int kInitSettleSeconds = 3;      // before the sensor initializ
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;  // help shown, or a command line that cannot be run
+// parseCommandLine's answers to --help and --version (app/usage.h prints
+// them); the program then ends with kExitOk.
+inline constexpr int kCommandLineHelp = 2;
+inline constexpr int kCommandLineVersion = 3;
 
 struct StartupOptions {
   int16_t commPort = kDefaultCommPort;     // -c n
@@ -50,8 +54,9 @@ struct StartupConsole {
 // Fills `options` from the command line (defaults first, later options
 // override earlier ones). Returns 0 to go on; 1 when the help text was shown
 // or the command line cannot be run (a message says why: an -i value of 80
-// characters or more, no usable default file path); `options` then holds
-// what was read so far.
+// characters or more, no usable default file path); kCommandLineHelp or
+// kCommandLineVersion at --help or --version (the scan stops there). After
+// anything but 0 `options` holds what was read so far.
 int parseCommandLine(int argc, char** argv, StartupOptions* options,
                      const StartupConsole& console = {});
 

@@ -144,6 +144,36 @@ TEST_F(CommandLineTest, HelpAnywhereEndsWithOne) {
   }
 }
 
+// Exactly --help and --version answer (main prints their texts), without a
+// key wait, and stop the scan there; any other "--" argument is an ignored
+// option.
+TEST_F(CommandLineTest, LongOptions) {
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    int result;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"--help", {"--help"}, kCommandLineHelp, ""},
+      {"--version", {"--version"}, kCommandLineVersion, ""},
+      {"after a warning", {"-x", "--version"}, kCommandLineVersion, "Warning: Argument -x ignored.\n"},
+      {"before the short help", {"--help", "-?"}, kCommandLineHelp, ""},
+      {"before a bad value", {"--version", "-i", std::string(90, 'x')}, kCommandLineVersion, ""},
+      {"--helpx is an ignored option", {"--helpx"}, 0, "Warning: Argument -- ignored.\n"},
+      {"--Version is an ignored option", {"--Version"}, 0, "Warning: Argument -- ignored.\n"},
+      {"-- alone is an ignored option", {"--"}, 0, "Warning: Argument -- ignored.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    keys_read = 0;
+    const Parsed run = parse(c.args);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(keys_read, 0);
+  }
+}
+
 TEST_F(CommandLineTest, ValuesThatDoNotFitAreRefused) {
   const std::string long80(80, 'b');
   const Parsed run = parse({"-t", "-i", long80});

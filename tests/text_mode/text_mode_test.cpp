@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,109 +19,13 @@
 #include "platform/edition.h"
 #include "sensor/init_data.h"
 #include "tests/startup/startup_support.h"
+#include "tests/text_mode/programs.h"
 
 namespace {
 
-const std::string kProgram =
-    std::string(FIXDESK_BINARY_DIR) + (fd::kEdition106 ? "/app/fixdesk6" : "/app/fixdesk");
-const std::string kSim = std::string(FIXDESK_BINARY_DIR) + "/sim/fixdesk-sim";
-
-// A child process with its standard output on a pipe and no terminal.
-class Process {
- public:
-  Process(const std::vector<std::string>& args, const std::string& home) {
-    int pipe_fds[2];
-    EXPECT_EQ(pipe(pipe_fds), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(pipe_fds[1], STDOUT_FILENO);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      close(pipe_fds[0]);
-      setenv("FIXDESK_HOME", home.c_str(), 1);
-      setenv("LANG", "C", 1);
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    out_ = pipe_fds[0];
-  }
-  ~Process() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  // Reads until `text` has appeared (or the output ends / `seconds` pass).
-  bool read_until(const std::string& text, int seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (output_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[4096];
-      const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      output_.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Reads to the end and waits; the exit code (-1 when killed or too slow).
-  int finish(int seconds = 30) {
-    read_until(std::string(1, '\0'), seconds);  // never printed: reads to the end
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void signal(int sig) { kill(pid_, sig); }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool waited_ = false;
-  std::string output_;
-};
-
-// fixdesk-sim on a pseudo-terminal, with its transcript in the scratch folder.
-class Sim {
- public:
-  Sim(const TempHome& home, std::vector<std::string> extra) : transcript_(home.path("sim.txt")) {
-    std::vector<std::string> args = {kSim, "--edition", std::to_string(fd::kEdition), "--transcript",
-                                     transcript_, "--start-time", "2024-06-01T12:00:00"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    process_ = std::make_unique<Process>(args, home.dir());
-    EXPECT_TRUE(process_->read_until("\n", 10)) << "fixdesk-sim did not start";
-    pty_ = process_->output().substr(0, process_->output().find('\n'));
-  }
-  const std::string& pty() const { return pty_; }
-  // Stops the simulator; the packet ids it received, in order.
-  std::vector<std::string> stop() {
-    process_->signal(SIGTERM);
-    EXPECT_EQ(process_->finish(), 0);
-    std::ifstream in(transcript_);
-    std::vector<std::string> ids;
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      std::string time, dir, id;
-      if (words >> time >> dir >> id && dir == "RX") ids.push_back(id);
-    }
-    return ids;
-  }
-
- private:
-  std::string transcript_;
-  std::string pty_;
-  std::unique_ptr<Process> process_;
-};
+using fdtest::kProgram;
+using fdtest::Process;
+using fdtest::Sim;
 
 GpsInitData read_record(const std::string& path) {
   const auto bytes = read_file(path);
@@ -238,6 +143,61 @@ TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAndTheRunStillSaves) {
   EXPECT_NE(run.output().find("ERROR: Initializing GPS, Return Code = -3"), std::string::npos)
       << run.output();
   EXPECT_TRUE(file_exists(home.path("gpsinit.dat")));
+}
+
+// --help and --version answer at once on stdout and end with 0, before any
+// sensor activity; other "--" arguments keep the ignored-option warning.
+TEST(LongOptions, AnswerAtOnceWithoutTouchingAnything) {
+  const std::string name = fd::kEdition106 ? "fixdesk6" : "fixdesk";
+  const std::vector<std::string> kHelpParts = {
+      "Usage: " + name + " [options]\n", "-c n ", "-c path ", "/dev/ttyS0", "-i file ", "-H n ",
+      "-M n ", "-C ", "-I ", "-t ", "-?, ? ", "--help ", "--version ", "FIXDESK_HOME",
+      "XDG_CONFIG_HOME", "gpsinit.dat", "FIXDESK.CFG", "FIXDESK.LOG", "F10", "Alt-X", "Alt-M",
+      "F3", "Alt-F3", "Exit codes:\n  0 ", "\n  1 "};
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> parts;  // each somewhere in the output
+    const char* absent;              // nowhere in it
+  };
+  const Case cases[] = {
+      {"--help", {"--help"}, 0, kHelpParts, "Warning"},
+      {"--help wins over a mode given before it", {"-t", "--help"}, 0, kHelpParts, "Initializing"},
+      {"--version", {"--version"}, 0, {name + " (edition " + (fd::kEdition106 ? "1.06" : "1.08") + ") "}, "Usage"},
+      {"another -- argument keeps the warning", {"--helpme", "-?"}, 1,
+       {"Warning: Argument -- ignored.\n", "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"},
+       "Usage: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    TempHome home;
+    std::vector<std::string> args = {kProgram};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Process run(args, home.dir());
+    EXPECT_EQ(run.finish(5), c.exit);
+    for (const std::string& part : c.parts)
+      EXPECT_NE(run.output().find(part), std::string::npos) << part << "\n" << run.output();
+    EXPECT_EQ(run.output().find(c.absent), std::string::npos) << run.output();
+    EXPECT_FALSE(file_exists(home.path("gpsinit.dat")));
+  }
+}
+
+TEST(LongOptions, VersionIsOneLineWithTheProjectsVersion) {
+  TempHome home;
+  Process run({kProgram, "--version"}, home.dir());
+  EXPECT_EQ(run.finish(5), 0);
+  const std::string& line = run.output();
+  const std::string head = std::string(fd::kEdition106 ? "fixdesk6 (edition 1.06) " : "fixdesk (edition 1.08) ");
+  ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+  const std::string version = line.substr(head.size());
+  // major.minor.patch and the line's end, nothing else.
+  int major = -1, minor = -1, patch = -1;
+  char end = 0;
+  EXPECT_EQ(std::sscanf(version.c_str(), "%d.%d.%d%c", &major, &minor, &patch, &end), 4) << line;
+  EXPECT_EQ(end, '\n');
+  EXPECT_GE(major, 1);
+  EXPECT_EQ(version.find('\n'), version.size() - 1) << line;
 }
 
 TEST(TextMode, HelpEndsWithOneAndTouchesNothing) {
