@@ -3,13 +3,16 @@
 // directories once, then a bounded number of seeded random mutations of
 // them. The whole run is deterministic: the same arguments repeat it byte
 // for byte. An input that fails is written to fuzz-failure.bin first.
+// --max-time ends the mutations after that many seconds (then the number
+// run depends on the machine; with it, --mutations defaults to no limit).
 //
-//   fuzz_target [--mutations N] [--seed S] [--max-len L] PATH...
+//   fuzz_target [--mutations N] [--seed S] [--max-len L] [--max-time SECONDS] PATH...
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -135,19 +138,19 @@ bool read_file(const std::filesystem::path& p, Bytes& out) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: fuzz_target [--mutations N] [--seed S] [--max-len L] PATH...\n");
+  std::fprintf(stderr, "usage: fuzz_target [--mutations N] [--seed S] [--max-len L] [--max-time SECONDS] PATH...\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long mutations = 0, seed = 1, max_len = 16384;
+  unsigned long long mutations = ~0ULL, seed = 1, max_len = 16384, max_time = 0;
   std::vector<std::filesystem::path> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     unsigned long long* value = a == "--mutations" ? &mutations : a == "--seed" ? &seed
-                               : a == "--max-len" ? &max_len : nullptr;
+                               : a == "--max-len" ? &max_len : a == "--max-time" ? &max_time : nullptr;
     if (value) {
       if (i + 1 >= argc) return usage();
       char* end = nullptr;
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
   }
 
   // Inputs in a fixed order (directory listings come in no order).
+  if (mutations == ~0ULL && max_time == 0) mutations = 0;
   std::vector<std::filesystem::path> files;
   for (const auto& p : paths) {
     std::error_code ec;
@@ -193,11 +197,14 @@ int main(int argc, char** argv) {
 
   for (const Bytes& b : corpus) run(b);
   Random r{seed * 0x9E3779B97F4A7C15ULL + 1};
-  for (unsigned long long i = 0; i < mutations; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(max_time);
+  unsigned long long done = 0;
+  for (; done < mutations; ++done) {
+    if (max_time && done % 64 == 0 && std::chrono::steady_clock::now() >= end) break;
     Bytes b = corpus[r.below(corpus.size())];
     for (size_t k = 1 + r.below(8); k > 0; --k) mutate_once(b, corpus, r, max_len);
     run(b);
   }
-  std::printf("fuzz: %zu inputs and %llu mutations (seed %llu) passed\n", files.size(), mutations, seed);
+  std::printf("fuzz: %zu inputs and %llu mutations (seed %llu) passed\n", files.size(), done, seed);
   return 0;
 }
