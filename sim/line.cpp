@@ -154,9 +154,9 @@ void Line::drain_watch() {
   }
 }
 
-void Line::wait(int64_t timeout_ms, bool output, const sigset_t& during) {
+void Line::wait(int64_t timeout_ms, bool output, bool present, const sigset_t& during) {
   pollfd p{fd_, static_cast<short>(POLLIN | (output ? POLLOUT : 0)), 0};
-  if (pty_ && !peer_present()) {
+  if (pty_ && !present) {
     // Events from before now are stale; an open after the drain wakes us.
     if (watch_ >= 0) drain_watch();
     if (peer_present()) {

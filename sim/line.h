@@ -49,8 +49,9 @@ class Line {
   // Sleeps until input arrives, the line takes output again (when
   // `output`), the program opens or closes a pseudo-terminal, a signal
   // arrives (`during` is the signal mask meanwhile), or `timeout_ms`
-  // passes (< 0: no limit). Nothing to report: the caller looks again.
-  void wait(int64_t timeout_ms, bool output, const sigset_t& during);
+  // passes (< 0: no limit). `present`: what peer_present() just said.
+  // Nothing to report: the caller looks again.
+  void wait(int64_t timeout_ms, bool output, bool present, const sigset_t& during);
 
  private:
   // Without a peer a pseudo-terminal reports a hang-up at once, so opens

@@ -90,7 +90,7 @@ void serve(const Options& o, Sensor& sensor, Line& line, const sigset_t& during)
     if (auto h = o.sensor.faults.hangup_ms; h && *h > sensor.now_ms()) due = std::min(due.value_or(*h), *h);
     int64_t timeout = due ? sleep_ms((static_cast<double>(*due) - sim_ms()) / o.speed_up) : -1;
     if (modem) timeout = timeout < 0 ? kModemCheckMs : std::min(timeout, kModemCheckMs);
-    line.wait(timeout, false, during);
+    line.wait(timeout, false, present, during);
   }
 }
 
@@ -130,7 +130,7 @@ void play(const Options& o, Bytes recording, Transcript& transcript, Line& line,
     if (g_stop) return;
     auto next = replay.next_due_ms();
     int64_t timeout = present && !full && next ? sleep_ms(static_cast<double>(*next) - played) : -1;
-    line.wait(timeout, full, during);
+    line.wait(timeout, full, present, during);
   }
 }
 

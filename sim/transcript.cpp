@@ -145,6 +145,7 @@ void Transcript::write_line(const std::string& line) {
 }
 
 void Transcript::add(int64_t ms, bool sent, const Packet& p, const std::string& note) {
+  if (!file_ && !keep_) return;  // nobody reads it: spare the decoding
   std::string line = fmt("%9" PRId64 ".%03d %s ", ms / 1000, static_cast<int>(ms % 1000), sent ? "TX" : "RX") +
                      describe_packet(p) + note;
   write_line(line);
