@@ -6,6 +6,7 @@
 #include "app/monitor_sensor.h"
 #include "app/wake.h"
 #include "platform/edition.h"
+#include "sensor/convert.h"
 #include "sensor/core.h"
 #include "sensor/hooks.h"
 #include "sensor/services.h"
@@ -74,7 +75,7 @@ class LibrarySensor final : public MonitorSensor {
     return succeeded(gps_read_position(r, o));
   }
   bool readCourseSpeed(CourseSpeedRecord* r, const TimeOffset* o) override {
-    return succeeded(gps_read_course_speed(r, o));
+    return succeeded(gps_read_course_speed(r, o, &course_));
   }
   bool almanacOk() override { return gps_sensor_almanac_ok() == 1; }
 
@@ -123,6 +124,7 @@ class LibrarySensor final : public MonitorSensor {
   PositionRecord position_record_{};
   VelocityRecord velocity_record_{};
   SatelliteAlmanacRecord almanac_record_{};
+  CourseMemory course_{};  // the course shown while the receiver is slow
 };
 
 }  // namespace

@@ -85,8 +85,6 @@ void week_to_date(DateTimeRecord* dst, int32_t week, float t) {
   date_of_gps_day(dst, int64_t{7} * week + trunc_to<int32_t>(days));
 }
 
-double last_course_rad = 0.0;
-
 }  // namespace
 
 const char* gps_day_name(uint8_t day) { return day < 7 ? kDayNames[day] : "???"; }
@@ -239,7 +237,7 @@ void gps_position_display(PositionDisplayRecord* dst, const PositionRecord* src)
   gps_time_of_day(&dst->time_of_fix, p.time_of_fix);
 }
 
-void gps_course_speed(CourseSpeedRecord* dst, const VelocityRecord* src) {
+void gps_course_speed(CourseSpeedRecord* dst, const VelocityRecord* src, CourseMemory* memory) {
   if (src != &dst->velocity) std::memmove(&dst->velocity, src, sizeof(VelocityRecord));
   const VelocityRecord v = dst->velocity;
   const double e = v.east;
@@ -253,12 +251,12 @@ void gps_course_speed(CourseSpeedRecord* dst, const VelocityRecord* src) {
     if (course < 0) course += GPS_TWO_PI;
   } else {
     if (still || speed < GPS_COURSE_SPEED_MIN) {
-      course = last_course_rad;
+      course = memory->last_course;
     } else {
       course = std::atan2(e, n);
       if (course < 0) course += GPS_TWO_PI;
     }
-    last_course_rad = course;
+    memory->last_course = course;
   }
   dst->true_course = static_cast<float>(course * GPS_DEG_PER_RAD);
   dst->magnetic_course = dst->true_course;
@@ -299,6 +297,3 @@ void gps_magnetic_variation(const double* lat_lon, double* variation) {
                    G(i + 1, j + 1) * f * g;
   *variation = v * GPS_RAD_PER_DEG;
 }
-
-double gps_last_course() { return last_course_rad; }
-void gps_set_last_course(double radians) { last_course_rad = radians; }

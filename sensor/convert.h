@@ -79,10 +79,20 @@ void gps_degmin_round(DegMin* dst, const DegMin* src, int decimals);
 // which may be dst's own PositionRecord (else it is copied there first).
 void gps_position_display(PositionDisplayRecord* dst, const PositionRecord* src);
 
+// What the course conversion remembers from one velocity to the next: below
+// 5 m/s (or standing still) edition 1.08 keeps the last course instead of
+// one computed from noise. Owned by the caller, one per stream of
+// velocities; a new one holds 0 until the first movement. Edition 1.06 does
+// not use it.
+struct CourseMemory {
+  double last_course = 0.0;  // radians, 0 <= c < 2 pi
+};
+
 // True course, speed over ground and time of fix of `src`, which may be
 // dst's own VelocityRecord. The magnetic course starts equal to the true
-// course. Below 5 m/s the course keeps its last value (edition 1.08).
-void gps_course_speed(CourseSpeedRecord* dst, const VelocityRecord* src);
+// course. Below 5 m/s the course is memory's last course (edition 1.08);
+// the course computed is stored back into `memory` (never null).
+void gps_course_speed(CourseSpeedRecord* dst, const VelocityRecord* src, CourseMemory* memory);
 
 // Magnetic course from the true course and `lat_lon` (latitude, longitude in
 // radians): GPS_MAG_OUTSIDE_GRID beyond +-79.9995 degrees latitude or for a
@@ -92,8 +102,3 @@ void gps_magnetic_course(CourseSpeedRecord* record, const double* lat_lon);
 // Magnetic variation at `lat_lon` in radians, east positive (bilinear in
 // the grid; latitudes beyond the grid take its edge rows).
 void gps_magnetic_variation(const double* lat_lon, double* variation);
-
-// The last true course computed, radians (0 at start); and a way for tests
-// to set it.
-double gps_last_course();
-void gps_set_last_course(double radians);

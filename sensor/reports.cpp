@@ -90,9 +90,9 @@ int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
   return 0;
 }
 
-int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset) {
+int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory) {
   CourseSpeedRecord r;
-  const int16_t status = gps_read_course_speed_status(&r, offset);
+  const int16_t status = gps_read_course_speed_status(&r, offset, memory);
   if (unavailable(out, status, "Velocity data is not currently available\n")) return status;
   pc_fprintf(out, "COG True: %05.1f\370, COG Mag: %05.1f\370, SOG: %05.2fm/s, ", static_cast<double>(r.true_course),
       static_cast<double>(r.magnetic_course), static_cast<double>(r.speed));
@@ -178,7 +178,9 @@ int16_t gps_print_time_to(std::FILE* out, const TimeOffset* offset) {
 }
 
 int16_t gps_print_position(const TimeOffset* offset) { return gps_print_position_to(stdout, offset); }
-int16_t gps_print_course_speed(const TimeOffset* offset) { return gps_print_course_speed_to(stdout, offset); }
+int16_t gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory) {
+  return gps_print_course_speed_to(stdout, offset, memory);
+}
 void gps_print_raw_measurements() { gps_print_raw_measurements_to(stdout); }
 void gps_print_ephemeris_status(EphemerisWatch* watch) { gps_print_ephemeris_status_to(stdout, watch); }
 int16_t gps_print_selection() { return gps_print_selection_to(stdout); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sensor/convert.h"
 #include "sensor/hooks.h"
 #include "sensor/records.h"
 
@@ -30,9 +31,10 @@ const char* gps_selection_mode_text(uint8_t mode);
 int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset);
 int16_t gps_print_position(const TimeOffset* offset);
 
-// Latest course and speed.
-int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset);
-int16_t gps_print_course_speed(const TimeOffset* offset);
+// Latest course and speed; `memory` is the caller's course memory
+// (gps_read_course_speed).
+int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory);
+int16_t gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory);
 
 // Latest raw measurement of SV 1..31, one line each SV that has one.
 void gps_print_raw_measurements_to(std::FILE* out);

@@ -122,12 +122,13 @@ int16_t gps_read_position_status(PositionDisplayRecord* record, const TimeOffset
   return 0;
 }
 
-int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset) {
+int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
+                                     CourseMemory* memory) {
   VelocityRecord velocity;
   const int16_t status = latest(ITEM_VELOCITY, nullptr, &velocity);
   if (status != 0) return status;
   CourseSpeedRecord r{};
-  gps_course_speed(&r, &velocity);
+  gps_course_speed(&r, &velocity, memory);
   r.magnetic_course = GPS_MAG_NO_POSITION;
   PositionDisplayRecord position;
   if (gps_read_position_status(&position, nullptr) == 0) {
@@ -149,8 +150,9 @@ GpsReadResult<PositionDisplayRecord> gps_read_position(PositionDisplayRecord* re
   return read_result(gps_read_position_status(record, offset), record);
 }
 
-GpsReadResult<CourseSpeedRecord> gps_read_course_speed(CourseSpeedRecord* record, const TimeOffset* offset) {
-  return read_result(gps_read_course_speed_status(record, offset), record);
+GpsReadResult<CourseSpeedRecord> gps_read_course_speed(CourseSpeedRecord* record, const TimeOffset* offset,
+                                                       CourseMemory* memory) {
+  return read_result(gps_read_course_speed_status(record, offset, memory), record);
 }
 
 GpsReadResult<SatelliteSelectionRecord> gps_read_selection(SatelliteSelectionRecord* record) {

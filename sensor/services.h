@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "platform/edition.h"
+#include "sensor/convert.h"
 #include "sensor/library.h"
 #include "sensor/records.h"
 
@@ -57,9 +58,10 @@ GpsReadResult<PositionDisplayRecord> gps_read_position(PositionDisplayRecord* re
                                                        const TimeOffset* offset);
 // Latest velocity with true course and speed; the magnetic course from the
 // latest position, or GPS_MAG_NO_POSITION (-1) when there is none; time of
-// fix local with an offset.
+// fix local with an offset. `memory` (never null) is the caller's course
+// memory (gps_course_speed); after an error it is untouched.
 GpsReadResult<CourseSpeedRecord> gps_read_course_speed(CourseSpeedRecord* record,
-                                                       const TimeOffset* offset);
+                                                       const TimeOffset* offset, CourseMemory* memory);
 GpsReadResult<SatelliteSelectionRecord> gps_read_selection(SatelliteSelectionRecord* record);
 GpsReadResult<ReceiverHealthRecord> gps_read_health(ReceiverHealthRecord* record);
 // Latest raw measurement of SV `sv`. Edition 1.06: GPS_ERR_INVALID_TYPE.
@@ -67,7 +69,8 @@ int16_t gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record);
 
 // The same reads returning the status in both editions (used by the reports).
 int16_t gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset);
-int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset);
+int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
+                                     CourseMemory* memory);
 int16_t gps_read_selection_status(SatelliteSelectionRecord* record);
 int16_t gps_read_health_status(ReceiverHealthRecord* record);
 

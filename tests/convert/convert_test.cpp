@@ -265,13 +265,13 @@ TEST(Angles, PositionDisplayInPlaceAndCopied) {
 
 class CourseSpeed : public testing::Test {
  protected:
-  void SetUp() override { gps_set_last_course(0.0); }
   CourseSpeedRecord run(float east, float north) {
     CourseSpeedRecord r{};
     r.velocity = {east, north, 0, 0, 7200.0f};
-    gps_course_speed(&r, &r.velocity);
+    gps_course_speed(&r, &r.velocity, &memory);
     return r;
   }
+  CourseMemory memory;
 };
 
 TEST_F(CourseSpeed, CourseFromVelocity) {
@@ -305,6 +305,16 @@ TEST_F(CourseSpeed, CourseFromVelocity) {
 
 TEST_F(CourseSpeed, ZeroBeforeAnyMovement) {
   EXPECT_EQ(run(0.1f, 0.1f).true_course, fd::kEdition106 ? 45.0f : 0.0f);
+}
+
+TEST_F(CourseSpeed, EachMemoryHoldsOnlyTheCoursesGivenToIt) {
+  run(-10.0f, 0.0f);  // due west
+  CourseMemory other;
+  CourseSpeedRecord slow{};
+  slow.velocity = {0.3f, 0.4f, 0, 0, 7200.0f};
+  gps_course_speed(&slow, &slow.velocity, &other);
+  EXPECT_NEAR(+slow.true_course, fd::kEdition106 ? 36.8699 : 0.0, 1e-3) << "a fresh memory knows no course";
+  EXPECT_NEAR(+run(0.3f, 0.4f).true_course, fd::kEdition106 ? 36.8699 : 270.0, 1e-3);
 }
 
 TEST(Magnetic, CourseFromTheGrid) {

@@ -34,8 +34,8 @@ class ReportsTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     pc_console_set_utf8(false);
-    gps_set_last_course(0.0);
   }
+  CourseMemory course;
 };
 
 const TimeOffset kPlusOne{1, 0};
@@ -89,17 +89,17 @@ TEST_F(ReportsTest, DegreeSignOnAUtf8Terminal) {
 
 TEST_F(ReportsTest, CourseSpeed) {
   int16_t status = 0;
-  EXPECT_EQ(capture([&](std::FILE* out) { status = gps_print_course_speed_to(out, nullptr); }),
+  EXPECT_EQ(capture([&](std::FILE* out) { status = gps_print_course_speed_to(out, nullptr, &course); }),
             "Velocity data is not currently available\n");
   EXPECT_EQ(status, GPS_ERR_NO_DATA);
 
   feed_packet(0x56, velocity_data(3.0f, 4.0f, 10.0f));
-  EXPECT_EQ(capture([&](std::FILE* out) { status = gps_print_course_speed_to(out, nullptr); }),
+  EXPECT_EQ(capture([&](std::FILE* out) { status = gps_print_course_speed_to(out, nullptr, &course); }),
             "COG True: 036.9\xF8, COG Mag: -01.0\xF8, SOG: 05.00m/s, UTC TOF: SUN 00:00:10.000\n");
   EXPECT_EQ(status, 0);
 
   feed_packet(0x84, position_data(0.0, 0.0, 0.0, 10.0f));
-  EXPECT_EQ(capture([](std::FILE* out) { gps_print_course_speed_to(out, &kPlusOne); }),
+  EXPECT_EQ(capture([&](std::FILE* out) { gps_print_course_speed_to(out, &kPlusOne, &course); }),
             "COG True: 036.9\xF8, COG Mag: 045.9\xF8, SOG: 05.00m/s, Lcl TOF: SUN 01:00:10.000\n");
 }
 

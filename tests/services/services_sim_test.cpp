@@ -89,7 +89,8 @@ TEST_F(ServicesSimTest, TimeOfFixIsUtcOnceTheIoOptionsAreSet) {
     PositionDisplayRecord position;
     ASSERT_EQ(gps_read_position_status(&position, nullptr), 0);
     CourseSpeedRecord course;
-    ASSERT_EQ(gps_read_course_speed_status(&course, nullptr), 0);
+    CourseMemory memory;
+    ASSERT_EQ(gps_read_course_speed_status(&course, nullptr, &memory), 0);
     // Stamped at a whole second within about a second of the time asked.
     EXPECT_NEAR(+position.position.time_of_fix, expected - 0.5, 0.8);
     EXPECT_NEAR(seconds_into_week(position.time_of_fix), expected - 0.5, 0.8);

@@ -27,9 +27,9 @@ class ServicesTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    gps_set_last_course(0.0);
     fake_comm::take_sent();
   }
+  CourseMemory course;
 };
 
 // ---- latest-copy reads --------------------------------------------------------------
@@ -67,7 +67,7 @@ TEST_F(ServicesTest, TimesOfFixAreShownAsTheSensorStampedThem) {
   PositionDisplayRecord p;
   ASSERT_TRUE(succeeded(gps_read_position(&p, nullptr)));
   CourseSpeedRecord c;
-  ASSERT_TRUE(succeeded(gps_read_course_speed(&c, nullptr)));
+  ASSERT_TRUE(succeeded(gps_read_course_speed(&c, nullptr, &course)));
   for (const TimeOfDay& t : {p.time_of_fix, c.time_of_fix}) {
     EXPECT_EQ(+t.day, 1);
     EXPECT_EQ(+t.hours, 1);
@@ -87,10 +87,10 @@ TEST_F(ServicesTest, TimesOfFixAreShownAsTheSensorStampedThem) {
 
 TEST_F(ServicesTest, CourseSpeedTakesTheMagneticCourseFromTheLatestPosition) {
   CourseSpeedRecord r{};
-  EXPECT_EQ(gps_read_course_speed_status(&r, nullptr), GPS_ERR_NO_DATA);
+  EXPECT_EQ(gps_read_course_speed_status(&r, nullptr, &course), GPS_ERR_NO_DATA);
 
   feed_packet(0x56, velocity_data(3.0f, 4.0f, 10.0f));
-  ASSERT_TRUE(succeeded(gps_read_course_speed(&r, nullptr)));
+  ASSERT_TRUE(succeeded(gps_read_course_speed(&r, nullptr, &course)));
   EXPECT_NEAR(+r.true_course, 36.87, 0.01);
   EXPECT_EQ(+r.magnetic_course, -1.0f) << "no position yet";
   EXPECT_FLOAT_EQ(+r.speed, 5.0f);
@@ -98,12 +98,12 @@ TEST_F(ServicesTest, CourseSpeedTakesTheMagneticCourseFromTheLatestPosition) {
 
   feed_packet(0x84, position_data(0.0, 0.0, 0.0, 10.0f));  // variation -9
   const TimeOffset plus_one{1, 0};
-  ASSERT_TRUE(succeeded(gps_read_course_speed(&r, &plus_one)));
+  ASSERT_TRUE(succeeded(gps_read_course_speed(&r, &plus_one, &course)));
   EXPECT_NEAR(+r.magnetic_course, 36.87 + 9.0, 0.01);
   EXPECT_EQ(+r.time_of_fix.hours, 1) << "local time of fix";
 
   feed_packet(0x84, position_data(85.0, 0.0, 0.0, 10.0f));
-  ASSERT_TRUE(succeeded(gps_read_course_speed(&r, nullptr)));
+  ASSERT_TRUE(succeeded(gps_read_course_speed(&r, nullptr, &course)));
   EXPECT_EQ(+r.magnetic_course, -90.0f) << "outside the grid";
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sensor/convert.h"
 #include "tools/dump/clock.h"
 #include "tools/dump/packets.h"
 
@@ -32,6 +33,7 @@ struct DumpSession {
   DumpClock told;                        // text: the clock it told
   uint32_t per_id[256] = {};
   uint32_t positions = 0;
+  CourseMemory course;                   // the course kept while slow
 };
 
 // Starts a decode to `out`. `seed` (or null) is a time packet known ahead,

@@ -60,7 +60,7 @@ void selection_fields(Obj& o, const SatelliteSelectionRecord32& r) {
   o.bytes("satellites", r.sv, (r.mode >> 4) < 15 ? (r.mode >> 4) : 15);
 }
 
-void record_fields(Obj& o, const DumpSession& s, const DumpPacket& p) {
+void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
   DumpPosition pos;
   switch (p.kind) {
     case DumpKind::position_lla:
@@ -81,7 +81,7 @@ void record_fields(Obj& o, const DumpSession& s, const DumpPacket& p) {
       break;
     case DumpKind::velocity: {
       CourseSpeedRecord cs{};
-      gps_course_speed(&cs, &p.as<VelocityRecord>());
+      gps_course_speed(&cs, &p.as<VelocityRecord>(), &s.course);
       o.num("east", cs.velocity.east);
       o.num("north", cs.velocity.north);
       o.num("course", cs.true_course);

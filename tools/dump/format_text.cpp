@@ -80,7 +80,7 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
       break;
     }
     case DumpKind::velocity: {
-      gps_print_course_speed_to(out, nullptr);
+      gps_print_course_speed_to(out, nullptr, &s.course);
       const VelocityRecord& v = p.as<VelocityRecord>();
       std::fprintf(out, "Velocity: east %.3f, north %.3f m/s", v.east, v.north);
       print_at(s, v.time_of_fix);
