@@ -46,7 +46,7 @@ TEST_F(SimStream, RatesAndLengthsMatchTheRealCapture) {
 
   // The moving capture: 40 s of a receiver with a fix, all packets per second.
   Bytes cap = read_file(FIXDESK_SOURCE_DIR "/tests/data/captures/field-moving-lla.bin");
-  if (cap.empty()) GTEST_SKIP() << "capture not found";
+  ASSERT_FALSE(cap.empty()) << "capture not found";
   auto real = tally(unframe(cap));
   for (uint8_t id : {0x84, 0x56, 0x6D, 0x41, 0x46, 0x4B}) {
     SCOPED_TRACE(testing::Message() << std::hex << int(id));
