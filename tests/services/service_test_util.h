@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -120,6 +122,44 @@ inline Bytes page_data(uint8_t type, uint8_t sv) {
   b[3] = static_cast<uint8_t>(page_body_length(type));
   return b;
 }
+
+// ---- receiver configuration answers ------------------------------------------
+// The answer 0x72 as the sensor sends it: the filter setting with its
+// single bytes widened to shorts (wire order).
+Bytes filter_answer(const std::array<int16_t, 5>& wide) {
+  Bytes b(31);
+  b[0] = 7;
+  put_float(b, 1, 1.5f);
+  for (int i = 0; i < 4; ++i) put_short(b, 5 + 2 * i, wide[i]);
+  put_float(b, 13, 2.0f);
+  put_float(b, 17, -3.0f);
+  put_float(b, 21, 4.0f);
+  put_float(b, 25, 0.5f);
+  put_short(b, 29, wide[4]);
+  return b;
+}
+
+// Answers every request sent while a blocking query waits from `answers`.
+void answer_from(const std::map<uint8_t, std::pair<uint8_t, Bytes>>& answers, std::vector<Frame>* asked) {
+  fake_comm::set_tick_work([answers, asked] {
+    for (Frame& f : sent_frames()) {
+      asked->push_back(f);
+      const auto& [id, data] = answers.at(f.id);
+      feed_packet(id, data);
+    }
+  });
+}
+
+// The library awake over the fake link, nothing sent yet; a course memory
+// for the reads.
+class ServicesTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    fake_comm::take_sent();
+  }
+  CourseMemory course;
+};
 
 // Success of a read in either edition's form (status or record pointer).
 template <typename R>

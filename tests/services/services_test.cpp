@@ -4,7 +4,6 @@
 // arguments by reference, which a packed field's alignment does not allow.
 #include <array>
 #include <cstring>
-#include <map>
 
 #include "sensor/services.h"
 #include "tests/services/service_test_util.h"
@@ -22,15 +21,6 @@ bool names_record(R result, T* record) {
     return result == 0;
   }
 }
-
-class ServicesTest : public CoreTest {
- protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    fake_comm::take_sent();
-  }
-  CourseMemory course;
-};
 
 // ---- latest-copy reads --------------------------------------------------------------
 
@@ -382,32 +372,6 @@ TEST_F(ServicesTest, SetConfigSendsSixSettingsInOrder) {
   EXPECT_EQ(sent_frames(), expected) << "and can be sent again";
 }
 
-// The answer 0x72 as the sensor sends it: the filter setting with its
-// single bytes widened to shorts (wire order).
-Bytes filter_answer(const std::array<int16_t, 5>& wide) {
-  Bytes b(31);
-  b[0] = 7;
-  put_float(b, 1, 1.5f);
-  for (int i = 0; i < 4; ++i) put_short(b, 5 + 2 * i, wide[i]);
-  put_float(b, 13, 2.0f);
-  put_float(b, 17, -3.0f);
-  put_float(b, 21, 4.0f);
-  put_float(b, 25, 0.5f);
-  put_short(b, 29, wide[4]);
-  return b;
-}
-
-// Answers every request sent while a blocking query waits from `answers`.
-void answer_from(const std::map<uint8_t, std::pair<uint8_t, Bytes>>& answers, std::vector<Frame>* asked) {
-  fake_comm::set_tick_work([answers, asked] {
-    for (Frame& f : sent_frames()) {
-      asked->push_back(f);
-      const auto& [id, data] = answers.at(f.id);
-      feed_packet(id, data);
-    }
-  });
-}
-
 TEST_F(ServicesTest, GetConfigReadsFourAnswers) {
   ReceiverConfig c{};
   if constexpr (fd::kEdition106) {
@@ -460,47 +424,6 @@ TEST_F(ServicesTest, GetConfigReadsFourAnswers) {
   for (float v : {2.0f, -3.0f, 4.0f, 0.5f}) be(v);
   setting.push_back(9);
   EXPECT_EQ(set[4], (Frame{0x71, setting}));
-}
-
-TEST_F(ServicesTest, GetConfigRefusesAFilterAnswerTheSettingCannotCarry) {
-  if constexpr (fd::kEdition106) return;
-  struct Row {
-    const char* legend;
-    std::array<int16_t, 5> wide;
-  };
-  const Row rows[] = {
-      {"first byte field 256", {256, 1, 1, 1, 1}},
-      {"fourth byte field -1", {1, 1, 1, -1, 1}},
-      {"last byte field 0x0102", {1, 1, 1, 1, 0x0102}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.legend);
-    ReceiverConfig c;
-    gps_default_config(&c);
-    const FilterParametersBlock before = c.filter;
-    Bytes operating(17), altitude(4);
-    std::vector<Frame> asked;
-    answer_from({{0x2C, {0x4C, operating}},
-                 {0x75, {0x76, {0}}},
-                 {0x71, {0x72, filter_answer(row.wide)}},
-                 {0x73, {0x74, altitude}}},
-                &asked);
-    EXPECT_EQ(gps_get_config(&c), GPS_ERR_RECEIVE);
-    EXPECT_EQ(asked.size(), 4u);
-    EXPECT_EQ(std::memcmp(&c.filter, &before, sizeof before), 0) << "filter part left as it was";
-    fake_comm::set_tick_work(nullptr);
-  }
-}
-
-TEST_F(ServicesTest, GetConfigWithoutAnswersLeavesTheAskedValues) {
-  if constexpr (fd::kEdition106) return;
-  ReceiverConfig c;
-  gps_default_config(&c);
-  EXPECT_EQ(gps_get_config(&c), GPS_ERR_TIMEOUT);
-  EXPECT_EQ(+c.operating.b0, 0);
-  EXPECT_EQ(+c.operating.f1, -1.0f);
-  EXPECT_EQ(+c.operating.f13, -1.0f);
-  EXPECT_EQ(fake_comm::ticks_waited(), 4 * GPS_SERVICE_TIMEOUT);
 }
 
 TEST_F(ServicesTest, SuperReports) {
