@@ -4,6 +4,7 @@
 // capture-pane. Shared by the test folders that drive the program.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,8 +14,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace e2e {
@@ -109,6 +112,36 @@ class Simulator {
   pid_t pid_ = -1;
 };
 
+// The state letter of process `pid` from /proc ('\0' when there is none).
+inline char processState(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+// Running, not only a zombie waiting to be reaped.
+inline bool alive(pid_t pid) {
+  const char state = processState(pid);
+  return state != '\0' && state != 'Z' && state != 'X';
+}
+// The processes whose parent is `parent`.
+inline std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  if (parent <= 0) return children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    // ") S ppid ...": the parent follows the state.
+    if (std::atoi(stat.c_str() + std::min(close + 4, stat.size())) == parent) children.push_back(pid);
+  }
+  closedir(proc);
+  return children;
+}
+
 // One tmux server with one 80x25 pane running `command`.
 class Terminal {
  public:
@@ -119,7 +152,20 @@ class Terminal {
                              " SHELL=/bin/sh " + command + "; echo EXITED rc=$?; sleep 600";
     run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
   }
-  ~Terminal() { run(tmux() + " kill-server 2>/dev/null"); }
+  // The hang-up ends the program as Alt-X does, and it still writes its
+  // files: wait for it, so nothing is written into a scratch directory
+  // while that is being removed.
+  ~Terminal() {
+    const std::vector<pid_t> programs = childrenOf(panePid());
+    run(tmux() + " kill-server 2>/dev/null");
+    waitUntil(
+        [&] {
+          for (pid_t pid : programs)
+            if (alive(pid)) return false;
+          return true;
+        },
+        20);
+  }
 
   void keys(const std::string& k) { run(tmux() + " send-keys -t T " + k); }
   // "--": a text that begins with '-' is typed, not taken as an option.
@@ -147,6 +193,7 @@ class Terminal {
 
  private:
   std::string tmux() const { return "tmux -L " + socket_; }
+  pid_t panePid() { return static_cast<pid_t>(std::atoi(run(tmux() + " list-panes -F '#{pane_pid}'").c_str())); }
   std::string socket_;
 };
 
