@@ -34,14 +34,15 @@ endfunction()
 # fd_add_test(NAME SOURCES ... [LIBS base_or_plain ...] [EDITIONS 108 106] [THREADS] [LABELS l ...])
 # One GoogleTest executable per edition (NAME_108, NAME_106). LIBS names
 # edition libraries by base name (fd_core, fd_drivers, ...) or plain
-# targets. THREADS marks tests that involve threads: they also run in the
+# targets. THREADS marks tests that involve threads, the label 'tsan'
+# end-to-end tests of programs whose threads matter: both also run in the
 # thread-sanitizer build.
 function(fd_add_test name)
   cmake_parse_arguments(A "THREADS" "" "SOURCES;LIBS;EDITIONS;LABELS" ${ARGN})
   # In the thread-only build the other tests still exist as targets (so
   # add_dependencies on them works) but are neither built nor run.
   set(skip OFF)
-  if(FIXDESK_THREADS_ONLY AND NOT A_THREADS)
+  if(FIXDESK_THREADS_ONLY AND NOT A_THREADS AND NOT "tsan" IN_LIST A_LABELS)
     set(skip ON)
   endif()
   if(NOT A_EDITIONS)
@@ -67,8 +68,16 @@ function(fd_add_test name)
     if(skip)
       continue()
     endif()
-    gtest_discover_tests(${exe} TEST_PREFIX "${ed}." DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${labels}")
+    gtest_discover_tests(${exe} TEST_PREFIX "${ed}." DISCOVERY_TIMEOUT 60)
+    # The labels go on in a script of their own, read after the discovered
+    # tests: through the discovery's PROPERTIES a list of labels loses all
+    # but its first.
+    if(labels)
+      set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+      file(WRITE ${label_script} "if(${exe}_TESTS)\n"
+        "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    endif()
   endforeach()
 endfunction()
 
