@@ -20,14 +20,12 @@ void SensorStartup::readInitFile() {
     if (r.status != PcFileStatus::kMissing) say("\t(%s)\n", r.error.c_str());
     say("\tGPS Sensor will NOT be provided with initialization data!\n");
     if (r.status == PcFileStatus::kNotRegular) tellLater(r.error);
-    // A read that failed part way may have left bytes in the record.
-    gps_clear_init_flags(&init_);
-    init_.offset_valid = 0;
-    return;
-  }
-  if (r.got < sizeof init_) {
+  } else if (r.got < sizeof init_) {
     say("Warning: Initialization data file '%s' NOT correct!\n", path);
     say("\tGPS Sensor will NOT be provided with initialization data!\n");
+  }
+  // A short file, or a read that failed part way, left bytes in the record.
+  if (r.status != PcFileStatus::kOk || r.got < sizeof init_) {
     gps_clear_init_flags(&init_);
     init_.offset_valid = 0;
   }

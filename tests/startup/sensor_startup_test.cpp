@@ -2,10 +2,12 @@
 // the initialization data file in its sizes, the console texts in order, the
 // rewritten file, the timer hook's order and the PC clock conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,35 @@ TEST_F(StartupTest, RewriteLeavesNoTemporaryFiles) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"gpsinit.dat"});
+}
+
+// The windowed mode prints nothing while it starts; what became of the
+// file is kept for after the screen is restored, each line once.
+TEST_F(StartupTest, WindowedModeKeepsFileNotesForLater) {
+  options.windowed = true;
+  const std::string path = options.initFilePath;
+  const struct {
+    const char* legend;
+    std::function<void()> make;
+    std::string notes;
+  } rows[] = {
+      {"record", [&] { write_file(path, stored_record(sizeof(GpsInitData))); }, ""},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, path + ": not a regular file\n"},
+      {"one byte too many", [&] { write_file(path, stored_record(2501)); },
+       "Note: Initialization data file '" + path + "' had 2501 bytes, not 2500: it is kept as '" +
+           path + ".bad'\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".bad");
+    r.make();
+    SensorStartup startup(options, init, console());
+    startup.startSensor();
+    startup.stopSensor();
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(startup.fileNotes(), r.notes);
+  }
 }
 
 TEST_F(StartupTest, DeviceThatCannotBeOpenedIsNamed) {

@@ -67,7 +67,10 @@ class Process {
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
       char buffer[4096];
       const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) return false;
+      if (n <= 0) {
+        ended_ = true;
+        return false;
+      }
       output_.append(buffer, static_cast<size_t>(n));
     }
     return true;
@@ -75,6 +78,7 @@ class Process {
   // Reads to the end and waits; the exit code (-1 when killed or too slow).
   int finish(int seconds = 30) {
     read_until(std::string(1, '\0'), seconds);  // never printed: reads to the end
+    if (!ended_) kill(pid_, SIGKILL);             // stuck: a failure, not a hang
     int status = 0;
     waitpid(pid_, &status, 0);
     waited_ = true;
@@ -87,6 +91,7 @@ class Process {
   pid_t pid_ = -1;
   int out_ = -1;
   bool waited_ = false;
+  bool ended_ = false;  // its output has ended
   std::string output_;
 };
 
