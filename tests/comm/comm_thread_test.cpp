@@ -30,10 +30,8 @@ class PtyTest : public CommTest {
  protected:
   void SetUp() override {
     CommTest::SetUp();
-    master = posix_openpt(O_RDWR | O_NOCTTY);
+    master = pctest::pty_master();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
     slave_path = ptsname(master);
     ASSERT_EQ(pc_com_set_device(2, slave_path.c_str()), 0);
   }

@@ -118,10 +118,8 @@ class BusyLineTest : public LineErrorsTest {
  protected:
   void SetUp() override {
     LineErrorsTest::SetUp();
-    master = posix_openpt(O_RDWR | O_NOCTTY);
+    master = pctest::pty_master();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
     ASSERT_EQ(symlink(ptsname(master), path.c_str()), 0);
   }
   void TearDown() override {

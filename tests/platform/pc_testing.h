@@ -1,9 +1,12 @@
 // Helpers for tests that drive the emulated PC by hand.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/line.h"
@@ -38,6 +41,16 @@ inline std::string drain(PcMemLine* line) {
 
 inline size_t send(PcMemLine* line, const std::string& bytes) {
   return line->write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The master end of a new pseudo-terminal whose slave may be opened; -1
+// (and a test failure) when none could be made. The caller closes it.
+inline int pty_master() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) return master;
+  ADD_FAILURE() << "no pseudo-terminal";
+  if (master >= 0) close(master);
+  return -1;
 }
 
 // A freshly reset machine before and after each test.
