@@ -1,6 +1,8 @@
 #include "fuzz/common/requests.h"
 
+#include "drivers/comm.h"
 #include "platform/edition.h"
+#include "platform/pc.h"
 
 namespace fuzz {
 namespace {
@@ -23,6 +25,8 @@ std::vector<uint8_t> block(const T& v) {
   return {p, p + sizeof v};
 }
 std::vector<uint8_t> page_request(uint8_t type, uint8_t sv) { return {PAGE_OP_REQUEST, type, sv, 0}; }
+
+constexpr int kCom = 2;
 
 bool clean(const uint8_t* p, size_t n) {
   return std::all_of(p, p + n, [](uint8_t b) { return b == kGuardByte; });
@@ -130,7 +134,54 @@ void routed(uint8_t* id, int16_t* length) {
   }
 }
 
-bool latest_copies_intact(void (*drain)()) {
+void BusyLibrary::start() {
+  if (!line) {
+    pc_reset();
+    line = pc_com_attach_memory(kCom);
+    cases = request_cases();
+    slots.resize(cases.size());
+  }
+  gps_sleep();
+  gps_comm_close();
+  FUZZ_CHECK(gps_open() == 0);
+  FUZZ_CHECK(gps_comm_open(kCom) >= 0);
+  gps_hooks_reset_for_test();
+  FUZZ_CHECK(gps_wake() == 0);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    slots[i].c = &cases[i];
+    slots[i].result.arm(cases[i].result_size);
+    queue(slots[i]);
+  }
+  ready.hook();
+}
+
+void BusyLibrary::drain() {
+  uint8_t sink[512];
+  while (line->read(sink, sizeof sink) > 0) {
+  }
+}
+
+void BusyLibrary::queue(Slot& s) {
+  fuzz::queue(s, callback);
+  drain();
+}
+
+void BusyLibrary::requeue_answered() {
+  for (Slot& s : slots) {
+    if (s.c->kind != Kind::Hook && s.calls > 0) {
+      FUZZ_CHECK(gps_cancel(&s.request) == nullptr);
+      queue(s);
+    }
+  }
+}
+
+Slot* BusyLibrary::slot_of(const DataRequest* request) {
+  auto* slot = static_cast<Slot*>(request->user);
+  const bool ours = slot >= slots.data() && slot < slots.data() + slots.size() && request == &slot->request;
+  return ours ? slot : nullptr;
+}
+
+bool BusyLibrary::latest_copies_intact() {
   bool intact = true;
   for (int16_t item = GPS_LATEST_FIRST; item <= GPS_LATEST_LAST; ++item) {
     Guarded out;
@@ -145,6 +196,10 @@ bool latest_copies_intact(void (*drain)()) {
     intact = intact && out.intact();
   }
   return intact;
+}
+
+bool BusyLibrary::buffers_intact() const {
+  return ready.intact() && std::all_of(slots.begin(), slots.end(), [](const Slot& s) { return s.result.intact(); });
 }
 
 }  // namespace fuzz

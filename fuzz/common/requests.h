@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/common/fuzz_target.h"
+#include "platform/line.h"
 #include "sensor/hooks.h"
 #include "sensor/library.h"
 #include "sensor/records.h"
@@ -77,9 +79,32 @@ struct ReadyHooks {
 // with (edition 1.08 reads a 21-byte 0x44 as a 0x6D).
 void routed(uint8_t* id, int16_t* length);
 
-// Reads every latest copy into a guarded buffer, calling `drain` after
-// each (a copy not stored yet may ask the sensor); false when one wrote
-// outside its buffer.
-bool latest_copies_intact(void (*drain)());
+// The library on COM2 over an in-memory line, opened afresh for each input
+// with every request of the table queued (callbacks to `callback`, the
+// slot as user pointer) and the ready-made hooks on.
+struct BusyLibrary {
+  explicit BusyLibrary(GpsCallback c) : callback(c) {}
+
+  GpsCallback callback;
+  PcMemLine* line = nullptr;
+  std::vector<Case> cases;
+  std::vector<Slot> slots;
+  ReadyHooks ready;
+
+  // The first call resets the machine and attaches the line.
+  void start();
+  // Takes what the library sent off the line.
+  void drain();
+  void queue(Slot& s);
+  // Answered one-shot requests go back in the queue for the next answer.
+  void requeue_answered();
+  // The slot a callback's request belongs to, or null.
+  Slot* slot_of(const DataRequest* request);
+  // Reads every latest copy into a guarded buffer (a copy not stored yet
+  // may ask the sensor); false when one wrote outside its buffer.
+  bool latest_copies_intact();
+  // Every result buffer and the ephemeris table unharmed.
+  bool buffers_intact() const;
+};
 
 }  // namespace fuzz

@@ -35,7 +35,6 @@ namespace {
 using fuzz::Kind;
 using fuzz::Slot;
 
-constexpr int kCom = 2;
 constexpr size_t kPieceMax = COMM_RING_SIZE - 1;  // what the ring holds between two ticks
 constexpr int kNestEvery = 5;                     // every fifth callback lets a tick in
 
@@ -53,10 +52,6 @@ struct HookCall {
   bool operator==(const HookCall&) const = default;
 };
 
-std::vector<fuzz::Case> cases;
-std::vector<Slot> slots;
-fuzz::ReadyHooks ready;
-PcMemLine* line = nullptr;
 
 // The pass under way.
 bool over_line = false;
@@ -83,10 +78,12 @@ uint64_t fnv(const uint8_t* p, size_t n) {
   return h;
 }
 
+void on_delivery(int16_t, void* result, int16_t length, DataRequest* request);
+fuzz::BusyLibrary busy{on_delivery};
+
 void on_delivery(int16_t, void* result, int16_t length, DataRequest* request) {
-  auto* slot = static_cast<Slot*>(request->user);
-  FUZZ_CHECK(slot >= slots.data() && slot < slots.data() + slots.size());
-  FUZZ_CHECK(request == &slot->request && slot->queued);
+  Slot* slot = busy.slot_of(request);
+  FUZZ_CHECK(slot != nullptr && slot->queued);
   FUZZ_CHECK(result == slot->result.bytes);
   FUZZ_CHECK(length >= 0 && static_cast<size_t>(length) <= slot->result.size);
   // The frame being delivered is counted once its delivery is over.
@@ -99,7 +96,7 @@ void on_delivery(int16_t, void* result, int16_t length, DataRequest* request) {
   ++slot->calls;
   if (slot->c->kind == Kind::Hook) {
     hook_calls[over_line].push_back(
-        {static_cast<size_t>(slot - slots.data()), frame, length, fnv(slot->result.bytes, slot->result.size)});
+        {static_cast<size_t>(slot - busy.slots.data()), frame, length, fnv(slot->result.bytes, slot->result.size)});
   } else {
     FUZZ_CHECK(slot->calls == 1);
   }
@@ -109,49 +106,9 @@ void on_delivery(int16_t, void* result, int16_t length, DataRequest* request) {
   if (++deliveries % kNestEvery == 0) stats.nested_ticks += pc_timer_fire();
 }
 
-void drain_line() {
-  uint8_t sink[512];
-  while (line->read(sink, sizeof sink) > 0) {
-  }
-}
-
-void queue(Slot& s) {
-  fuzz::queue(s, on_delivery);
-  drain_line();
-}
-
-// Answered one-shot requests go back in the queue for the next answer.
-void requeue_answered() {
-  for (Slot& s : slots) {
-    if (s.c->kind != Kind::Hook && s.calls > 0) {
-      FUZZ_CHECK(gps_cancel(&s.request) == nullptr);
-      queue(s);
-    }
-  }
-}
-
 void start_library() {
-  static bool once = false;
-  if (!once) {
-    once = true;
-    pc_reset();
-    line = pc_com_attach_memory(kCom);
-    cases = fuzz::request_cases();
-    slots.resize(cases.size());
-    hookTimerTick();
-  }
-  gps_sleep();
-  gps_comm_close();
-  FUZZ_CHECK(gps_open() == 0);
-  FUZZ_CHECK(gps_comm_open(kCom) >= 0);
-  gps_hooks_reset_for_test();
-  FUZZ_CHECK(gps_wake() == 0);
-  for (size_t i = 0; i < slots.size(); ++i) {
-    slots[i].c = &cases[i];
-    slots[i].result.arm(cases[i].result_size);
-    queue(slots[i]);
-  }
-  ready.hook();
+  busy.start();
+  hookTimerTick();  // once in place it stays: a second call keeps the first saved vector
 }
 
 void reference_pass(const uint8_t* data, size_t size) {
@@ -165,7 +122,7 @@ void reference_pass(const uint8_t* data, size_t size) {
       Frame f{gps_last_packet_id(), gps_last_packet_length()};
       fuzz::routed(&f.id, &f.length);
       frames.push_back(f);
-      requeue_answered();
+      busy.requeue_answered();
     }
   }
 }
@@ -188,10 +145,10 @@ struct Feed {
     return 1 + (r % 8 == 0 ? r >> 8 : (r >> 8) % 24) % kPieceMax;
   }
   void step() {
-    drain_line();
+    busy.drain();
     if (at < size) {
       const size_t n = std::min(next_piece(), size - at);
-      FUZZ_CHECK(line->write(data + at, n) == n);
+      FUZZ_CHECK(busy.line->write(data + at, n) == n);
       at += n;
     }
     pc_timer_fire();
@@ -225,7 +182,7 @@ void line_pass(const uint8_t* data, size_t size) {
     ++stats.query_status[status];
     FUZZ_CHECK(result.intact());
     if (f.at == at) f.step();  // it did not wait: the line goes on anyway
-    requeue_answered();
+    busy.requeue_answered();
   }
   f.step();  // what the last piece left in the ring
   pc_set_idle_hook(nullptr);
@@ -246,8 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   line_pass(data, size);
   FUZZ_CHECK(gps_packet_count() == frames.size());
   FUZZ_CHECK(hook_calls[1] == hook_calls[0]);
-  for (const Slot& s : slots) FUZZ_CHECK(s.result.intact());
-  FUZZ_CHECK(ready.intact());
-  FUZZ_CHECK(fuzz::latest_copies_intact(drain_line));
+  FUZZ_CHECK(busy.buffers_intact());
+  FUZZ_CHECK(busy.latest_copies_intact());
   return 0;
 }

@@ -11,17 +11,15 @@
 //   nothing valid, with a message saying so;
 // - the sensor is given only pages marked valid, each as stored;
 // - what stopSensor writes reads back as the record, unused tail included.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "fuzz/common/fuzz_target.h"
+#include "fuzz/common/scratch_dir.h"
 #include "platform/pc.h"
 #include "platform/pc_clock.h"
 #include "sensor/init_data.h"
@@ -52,37 +50,9 @@ Choice choose(const uint8_t* data, size_t size) {
   return c;
 }
 
-// The file lives in a directory of this process's own, emptied before each
+// The file lives in a folder of this process's own, emptied before each
 // input (the program keeps a wrong-sized file beside it under another name).
-const std::string& file_path() {
-  static const std::string dir = "fuzz-initdata-" + std::to_string(getpid());
-  static const std::string path = dir + "/gpsinit.dat";
-  return path;
-}
-std::filesystem::path directory() { return std::filesystem::path(file_path()).parent_path(); }
-void remove_directory() { std::filesystem::remove_all(directory()); }
-void empty_directory() {
-  static const bool cleanup = !file_path().empty() && std::atexit(remove_directory) == 0;
-  (void)cleanup;
-  remove_directory();
-  std::filesystem::create_directory(directory());
-}
-
-bool write_file(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(file_path().c_str(), "wb");
-  if (!f) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-std::vector<uint8_t> read_file() {
-  std::vector<uint8_t> b(kInitDataSize + 1);
-  std::FILE* f = std::fopen(file_path().c_str(), "rb");
-  if (!f) return {};
-  b.resize(std::fread(b.data(), 1, b.size(), f));
-  std::fclose(f);
-  return b;
-}
+std::string file_path() { return fuzz::scratch_dir() + "/gpsinit.dat"; }
 
 // The page places of the record, with their validity.
 struct Place {
@@ -111,8 +81,8 @@ std::span<const uint8_t> fuzz_hint_bytes() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Choice choice = choose(data, size);
-  empty_directory();
-  FUZZ_CHECK(write_file(data, size));
+  fuzz::fresh_scratch_dir();
+  FUZZ_CHECK(fuzz::write_file(file_path(), data, size));
   static FakePcClock clock(PcDateTime{2024, 6, 1, 14, 0, 0, 0});
   pc_reset();
   pc_clock_install(&clock);
@@ -191,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           i == offsetof(GpsInitData, position_valid) || i == offsetof(GpsInitData, time_valid);
     if (!captured) FUZZ_CHECK(taken[i] == read[i]);
   }
-  const std::vector<uint8_t> written = read_file();
+  const std::vector<uint8_t> written = fuzz::read_file(file_path(), kInitDataSize + 1);
   FUZZ_CHECK(written.size() == sizeof init && std::memcmp(written.data(), &init, sizeof init) == 0);
   return 0;
 }

@@ -6,7 +6,8 @@
 //   and a usable interval, and what the program writes back reads back as
 //   the same values with no notice;
 // - a valid offset entry is in range and survives its own formatting;
-// - the command line parser returns 0 or 1 and leaves terminated paths.
+// - the command line parser returns 0, 1 or its --help / --version answer
+//   and leaves terminated paths.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +97,8 @@ void command_line(const uint8_t* data, size_t size) {
   console.waitForKey = no_key;
   StartupOptions options;
   const int result = parseCommandLine(static_cast<int>(args.size()), argv.data(), &options, console);
-  FUZZ_CHECK(result == 0 || result == 1);
+  FUZZ_CHECK(result == 0 || result == kExitUsage || result == kCommandLineHelp ||
+             result == kCommandLineVersion);
   FUZZ_CHECK(terminated(options.initFilePath) && terminated(options.commDevice));
 }
 
