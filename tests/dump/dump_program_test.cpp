@@ -116,8 +116,12 @@ TEST(DumpProgram, DamagedNumbersStillGiveValidJsonAndGpx) {
   std::vector<uint8_t> selection = {0x14};
   for (float v : {NAN, 1e30f, -1.0f, 2.0f}) fdtest::put_be(selection, v);
   selection.resize(32, 0);
+  std::vector<uint8_t> no_height;  // and no time of fix
+  for (double v : {0.5, 0.1, double(NAN), 0.0}) fdtest::put_be(no_height, v);
+  fdtest::put_be(no_height, float(NAN));
   std::string bytes;
-  for (const auto& f : {fdtest::frame(0x41, time), fdtest::frame(0x6D, selection), fdtest::frame(0x84, position)})
+  for (const auto& f : {fdtest::frame(0x41, time), fdtest::frame(0x6D, selection), fdtest::frame(0x84, position),
+                        fdtest::frame(0x84, no_height)})
     bytes.append(f.begin(), f.end());
   fdtest::TempDir dir("/tmp/fddump");
   const std::string path = dir.file("damaged.bin");
@@ -132,8 +136,24 @@ TEST(DumpProgram, DamagedNumbersStillGiveValidJsonAndGpx) {
   EXPECT_NE(json.out.find("\"pdop\":null"), std::string::npos) << json.out;
   const DumpRun gpx = run_dump({"--format", "gpx", path});
   EXPECT_EQ(gpx.code, 0);
-  EXPECT_EQ(count_of(gpx.out, "<trkpt "), 1);
+  EXPECT_EQ(count_of(gpx.out, "<trkpt "), 2);
   EXPECT_EQ(validate_gpx(gpx.out), 0) << gpx.out;
+  EXPECT_EQ(gpx.out.find("nan"), std::string::npos) << gpx.out;
+  // A CSV row keeps its columns, and a number no reader could take is an
+  // empty field, never "nan" or hundreds of digits.
+  const DumpRun csv = run_dump({"--format", "csv", path});
+  EXPECT_EQ(csv.code, 0);
+  EXPECT_EQ(csv.out.find("nan"), std::string::npos) << csv.out;
+  EXPECT_EQ(count_of(csv.out, "\n"), 3) << csv.out;
+  std::string field;
+  for (char c : csv.out) {
+    if (c == ',' || c == '\n') {
+      EXPECT_LT(field.size(), 32u) << csv.out;
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
 }
 
 TEST(DumpProgram, StandardInputAsTheFile) {

@@ -108,6 +108,12 @@ void dump_number(std::FILE* out, double v, const char* missing) {
   else std::fputs(missing, out);
 }
 
+bool dump_plausible(double v) { return std::isfinite(v) && std::fabs(v) < 1e9; }
+
+void dump_decimal(std::FILE* out, double v, int decimals) {
+  if (dump_plausible(v)) std::fprintf(out, "%.*f", decimals, v);
+}
+
 void dump_begin(DumpSession* s, std::FILE* out, DumpFormat format, const GpsTimeRecord* seed) {
   *s = DumpSession{};
   s->out = out;

@@ -1,6 +1,7 @@
 // The CSV format: one row per position (either position packet), with the
 // fix mode, dilutions and satellites of the latest satellite selection.
 #include <initializer_list>
+#include <utility>
 
 #include "sensor/reports.h"
 #include "tools/dump/writers.h"
@@ -18,8 +19,13 @@ void csv_packet(DumpSession& s, const DumpPacket& p) {
   std::FILE* out = s.out;
   char iso[40];
   dump_clock_iso(s.clock, pos.time_of_fix, iso, sizeof iso);
-  std::fprintf(out, "%s,%s,%.3f,%.7f,%.7f,%.2f,", iso, dump_clock_scale(s.clock), pos.time_of_fix, pos.latitude,
-               pos.longitude, pos.height);
+  std::fprintf(out, "%s,%s,", iso, dump_clock_scale(s.clock));
+  const std::pair<double, int> fields[] = {
+      {pos.time_of_fix, 3}, {pos.latitude, 7}, {pos.longitude, 7}, {pos.height, 2}};
+  for (const auto& [value, decimals] : fields) {
+    dump_decimal(out, value, decimals);
+    std::fputc(',', out);
+  }
   if (s.has_selection) {
     const SatelliteSelectionRecord32& sel = s.selection;
     std::fprintf(out, "%s,", gps_dimension_text(sel.mode & kSelectionDimensionMask));

@@ -17,14 +17,10 @@ void gpx_begin(DumpSession& s) {
       s.out);
 }
 
-// A damaged packet can carry any number; schema checkers take decimals of
-// a few dozen digits at most, and no height or dilution comes near 1e9.
-bool plausible(double v) { return std::isfinite(v) && std::fabs(v) < 1e9; }
-
-void optional_decimal(std::FILE* out, const char* tag, double v, const char* form = "%.2f") {
-  if (!plausible(v)) return;
+void optional_decimal(std::FILE* out, const char* tag, double v, int decimals = 2) {
+  if (!dump_plausible(v)) return;
   std::fprintf(out, "        <%s>", tag);
-  std::fprintf(out, form, v);
+  dump_decimal(out, v, decimals);
   std::fprintf(out, "</%s>\n", tag);
 }
 
@@ -37,11 +33,12 @@ void gpx_packet(DumpSession& s, const DumpPacket& p) {
   if (pos.longitude < -180 || pos.longitude >= 180) return;
   std::FILE* out = s.out;
   std::fprintf(out, "      <trkpt lat=\"%.9f\" lon=\"%.9f\">\n", pos.latitude, pos.longitude);
-  optional_decimal(out, "ele", pos.height, "%.3f");
+  optional_decimal(out, "ele", pos.height, 3);
   char iso[40];
   const bool dated = dump_clock_iso(s.clock, pos.time_of_fix, iso, sizeof iso);
   if (dated && s.clock.utc) std::fprintf(out, "        <time>%s</time>\n", iso);
   else if (dated) std::fprintf(out, "        <cmt>GPS time %s</cmt>\n", iso);
+  else if (!dump_plausible(pos.time_of_fix)) std::fputs("        <cmt>no time</cmt>\n", out);
   else if (s.clock.known) std::fprintf(out, "        <cmt>%.3f s, not a time of week</cmt>\n", pos.time_of_fix);
   else std::fprintf(out, "        <cmt>%.3f s into an unknown GPS week</cmt>\n", pos.time_of_fix);
   if (const char* fix = dump_gpx_fix(s)) {

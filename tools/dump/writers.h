@@ -39,3 +39,11 @@ const char* dump_page_name(uint8_t type);
 // Writes a float or double for the machine-readable formats: shortest
 // round-trip-ish form, "null"/"" for non-finite values.
 void dump_number(std::FILE* out, double v, const char* missing);
+
+// Whether a decoded value is a number a reader of the output can take: finite
+// and below 1e9 in size (a damaged packet can carry any float, and no time of
+// week, angle, height or dilution comes near that).
+bool dump_plausible(double v);
+// Writes `v` with `decimals` places when it is plausible, else nothing (an
+// empty CSV field or a left-out GPX element).
+void dump_decimal(std::FILE* out, double v, int decimals);
