@@ -1,39 +1,37 @@
 // fixdesk / fixdesk6: the program entry.
-#include "app/startup.h"
-#include "app/stop_signals.h"
-#include "app/usage.h"
-#include "app/wake.h"
-#include "app/windowed.h"
+#include "app/shell/windowed.h"
+#include "app/startup/startup.h"
+#include "app/startup/stop_signals.h"
+#include "app/startup/usage.h"
+#include "app/ui/wake.h"
 #include "platform/pc.h"
 #include "sensor/init_data.h"
 
 namespace {
 
-StartupOptions options;
-GpsInitData init_data;
-// Static, so the stop-signal thread never sees it gone, not even while the
-// process ends.
-SensorStartup startup(options, init_data);
-
 // A stop asked for by the user or the system (SIGINT, SIGTERM, SIGHUP) ends
 // the run as Alt-X does: the start-up is cut short, the windowed loop ends,
 // and the shutdown sequence still runs, so no initialization data is lost.
-void requestStop(int) {
-  startup.stopRequest().store(true);
+void requestStop(void* startup) {
+  static_cast<SensorStartup*>(startup)->stopRequest().store(true);
   appWakeUrgent();  // the windowed loop, once it runs, looks at the request
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartupOptions options;
   const int parsed = parseCommandLine(argc, argv, &options);
   if (parsed == kCommandLineHelp || parsed == kCommandLineVersion) {
     (parsed == kCommandLineHelp ? printFullHelp : printVersion)(stdout);
     return kExitOk;
   }
   if (parsed != 0) return kExitUsage;
-  // Before any other thread starts, so that none of them takes the signals.
-  stopSignalsStart(requestStop);
+  GpsInitData init_data{};
+  SensorStartup startup(options, init_data);
+  // Before any other thread starts, so that none of them takes the signals;
+  // made after what it stops, so it ends first.
+  const StopSignals stop_signals(requestStop, &startup);
   pc_timer_start();
   int code = kExitOk;
   if (options.windowed) {

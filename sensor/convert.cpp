@@ -33,8 +33,9 @@ namespace {
 
 constexpr const char* kDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-// Days from 1970-01-01 of a Gregorian date, and back (valid for any year).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+}  // namespace
+
+int64_t gps_days_from_civil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -43,6 +44,9 @@ int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
+namespace {
+
+// The date of a day count from 1970-01-01 (valid for any year).
 void civil_from_days(int64_t z, int16_t* year, int16_t* month, int16_t* day) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -56,7 +60,7 @@ void civil_from_days(int64_t z, int16_t* year, int16_t* month, int16_t* day) {
   *day = static_cast<int16_t>(doy - (153 * mp + 2) / 5 + 1);
 }
 
-const int64_t kGpsDayZero = days_from_civil(1980, 1, 6);
+const int64_t kGpsDayZero = gps_days_from_civil(1980, 1, 6);
 
 bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -123,7 +127,7 @@ void gps_utc_date_time(DateTimeRecord* dst, const DateTimeRecord* src) {
 }
 
 void gps_date_time_to_gps(GpsTimeRecord* dst, const DateTimeRecord* src) {
-  const int64_t d = days_from_civil(src->year, src->month, src->day) - kGpsDayZero;
+  const int64_t d = gps_days_from_civil(src->year, src->month, src->day) - kGpsDayZero;
   int64_t week = d / 7;
   int64_t r = d % 7;
   if (r < 0) {  // days before GPS day 0 belong to negative weeks

@@ -57,6 +57,10 @@ void gps_date_time_to_gps(GpsTimeRecord* dst, const DateTimeRecord* src);
 // Returns the day change: -1, 0 or +1 (the day of week moves along).
 int16_t gps_offset_time_of_day(TimeOfDay* dst, const TimeOfDay* src, const TimeOffset* offset);
 
+// Days from 1970-01-01 of the Gregorian date year-month-day (valid for any
+// year; negative before 1970). No error return.
+int64_t gps_days_from_civil(int64_t year, int64_t month, int64_t day);
+
 // Moves the date of `src` by `change` (-1, 0 or +1) days into `dst`, which
 // may be `src`; the other fields are copied.
 void gps_date_add_days(DateTimeRecord* dst, const DateTimeRecord* src, int16_t change);

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_lines.h"
-#include "app/position_log.h"
+#include "app/settings/position_log.h"
+#include "app/ui/file_lines.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config_file.h"
+#include "app/settings/config_file.h"
 #include "fuzz/common/fuzz_target.h"
 #include "fuzz/common/scratch_dir.h"
 

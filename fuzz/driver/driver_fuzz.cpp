@@ -22,7 +22,7 @@
 #include <map>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "drivers/comm.h"
 #include "fuzz/common/frames.h"
 #include "fuzz/common/fuzz_target.h"

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/monitor_screen.h"
-#include "app/position_log.h"
+#include "app/monitor/monitor_screen.h"
+#include "app/settings/position_log.h"
 #include "fuzz/common/fuzz_target.h"
 #include "sensor/format.h"
 

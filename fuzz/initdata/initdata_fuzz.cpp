@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "fuzz/common/fuzz_target.h"
 #include "fuzz/common/scratch_dir.h"
 #include "platform/pc.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "drivers/comm.h"
 #include "platform/pc.h"
 #include "sensor/init_data.h"

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config_file.h"
-#include "app/settings_logic.h"
-#include "app/startup.h"
+#include "app/settings/config_file.h"
+#include "app/settings/settings_logic.h"
+#include "app/startup/startup.h"
 #include "fuzz/common/fuzz_target.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/file_lines.h"
-#include "app/pc_glyphs.h"
+#include "app/ui/file_lines.h"
+#include "app/ui/pc_glyphs.h"
 #include "fuzz/common/fuzz_target.h"
 
 namespace {

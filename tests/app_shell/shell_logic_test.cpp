@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "app/clock_view.h"
-#include "app/colors.h"
-#include "app/commands.h"
-#include "app/dos_shell.h"
-#include "app/file_dialogs.h"
-#include "app/history.h"
-#include "app/idle_pacer.h"
-#include "app/message_box.h"
-#include "app/mouse_filter.h"
-#include "app/static_text.h"
-#include "app/status_line.h"
-#include "app/tv_coords.h"
+#include "app/monitor/idle_pacer.h"
+#include "app/ui/clock_view.h"
+#include "app/ui/colors.h"
+#include "app/ui/commands.h"
+#include "app/ui/dos_shell.h"
+#include "app/ui/file_dialogs.h"
+#include "app/ui/history.h"
+#include "app/ui/message_box.h"
+#include "app/ui/mouse_filter.h"
+#include "app/ui/static_text.h"
+#include "app/ui/status_line.h"
+#include "app/ui/tv_coords.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/monitor_app.h"
-#include "app/static_text.h"
+#include "app/shell/start_notice.h"
+#include "app/ui/static_text.h"
 
 namespace {
 

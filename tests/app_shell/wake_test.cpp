@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "app/wake.h"
+#include "app/ui/wake.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../app_shell/e2e_support.h"
-#include "app/position_log.h"
+#include "app/settings/position_log.h"
 #include "platform/edition.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_context.h"
-#include "app/commands.h"
+#include "app/settings/command_context.h"
+#include "app/ui/commands.h"
 #include "tests/support/temp_dir.h"
 
 namespace fakes {

@@ -1,9 +1,9 @@
-#include "app/logging_commands.h"
+#include "app/settings/logging_commands.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/config_file.h"
+#include "app/settings/config_file.h"
 #include "fakes.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "app/settings_commands.h"
+#include "app/settings/settings_commands.h"
 
 #include <gtest/gtest.h>
 
-#include "app/config_file.h"
+#include "app/settings/config_file.h"
 #include "fakes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "drivers/comm.h"
 #include "platform/edition.h"
 #include "platform/pc.h"

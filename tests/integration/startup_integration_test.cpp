@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "platform/pc.h"
 #include "sensor/init_data.h"
 #include "sensor/records.h"

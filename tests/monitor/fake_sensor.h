@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor_screen.h"
-#include "app/monitor_sensor.h"
+#include "app/monitor/monitor_screen.h"
+#include "app/monitor/monitor_sensor.h"
 
 namespace monitor_test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/almanac_loader.h"
-#include "sensor/codecs.h"
+#include "app/monitor/almanac_loader.h"
 #include "platform/edition.h"
+#include "sensor/codecs.h"
 #include "tests/monitor/fake_sensor.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor_model.h"
+#include "app/monitor/monitor_model.h"
 #include "platform/edition.h"
 #include "tests/monitor/fake_sensor.h"
 #include "tests/support/not_finite.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/monitor_model.h"
+#include "app/monitor/monitor_model.h"
 #include "drivers/comm.h"
 #include "platform/edition.h"
 #include "platform/line.h"

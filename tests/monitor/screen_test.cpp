@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor_screen.h"
+#include "app/monitor/monitor_screen.h"
 #include "platform/edition.h"
 #include "sensor/convert.h"
 #include "tests/support/not_finite.h"

@@ -1,4 +1,4 @@
-#include "app/position_log.h"
+#include "app/settings/position_log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/config_file.h"
-#include "app/settings_logic.h"
+#include "app/settings/config_file.h"
+#include "app/settings/settings_logic.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "platform/console.h"
 #include "platform/edition.h"
 #include "tests/startup/startup_support.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/startup/startup.h"
 #include "drivers/comm.h"
 #include "platform/console.h"
 #include "platform/line.h"

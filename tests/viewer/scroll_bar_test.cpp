@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/scroll_bar.h"
+#include "app/ui/scroll_bar.h"
 
 namespace {
 

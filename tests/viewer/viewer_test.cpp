@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_lines.h"
-#include "app/file_viewer.h"
-#include "app/pc_glyphs.h"
+#include "app/ui/file_lines.h"
+#include "app/ui/file_viewer.h"
+#include "app/ui/pc_glyphs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

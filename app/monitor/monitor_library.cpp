@@ -1,0 +1,137 @@
+// The monitor window's sensor: the library's hooks, reads and service
+// requests, with callbacks that also wake the event loop, so news from the
+// tick work is drawn at once while the loop sleeps long.
+#include <atomic>
+
+#include "app/monitor/monitor_sensor.h"
+#include "app/ui/wake.h"
+#include "platform/edition.h"
+#include "sensor/convert.h"
+#include "sensor/core.h"
+#include "sensor/hooks.h"
+#include "sensor/services.h"
+
+namespace monitor {
+namespace {
+
+// The library's callbacks, then a wake-up of the loop (cheap when one is
+// already on its way).
+void countAndWake(int16_t status, void* result, int16_t length, DataRequest* request) {
+  gps_count_event(status, result, length, request);
+  appWake();
+}
+void markAndWake(int16_t status, void* result, int16_t length, DataRequest* request) {
+  gps_mark_sv(status, result, length, request);
+  appWake();
+}
+void doneAndWake(int16_t status, void* result, int16_t length, DataRequest* request) {
+  gps_set_done_flag(status, result, length, request);
+  appWake();
+}
+
+
+template <typename T>
+void clear(T* value) {
+  if (value) std::atomic_ref<T>(*value).store(0, std::memory_order_relaxed);
+}
+
+// The service routine's request, its callback swapped for the waking one
+// before the tick work can deliver anything.
+template <typename Request>
+DataRequest* waking(GpsCallback callback, Request&& makeRequest) {
+  CriticalSection held;  // the tick work is held off
+  DataRequest* handle = makeRequest();
+  if (handle) handle->callback = callback;
+  return handle;
+}
+
+template <typename Result>
+bool succeeded(Result r) {
+  if constexpr (fd::kEdition106) return r != nullptr;
+  else return r == 0;
+}
+
+class LibrarySensor final : public MonitorSensor {
+ public:
+  int16_t hookPosition(uint16_t* counter) override {
+    clear(counter);
+    return gps_register_standing_hook(position_, ITEM_HOOK_POSITION_LLA, hookBuffer(&position_record_), countAndWake,
+                        counter);
+  }
+  int16_t hookVelocity(uint16_t* counter) override {
+    clear(counter);
+    return gps_register_standing_hook(velocity_, ITEM_HOOK_VELOCITY, hookBuffer(&velocity_record_), countAndWake,
+                        counter);
+  }
+  int16_t hookAlmanac(uint32_t* svMask) override {
+    if constexpr (fd::kEdition106) return GPS_ERR_INVALID_TYPE;
+    clear(svMask);
+    return gps_register_standing_hook(almanac_, ITEM_HOOK_ALMANAC_PAGE, &almanac_record_, markAndWake, svMask);
+  }
+
+  bool readSelection(SatelliteSelectionRecord* r) override { return succeeded(gps_read_selection(r)); }
+  bool readHealth(ReceiverHealthRecord* r) override { return succeeded(gps_read_health(r)); }
+  bool readPosition(PositionDisplayRecord* r, const TimeOffset* o) override {
+    return succeeded(gps_read_position(r, o));
+  }
+  bool readCourseSpeed(CourseSpeedRecord* r, const TimeOffset* o) override {
+    return succeeded(gps_read_course_speed(r, o, &course_));
+  }
+  bool almanacOk() override { return gps_sensor_almanac_ok() == 1; }
+
+  DataRequest* requestSignalLevels(SignalLevelsRecord* record, DataRequest* request,
+                                   uint16_t* counter) override {
+    return waking(countAndWake, [&] { return gps_request_signal_levels(record, request, counter); });
+  }
+  DataRequest* requestTracking(uint8_t sv, TrackingStatusRecord* record, DataRequest* request,
+                               uint16_t* counter) override {
+    return waking(countAndWake, [&] { return gps_request_tracking(sv, record, request, counter); });
+  }
+  DataRequest* requestPage(PageKind kind, uint8_t sv, uint8_t* slot, DataRequest* request,
+                           uint8_t* done) override {
+    return waking(doneAndWake, [&]() -> DataRequest* {
+      switch (kind) {
+        case PageKind::kAlmanac: return gps_request_almanac_page(sv, slot, request, done);
+        case PageKind::kUtc: return gps_request_utc_page(slot, request, done);
+        case PageKind::kIonosphere: return gps_request_ionosphere_page(slot, request, done);
+        case PageKind::kHealth: return gps_request_health_page(slot, request, done);
+      }
+      return nullptr;
+    });
+  }
+  void cancel(DataRequest* handle) override {
+    if (handle) gps_cancel(handle);
+  }
+
+  // The tick work decodes and raises the value while it holds the program
+  // off; taking the value with the tick work held off orders those writes
+  // before everything the caller reads next.
+  uint16_t take(uint16_t* value) override { return takeHeld(value); }
+  uint8_t take(uint8_t* value) override { return takeHeld(value); }
+
+ private:
+  template <typename T>
+  static T takeHeld(T* value) {
+    if (std::atomic_ref<T>(*value).load(std::memory_order_relaxed) == 0) return 0;
+    CriticalSection held;  // the tick work is held off
+    return takeAtomic(value);
+  }
+  // Edition 1.06 hooks need a result buffer; edition 1.08 counts the
+  // position and velocity packets without decoding them.
+  static void* hookBuffer(void* record) { return fd::kEdition106 ? record : nullptr; }
+
+  GpsStandingHook position_, velocity_, almanac_;
+  PositionRecord position_record_{};
+  VelocityRecord velocity_record_{};
+  SatelliteAlmanacRecord almanac_record_{};
+  CourseMemory course_{};  // the course shown while the receiver is slow
+};
+
+}  // namespace
+
+MonitorSensor& librarySensor() {
+  static LibrarySensor sensor;
+  return sensor;
+}
+
+}  // namespace monitor

@@ -1,0 +1,161 @@
+// The monitor window's logic: hooks, notifications, the satellite cycle,
+// the offset and the logging state.
+#include "app/monitor/monitor_model.h"
+
+#include "platform/edition.h"
+
+namespace monitor {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.295779513082195;
+constexpr uint8_t kFirstInvalidSv = 33;
+
+constexpr const char* kPositionHookFailure = "Could not 'hook' position data !!";
+constexpr const char* kVelocityHookFailure = "Could not 'hook' velocity data !!";
+constexpr const char* kAlmanacHookFailure = "Could not 'hook' Almanac notify message !!";
+constexpr const char* kLevelRequestFailure = "\003Failure requesting Sat Level!";
+
+}  // namespace
+
+MonitorModel::MonitorModel(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& init)
+    : sensor_(sensor), out_(out), init_(init), loader_(sensor, out, init) {}
+
+void MonitorModel::installHooks() {
+  if (sensor_.hookPosition(&position_count_) != 0) out_.errorBox(kPositionHookFailure);
+  if (sensor_.hookVelocity(&velocity_count_) != 0) out_.errorBox(kVelocityHookFailure);
+  if constexpr (!fd::kEdition106)
+    if (sensor_.hookAlmanac(&almanac_notify_mask_) != 0) out_.errorBox(kAlmanacHookFailure);
+}
+
+void MonitorModel::processNotifications() {
+  if (first_call_) {
+    first_call_ = false;
+    if constexpr (!fd::kEdition106)
+      out_.write({kAlmanacStateAt, almanacStateText(sensor_.almanacOk()), Role::kNormal});
+  }
+  if (sensor_.take(&position_count_) != 0) {
+    PositionDisplayRecord read{};
+    if (sensor_.readPosition(&read, &offset_)) {
+      position_ = read;
+      position_valid_ = true;
+    }
+  }
+  if (sensor_.take(&velocity_count_) != 0) {
+    CourseSpeedRecord read{};
+    if (sensor_.readCourseSpeed(&read, &offset_)) {
+      course_speed_ = read;
+      velocity_valid_ = true;
+    }
+  }
+  // An answer that slipped in just before a time-out ended its cycle is
+  // dropped: the next cycle asks again.
+  if (sensor_.take(&level_count_) != 0 && cycle_busy_) levelListArrived();
+  if (sensor_.take(&tracking_count_) != 0 && cycle_busy_) trackingArrived();
+  loader_.pageStep();
+}
+
+ScreenTexts MonitorModel::drawValues() {
+  DrawInput in;
+  in.logging = logging_;
+  if (sensor_.readSelection(&selection_)) in.selection = &selection_;
+  if (sensor_.readHealth(&health_)) in.health = &health_;
+  in.position = position();
+  in.courseSpeed = courseSpeed();
+  in.tableChanged = table_changed_;
+  table_changed_ = false;
+  in.entries = table_;
+  in.satelliteCount = satellite_count_;
+  in.markerSelection = &selection_;
+  return drawValuesTexts(in);
+}
+
+// ---- satellite cycle ----------------------------------------------------------------
+
+void MonitorModel::endCycle() {
+  cycle_busy_ = false;
+  satellite_request_ = nullptr;
+}
+
+void MonitorModel::startSatelliteCycle() {
+  if (cycle_busy_) return;
+  cycle_busy_ = true;
+  satellite_request_ = sensor_.requestSignalLevels(&levels_, &level_request_, &level_count_);
+  if (satellite_request_ == nullptr) {
+    endCycle();
+    out_.errorBox(kLevelRequestFailure);
+  }
+}
+
+bool MonitorModel::requestTracking(uint8_t sv) {
+  satellite_request_ = sensor_.requestTracking(sv, &tracking_, &tracking_request_, &tracking_count_);
+  if (satellite_request_ == nullptr) return false;
+  out_.write({kSatelliteStatusAt, requestingSvText(sv), Role::kNormal});
+  return true;
+}
+
+void MonitorModel::levelListArrived() {
+  satellite_count_ = levels_.count;
+  if (satellite_count_ < 1 || satellite_count_ > kTableEntries) {
+    endCycle();
+    out_.write({kSatelliteStatusAt, kNoSatellites, Role::kNormal});
+    return;
+  }
+  satellite_index_ = 0;
+  sensor_.take(&tracking_count_);
+  if (!requestTracking(levels_.entry[0].sv)) {
+    endCycle();
+    out_.write({kSatelliteStatusAt, kLevelRequestError, Role::kNormal});
+  }
+}
+
+void MonitorModel::trackingArrived() {
+  if (satellite_index_ >= satellite_count_) return;
+  SatelliteEntry& e = table_[satellite_index_];
+  e.sv = tracking_.sv;
+  e.elevation = static_cast<float>(tracking_.elevation * kDegreesPerRadian);
+  e.level = tracking_.signal_level;
+  ++satellite_index_;
+  if (satellite_index_ < satellite_count_) {
+    const uint8_t next = levels_.entry[satellite_index_].sv;
+    if (next >= kFirstInvalidSv) return endCycle();
+    // A request that cannot be made leaves the cycle to its time-out.
+    requestTracking(next);
+    return;
+  }
+  table_changed_ = true;
+  endCycle();
+}
+
+void MonitorModel::satelliteTimeout(int16_t periods) {
+  sensor_.cancel(satellite_request_);
+  endCycle();
+  if (periods == 1 || periods == 2) {
+    startSatelliteCycle();
+  } else if (periods == 3) {
+    out_.write({kSatelliteStatusAt, kCommunicationTimeout, Role::kNormal});
+  }
+}
+
+// ---- offset and logging -------------------------------------------------------------
+
+void MonitorModel::setLocalOffset(int16_t minutes) {
+  // Both parts truncated toward zero, so both carry the sign.
+  offset_.hours = static_cast<int16_t>(minutes / 60);
+  offset_.minutes = static_cast<int16_t>(minutes % 60);
+  init_.offset_hours = offset_.hours;
+  init_.offset_minutes = offset_.minutes;
+  init_.offset_valid = 1;
+}
+
+bool MonitorModel::toggleLogging() {
+  logging_ = !logging_;
+  return logging_;
+}
+
+void MonitorModel::clearLoggedNotice() {
+  out_.write({kLoggedNoticeAt, blanks(kLoggedNoticeWidth), Role::kNormal});
+}
+
+void MonitorModel::showLoggedNotice() { out_.write({kLoggedNoticeAt, kLocationLogged, Role::kNormal}); }
+
+}  // namespace monitor

@@ -1,0 +1,209 @@
+// What the monitor window shows, cell by cell, as plain data: the fixed
+// labels of its table, every live value with its position, width and colour
+// role, the satellite table and the status texts. The window's widget only
+// paints these; everything that decides a text lives here.
+//
+// Texts are in the PC character set (the degree sign is byte 0xF8).
+// Positions are the layout's own: labels in table-interior coordinates,
+// everything else in window coordinates (row 0 is the frame).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui/tv_coords.h"
+#include "sensor/display_records.h"
+#include "sensor/records.h"
+
+namespace monitor {
+
+// Palette entry 1 (normal text) or the highlight entry (2 with -C, else 1).
+enum class Role : uint8_t { kNormal, kHighlight };
+
+struct ScreenText {
+  tv::TPoint at;
+  std::string text;  // PC character set
+  Role role;
+  friend bool operator==(const ScreenText&, const ScreenText&) = default;
+};
+using ScreenTexts = std::vector<ScreenText>;
+
+// ---- every position of the window, in one place ---------------------------------
+// Window bounds on the desktop and the table over its interior.
+inline constexpr tv::TRect kWindowBounds{1, 1, 77, 21};
+inline constexpr int kTableWidth = kWindowBounds.width() - 2;    // 74
+inline constexpr int kTableHeight = kWindowBounds.height() - 2;  // 18
+inline constexpr const char* kWindowTitle = "FIELDNAV APPLICATION DEMONSTRATION";
+
+// Window coordinates of the live values and status texts.
+inline constexpr tv::TPoint kFixModeAt{11, 2};       // 7 cells
+inline constexpr tv::TPoint kReceiverStatusAt{11, 3};  // 18 cells
+inline constexpr tv::TPoint kAlmanacStateAt{11, 4};  // "Almanac OK    " (edition 1.08)
+inline constexpr tv::TPoint kLoggingAt{30, 2};       // 16 cells
+inline constexpr tv::TPoint kLoggedNoticeAt{30, 3};  // 16 cells
+inline constexpr tv::TPoint kSatelliteStatusAt{50, 2};
+inline constexpr tv::TPoint kAlmanacStatusAt{50, 3};  // 23 cells
+// Each value field has a width of its own that no value goes beyond: a
+// value that does not fit shows as stars, one that is not a number as
+// blanks, and a shorter one is followed by blanks to the field's end.
+inline constexpr tv::TPoint kLatitudeAt{17, 6};
+inline constexpr int kLatitudeWidth = 19;  // 33\37030.0000' South
+inline constexpr tv::TPoint kLongitudeAt{17, 7};
+inline constexpr int kLongitudeWidth = 19;  // 151\37015.0000' East
+inline constexpr tv::TPoint kAltitudeAt{17, 8};
+inline constexpr int kAltitudeDigits = 8;  // feet: up to 99999.99
+inline constexpr int kAltitudeWidth = kAltitudeDigits + 3;
+inline constexpr tv::TPoint kCourseAt{60, 6};
+inline constexpr int kCourseDigits = 5;
+inline constexpr int kCourseWidth = kCourseDigits + 8;  // "\370 True  "
+inline constexpr tv::TPoint kSpeedAt{60, 7};
+inline constexpr int kSpeedDigits = 5;  // whole miles per hour
+inline constexpr int kSpeedWidth = kSpeedDigits + 7;  // "  MPH  "
+inline constexpr tv::TPoint kTimeOfFixAt{35, 18};
+inline constexpr int kTimeOfFixWidth = 15;  // WED 14:03:07
+// Satellite table: entry i at row kTableFirstRow + i / 2, columns from
+// 40 * (i % 2).
+inline constexpr int kTableEntries = 12;
+inline constexpr int kTableFirstRow = 12;
+inline constexpr int kTableHalfWidth = 40;
+inline constexpr int kMarkerColumn = 2;
+inline constexpr int kSatelliteColumn = 4;
+inline constexpr int kElevationColumn = 17;
+inline constexpr int kLevelColumn = 29;
+inline constexpr int kTableBlankWidth = 32;
+inline constexpr int kStatusWidth = 23;  // the status area texts at (50,2) and (50,3)
+
+// The table's labels (table-interior coordinates), drawn in this order.
+struct Label {
+  const char* text;
+  int x;
+  int y;
+};
+// clang-format off
+inline constexpr Label kLabels[] = {
+    // label              x   y
+    {"MODE:",             1,  1},
+    {"POSITION:",         1,  4},
+    {"COURSE & SPEED:",  44,  4},
+    {"Latitude:",         2,  5},
+    {"Longitude:",        2,  6},
+    {"Altitude:",         2,  7},
+    {"Course:",          45,  5},
+    {"Speed:",           45,  6},
+    {"SATELLITE",         1,  9},
+    {"ELEVATION",        14,  9},
+    {"SNR",              29,  9},
+    {"SATELLITE",        41,  9},
+    {"ELEVATION",        54,  9},
+    {"SNR",              69,  9},
+    {"Time Of Fix: ",    20, 17},
+};
+// clang-format on
+
+// ---- the table ---------------------------------------------------------------------
+// The table's draw, in order: every row blank, then each label followed by
+// blanks to the right edge (a later label on the same row overwrites that
+// tail). Table-interior coordinates, all in entry 1.
+ScreenTexts tableTexts();
+
+// ---- single values -----------------------------------------------------------------
+std::string loggingText(bool logging);  // 16 cells
+// "OLD    " for PDOP 0 or less, else by the mode (edition 1.06: the whole
+// mode byte), 7 cells.
+std::string fixModeText(const SatelliteSelectionRecord& selection);
+// 18 cells; a code above 12 has no text of its own: "Unknown status nnn".
+std::string receiverStatusText(uint8_t code);
+// The value texts: never longer than their field (stars where the number
+// does not fit), empty when the value is not a number or infinite;
+// drawValuesTexts pads each to its field's width.
+std::string latitudeText(const DegMin& latitude);    // with " South  "/" North  "
+std::string longitudeText(const DegMin& longitude);  // with " West  "/" East  "
+std::string altitudeText(double metres);             // feet, "'  " after
+std::string timeOfFixText(const TimeOfDay& time);
+std::string courseText(float degrees);
+std::string speedText(float metresPerSecond);  // miles per hour, 5 cells, truncated
+// Whether `sv` is one of the satellites of the current fix.
+bool inCurrentFix(const SatelliteSelectionRecord& selection, uint8_t sv);
+
+// ---- the status area ------------------------------------------------------------------
+std::string almanacStateText(bool complete);  // at (11,4)
+std::string requestingSvText(int sv);          // at (50,2)
+std::string almanacPageText(int page);         // at (50,3)
+inline constexpr const char* kLevelRequestError = "Level Req Handle Err..";
+inline constexpr const char* kNoSatellites = "Satellites Seen : 0   ";
+inline constexpr const char* kCommunicationTimeout = "Communication Time-Out";
+inline constexpr const char* kAlmanacUtcRequested = "Alm UTC Page Requested ";
+inline constexpr const char* kAlmanacIonRequested = "Alm Ion Page Requested ";
+inline constexpr const char* kHealthRequested = "Health Page Requested  ";
+inline constexpr const char* kAlmanacNotAvailable = "Almanac Not Available..";   // edition 1.06
+inline constexpr const char* kAlmanacLoadCompleted = "Almanac Load Completed ";  // edition 1.06
+inline constexpr const char* kAlmanacLoadAborted = "Almanac Load Aborted...";    // edition 1.06
+inline constexpr const char* kLocationLogged = "Location Logged ";
+inline constexpr int kLoggedNoticeWidth = 16;
+std::string blanks(int count);
+
+// ---- the satellite table --------------------------------------------------------------
+struct SatelliteEntry {
+  uint8_t sv = 0;
+  float elevation = 0;  // degrees
+  float level = 0;
+};
+
+// The table's texts for `count` entries: each listed entry, then the
+// remaining entries up to 12 blanked.
+ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
+                                const SatelliteSelectionRecord& selection);
+
+// ---- drawValues ------------------------------------------------------------------------
+// What one drawValues call paints, given what the window holds.
+struct DrawInput {
+  bool logging = false;
+  const SatelliteSelectionRecord* selection = nullptr;  // null: not read this time
+  const ReceiverHealthRecord* health = nullptr;         // null: not read this time
+  const PositionDisplayRecord* position = nullptr;      // null: no position read yet
+  const CourseSpeedRecord* courseSpeed = nullptr;       // null: no velocity read yet
+  bool tableChanged = false;
+  const SatelliteEntry* entries = nullptr;
+  int satelliteCount = 0;
+  // The selection the "=>" marker compares with (the last one read).
+  const SatelliteSelectionRecord* markerSelection = nullptr;
+};
+ScreenTexts drawValuesTexts(const DrawInput& in);
+
+// ---- the window's cells ------------------------------------------------------------------
+// What the window's interior shows: the labels, then every text written into
+// the window since, each cell with its role. The widget paints it whole on
+// every draw, so a redraw (a dialog closed over it, a move) loses nothing.
+class WindowCells {
+ public:
+  static constexpr int kWidth = kWindowBounds.width();
+  static constexpr int kHeight = kWindowBounds.height();
+
+  WindowCells();
+  // Writes a text at window coordinates; cells outside the interior are cut.
+  // Returns whether any cell changed.
+  bool put(const ScreenText& text);
+  void put(const ScreenTexts& texts);
+  char at(int x, int y) const;  // ' ' outside the interior
+  Role roleAt(int x, int y) const;
+  // `count` cells from (x,y), as a string.
+  std::string text(int x, int y, int count) const;
+
+ private:
+  static bool inside(int x, int y);
+  char cells_[kHeight][kWidth];
+  Role roles_[kHeight][kWidth];
+};
+
+// Where the window's logic puts what it writes outside drawValues: texts
+// into the window, and messages for the window's "Error" box.
+class MonitorOutput {
+ public:
+  virtual ~MonitorOutput() = default;
+  virtual void write(const ScreenText& text) = 0;
+  virtual void errorBox(std::string_view pcText) = 0;
+};
+
+}  // namespace monitor

@@ -1,0 +1,92 @@
+// The monitor window on the widget toolkit: the one window of the windowed
+// mode, with its table of labels and the live values. Its logic is
+// monitor::MonitorModel; this class paints what the model decides and shows
+// its error boxes.
+#pragma once
+
+#include "app/ui/tv_window.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "app/monitor/monitor_model.h"
+#include "app/monitor/monitor_screen.h"
+#include "app/monitor/monitor_sensor.h"
+
+class TMonitorWindow;
+
+// The table over the window's interior. It paints the window's cells: the
+// labels, and every value written since, so a redraw loses nothing.
+class TTable final : public finalcut::FWidget {
+ public:
+  explicit TTable(TMonitorWindow& window);
+  // Paints the cells a text written at window coordinates covers.
+  void paint(const monitor::ScreenText& text);
+  finalcut::FString getClassName() const override { return "TTable"; }
+
+ protected:
+  void draw() override;
+
+ private:
+  // The cells of window row `y` from column `x`, `count` of them.
+  void paintRun(int x, int y, int count);
+
+  TMonitorWindow& window_;
+};
+
+class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
+ public:
+  // Builds the window at its place on `desktop` and installs its hooks.
+  // `init` gets the local time offset and the loaded almanac; live values
+  // are drawn in `highlight`.
+  TMonitorWindow(finalcut::FWidget* desktop, GpsInitData& init, tv::ColorRole highlight,
+                 monitor::MonitorSensor& sensor = monitor::librarySensor());
+  TMonitorWindow(const TMonitorWindow&) = delete;
+  TMonitorWindow& operator=(const TMonitorWindow&) = delete;
+  ~TMonitorWindow() override;
+
+  // Every idle call, in this order.
+  virtual void processNotifications();
+  virtual void drawValues();
+  // Logging (the log step reads model().position() and model().courseSpeed()).
+  virtual bool toggleLogging();
+  virtual void startSatelliteCycle();
+  virtual void startAlmanacLoad();
+  virtual void abortAlmanacLoad();
+  // The "Error" box. Shown from the event loop, not from inside the idle
+  // step that reports it, and one at a time: a message reported while a box
+  // is open waits for it (the same message is not queued twice).
+  void errorBox(std::string_view pcText) override;
+  virtual void setLocalOffset(int16_t minutes);
+  virtual void satelliteTimeout(int16_t periods);
+  virtual void clearLoggedNotice();
+  virtual void showLoggedNotice();
+  bool satelliteCycleIdle() const { return model_.satelliteCycleIdle(); }
+
+  monitor::MonitorModel& model() { return model_; }
+  const monitor::WindowCells& cells() const { return cells_; }
+  tv::ColorRole colorOf(monitor::Role role) const;
+
+  finalcut::FString getClassName() const override { return "TMonitorWindow"; }
+
+ protected:
+  void onTimer(finalcut::FTimerEvent* ev) override;
+
+ private:
+  void write(const monitor::ScreenText& text) override;
+  // Sends what was painted to the terminal.
+  void flush();
+  void showErrors();
+
+  finalcut::FWidget* desktop_;  // where the error boxes open
+  tv::ColorRole highlight_;
+  monitor::WindowCells cells_;
+  monitor::MonitorModel model_;
+  TTable* table_;
+  bool painted_ = false;  // something was painted since the terminal was updated
+  std::deque<std::string> errors_;
+  int error_timer_ = 0;
+  bool showing_error_ = false;
+};

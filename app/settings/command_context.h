@@ -1,0 +1,45 @@
+// What the settings, logging and marking commands ask of the screen and of
+// the monitor window, as two small interfaces: the program passes the real
+// dialogs and window, tests pass scripted ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/ui/input_dialog.h"  // which dialog, and what its line takes
+
+class CommandUi {
+ public:
+  virtual ~CommandUi() = default;
+  // Runs dialog `which` modally with `inputBuffer` as the input line's text
+  // (cut to kInputTextMax characters) and puts the text back into it when
+  // the dialog ends. Returns cmOK, or cmCancel (Esc, or the Cancel button);
+  // `inputBuffer` then holds what stood in the line.
+  virtual int16_t runInputDialog(InputDialog which, std::string& inputBuffer) = 0;
+  // The application's modal "Error" box.
+  virtual void errorBox(std::string_view pcText) = 0;
+  // A warning box with one OK button: cmOK, or cmCancel after Esc.
+  virtual int16_t warningBox(std::string_view pcText) = 0;
+  // An error found inside the once-per-second step: shown from the event
+  // loop afterwards (a modal box there would stop the pacing).
+  virtual void laterErrorBox(std::string_view pcText) = 0;
+};
+
+// The monitor window as these commands see it; with no window every call
+// does nothing (logging stays off, no line to log).
+class CommandWindow {
+ public:
+  virtual ~CommandWindow() = default;
+  virtual bool logging() = 0;
+  // Flips the logging flag; returns the new value.
+  virtual bool toggleLogging() = 0;
+  virtual void clearLoggedNotice() = 0;
+  virtual void showLoggedNotice() = 0;
+  // The log line of the latest position (without its line end), or false
+  // when no position has been read yet.
+  virtual bool formatLogLine(std::string* line) = 0;
+  // Total minutes, negative west of UTC (also stored in the initialization
+  // data).
+  virtual void setLocalOffset(int16_t minutes) = 0;
+};

@@ -1,0 +1,124 @@
+#include "app/settings/logging_commands.h"
+
+#include "app/settings/config_file.h"
+#include "app/settings/settings_commands.h"
+#include "app/ui/commands.h"
+
+namespace {
+
+constexpr const char* kLogWriteFailed = "\003Log file write failed !!\n\n";
+constexpr const char* kLogRemoved = "\003Log file was removed !!\n\n Started a new ";
+constexpr const char* kLogOpenFailed = "\003Could not open log file !!\n\n";
+constexpr const char* kLogNameTooLong = "\003Log file name is longer than 79 characters !!";
+constexpr const char* kLogNameControl = "\003Log file name has a control character !!";
+
+// The first word of `text` (leading blanks skipped), or "".
+std::string firstWord(const std::string& text) {
+  const std::size_t from = text.find_first_not_of(" \t");
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find_first_of(" \t", from) - from);
+}
+
+}  // namespace
+
+LoggingCommands::LoggingCommands(MonitorSettings& settings, CommandUi& ui, CommandWindow& window)
+    : settings_(settings), ui_(ui), window_(window) {}
+
+bool LoggingCommands::openLog(const std::string& name) {
+  std::string error;
+  if (log_.open(name, &error)) {
+    write_failing_ = false;
+    return true;
+  }
+  ui_.errorBox(std::string(kLogOpenFailed) + error);
+  return false;
+}
+
+void LoggingCommands::toggleLogging() {
+  if (window_.logging()) {
+    window_.toggleLogging();
+    log_.close();
+    return;
+  }
+  log_.close();
+  // The settings keep the last good name until another one opens: a name
+  // that failed is never stored. After a failure the line starts empty.
+  std::string shown = settings_.logFileName;
+  for (;;) {
+    std::string inputBuffer = shown;
+    if (ui_.runInputDialog(InputDialog::kLogFile, inputBuffer) != cmOK) break;
+    const std::string name = firstWord(inputBuffer);
+    if (name.empty()) continue;
+    if (name.size() > kLogFileNameMax) {
+      ui_.errorBox(kLogNameTooLong);
+      continue;
+    }
+    if (hasControlByte(name)) {
+      ui_.errorBox(kLogNameControl);
+      continue;
+    }
+    if (openLog(name)) {
+      settings_.logFileName = name;
+      break;
+    }
+    shown.clear();
+  }
+  storeConfiguration(settings_, ui_);
+  if (log_.isOpen()) window_.toggleLogging();
+}
+
+void LoggingCommands::loggingSecond() {
+  if (!log_.isOpen()) return;
+  int16_t& countdown = settings_.logCountdown;
+  if (countdown == settings_.logInterval) window_.clearLoggedNotice();
+  // An interval of 0 or less never logs; a countdown left over from one
+  // starts afresh once a positive interval is set.
+  if (countdown <= 0) {
+    if (settings_.logInterval <= 0) return;
+    countdown = settings_.logInterval;
+  }
+  if (--countdown != 0) return;
+  countdown = settings_.logInterval;
+  std::string line;
+  if (!window_.logging() || !window_.formatLogLine(&line)) return;
+  if (write(line + "\n")) window_.showLoggedNotice();
+}
+
+void LoggingCommands::mark() {
+  if (!window_.logging() || !log_.isOpen()) {
+    ui_.errorBox(kMarkingDisabled);
+    return;
+  }
+  // No interval line while the dialog is open (the pacing goes on).
+  window_.toggleLogging();
+  std::string line;
+  if (!window_.formatLogLine(&line)) {
+    ui_.errorBox(kNoPositionForMark);
+    window_.toggleLogging();
+    return;
+  }
+  write(line);
+  std::string inputBuffer;
+  std::string rest;
+  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) rest = inputBuffer;  // as typed
+  write(rest + "\n");
+  window_.toggleLogging();
+}
+
+bool LoggingCommands::write(const std::string& text) {
+  std::string error;
+  bool ok = true;
+  if (!log_.stillInPlace()) {
+    // Removed or replaced (moved away, say): a new file by the same name.
+    ok = log_.reopen(&error);
+    if (ok) ui_.laterErrorBox(kLogRemoved + log_.name());
+  }
+  if (ok) ok = log_.write(text, &error);
+  if (ok) {
+    write_failing_ = false;
+    return true;
+  }
+  if (!write_failing_) ui_.laterErrorBox(kLogWriteFailed + error);
+  write_failing_ = true;
+  return false;
+}

@@ -1,0 +1,142 @@
+#include "app/settings/position_log.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/edition.h"
+#include "sensor/format.h"
+
+namespace {
+
+// Each field is held to the most its format takes for any sensible value
+// (stars beyond that, empty when not a number), so a corrupted value can
+// neither run into the next field nor add one.
+constexpr int kLatitudeWidth = 9;    // -90.00000
+constexpr int kLongitudeWidth = 10;  // -180.00000
+constexpr int kMinutesWidth = 7;     // 59.9999
+constexpr int kAltitudeWidth = 7;    // feet: up to 99999.9
+constexpr int kCourseWidth = 5;      // 359.9
+constexpr int kSpeedWidth = 7;       // miles per hour: up to 99999.9
+
+// One number and its comma.
+std::string number(const char* format, double value, int width) {
+  FieldText f;
+  gps_field_double(&f, format, value, width);
+  return std::string(f.text) + ",";
+}
+
+// Edition 1.06: whole degrees, minutes and the hemisphere letter, three
+// fields. An angle whose degrees do not fit shows stars in both numbers.
+std::string degMinFields(const DegMin& angle, int degreeDigits, const char* plus, const char* minus) {
+  DegMinShown shown;
+  gps_degmin_shown(&shown, &angle, degreeDigits);
+  if (shown.fit == GPS_DEGMIN_NOT_FINITE) return ",,,";
+  std::string degrees(static_cast<std::size_t>(degreeDigits), '*');
+  std::string minutes(kMinutesWidth, '*');
+  if (shown.fit == GPS_DEGMIN_FITS) {
+    FieldText f;
+    gps_field_whole(&f, degreeDigits == 2 ? "%02d" : "%03d", shown.degrees, degreeDigits);
+    degrees = f.text;
+    gps_field_double(&f, "%6.4f", shown.minutes, kMinutesWidth);
+    minutes = f.text;
+  }
+  return degrees + "," + minutes + "," + (shown.negative ? minus : plus) + ",";
+}
+
+}  // namespace
+
+const char* logHeaderLine() {
+  if constexpr (fd::kEdition106) {
+    return "Time,Lat:Deg,Lat:Min,N-S,Lon:Deg,Lon:Min,E-W,Alt,COG,SOG,Mark\n";
+  } else {
+    return "Time,Lat,Lon,Alt,COG,SOG,Mark\n";
+  }
+}
+
+LogFix logFixOf(const PositionDisplayRecord& p, const CourseSpeedRecord& v) {
+  return LogFix{p.time_of_fix, p.latitude, p.longitude, p.position.altitude, v.true_course, v.speed};
+}
+
+std::string formatLogFields(const LogFix& f) {
+  FieldText clock;
+  gps_clock_text(&clock, &f.localTime);
+  std::string line = std::string(clock.text) + ",";
+  if constexpr (fd::kEdition106) {
+    line += degMinFields(f.latitude, 2, "N", "S") + degMinFields(f.longitude, 3, "E", "W");
+  } else {
+    line += number("%+07.5f", gps_decimal_degrees(&f.latitude), kLatitudeWidth) +
+            number("%+08.5f", gps_decimal_degrees(&f.longitude), kLongitudeWidth);
+  }
+  return line + number("%3.1f", f.altitudeMetres * GPS_FEET_PER_METRE, kAltitudeWidth) +
+         number("%05.1f", f.trueCourse, kCourseWidth) +
+         number("%3.1f", static_cast<double>(f.speed) * GPS_MPH_PER_METRE_PER_SECOND, kSpeedWidth);
+}
+
+bool PositionLog::open(const std::string& name, std::string* error) {
+  close();
+  return replaceWith(name, error);
+}
+
+bool PositionLog::reopen(std::string* error) {
+  const std::string name = name_, path = path_;
+  if (!replaceWith(path, error)) return false;
+  name_ = name;
+  return true;
+}
+
+bool PositionLog::replaceWith(const std::string& name, std::string* error) {
+  const bool exists = access(name.c_str(), F_OK) == 0;
+  std::FILE* f = std::fopen(name.c_str(), "a");
+  if (!f) {
+    if (error) *error = name + ": " + std::strerror(errno);
+    return false;
+  }
+  // Unbuffered: a write that fails leaves nothing behind to come out later.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  close();
+  file_ = f;
+  name_ = name;
+  // Where it is, also after the working directory changes.
+  char cwd[4096];
+  path_ = name.starts_with('/') || getcwd(cwd, sizeof cwd) == nullptr ? name : std::string(cwd) + "/" + name;
+  if (!exists && !write(logHeaderLine(), error)) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+void PositionLog::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool PositionLog::write(const std::string& text, std::string* error) {
+  if (!file_) {
+    if (error) *error = "The log file is not open";
+    return false;
+  }
+  errno = 0;
+  // A device or pipe cannot be synced (EINVAL): what it took is written.
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
+                  std::fflush(file_) == 0 && (fsync(fileno(file_)) == 0 || errno == EINVAL);
+  if (!ok) {
+    if (error) *error = name_ + ": " + std::strerror(errno ? errno : EIO);
+    std::clearerr(file_);
+  }
+  return ok;
+}
+
+void PositionLog::flush() {
+  if (file_) std::fflush(file_);
+}
+
+bool PositionLog::stillInPlace() const {
+  if (!file_) return false;
+  struct stat named{}, open{};
+  if (stat(path_.c_str(), &named) != 0 || fstat(fileno(file_), &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}

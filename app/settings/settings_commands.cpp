@@ -1,0 +1,109 @@
+#include "app/settings/settings_commands.h"
+
+#include <string>
+
+#include "app/settings/config_file.h"
+#include "app/settings/settings_logic.h"
+#include "app/ui/commands.h"
+
+namespace {
+
+ConfigValues valuesOf(const MonitorSettings& s) {
+  return ConfigValues{s.logInterval, s.localOffsetText, s.logFileName};
+}
+
+void takeValues(MonitorSettings& s, const ConfigValues& v) {
+  s.logInterval = v.logInterval;
+  s.localOffsetText = v.localOffsetText;
+  s.logFileName = v.logFileName;
+}
+
+}  // namespace
+
+bool storeConfiguration(const MonitorSettings& settings, CommandUi& ui) {
+  std::string error;
+  if (storeConfigFile(settings.configPath, valuesOf(settings), true, &error)) return true;
+  ui.errorBox(kConfigStoreFailed);
+  return false;
+}
+
+SettingsCommands::SettingsCommands(MonitorSettings& settings, GpsInitData& init, CommandUi& ui,
+                                   CommandWindow& window, PcClock& clock, TimeQuery queryTime)
+    : settings_(settings),
+      init_(init),
+      ui_(ui),
+      window_(window),
+      clock_(clock),
+      query_time_(std::move(queryTime)) {}
+
+void SettingsCommands::loadConfiguration() {
+  ConfigValues v;
+  std::string notice;
+  if (loadConfigFile(settings_.configPath, &v, &notice)) {
+    takeValues(settings_, v);
+    if (!notice.empty()) ui_.errorBox(notice);
+    int16_t minutes = 0;
+    // An offset that does not parse stays 0 for this run; its text is kept.
+    if (parseOffsetText(settings_.localOffsetText, &minutes)) {
+      settings_.localOffsetMinutes = minutes;
+      window_.setLocalOffset(minutes);
+    }
+    return;
+  }
+  // Missing, unreadable or not three fields: replaced with the defaults.
+  ui_.errorBox(kConfigCreated);
+  const ConfigValues defaults;
+  takeValues(settings_, defaults);
+  settings_.localOffsetMinutes = 0;
+  window_.setLocalOffset(0);
+  std::string error;
+  if (!storeConfigFile(settings_.configPath, defaults, false, &error)) ui_.errorBox(kConfigStoreFailed);
+}
+
+void SettingsCommands::logIntervalDialog() {
+  std::string inputBuffer;
+  do {
+    inputBuffer = std::to_string(settings_.logInterval);
+    if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK)
+      settings_.logInterval = parseLogIntervalText(inputBuffer);
+  } while (settings_.logInterval == 0);
+  storeConfiguration(settings_, ui_);
+}
+
+void SettingsCommands::localOffsetDialog() {
+  std::string inputBuffer;
+  int hours = 0, minutes = 0;
+  for (;;) {
+    inputBuffer = settings_.localOffsetText;
+    // What stands when the dialog is cancelled: the current offset, which
+    // is 0 when the text does not hold a valid one.
+    const OffsetParse current = parseOffsetEntry(inputBuffer);
+    hours = current.kind == OffsetText::Valid ? current.hours : 0;
+    minutes = current.kind == OffsetText::Valid ? current.minutes : 0;
+    if (ui_.runInputDialog(InputDialog::kLocalOffset, inputBuffer) != cmOK) break;
+    const OffsetParse typed = parseOffsetEntry(inputBuffer);
+    if (typed.kind == OffsetText::Valid) {
+      hours = typed.hours;
+      minutes = typed.minutes;
+      break;
+    }
+    if (typed.kind == OffsetText::OutOfRange) settings_.localOffsetText = kDefaultOffsetText;
+  }
+  settings_.localOffsetMinutes = offsetMinutes(hours, minutes);
+  settings_.localOffsetText = formatOffsetText(hours, minutes);
+  window_.setLocalOffset(settings_.localOffsetMinutes);
+  storeConfiguration(settings_, ui_);
+}
+
+void SettingsCommands::setClock() {
+  if (ui_.warningBox(kSetClockWarning) != cmOK) return;
+  GpsTimeRecord gps{};
+  // A negative time of week: the sensor does not know the time yet.
+  if (query_time_(&gps) != 0 || !(gps.time_of_week >= 0.0f)) {
+    ui_.errorBox(kNoDateTime);
+    return;
+  }
+  const PcDateTime local = localClockFromGps(gps, init_.offset_hours, init_.offset_minutes);
+  std::string error;
+  if (!clock_.set(local, &error)) ui_.errorBox(kSetClockFailed);
+}

@@ -1,0 +1,67 @@
+// The settings commands: loading and storing the configuration file, the
+// log interval and local time offset dialogs, and setting the PC clock from
+// GPS time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/settings/command_context.h"
+#include "platform/pc_clock.h"
+#include "sensor/init_data.h"
+#include "sensor/records.h"
+
+// The application's settings (kept in the configuration file). The texts
+// are the application's own: a dialog gets a copy and hands its text back,
+// so nothing keeps pointing into a dialog's storage.
+struct MonitorSettings {
+  std::string localOffsetText = "00:00";
+  int16_t localOffsetMinutes = 0;
+  int16_t logInterval = 5;
+  std::string logFileName = "FIXDESK.LOG";
+  int16_t logCountdown = 5;  // seconds until the next log line
+  std::string configPath;    // program directory + "FIXDESK.CFG"
+};
+
+inline constexpr const char* kConfigStoreFailed = "\003Could not create FIXDESK.CFG !!!";
+inline constexpr const char* kConfigCreated =
+    "\003FIXDESK.CFG Does Not Exist !!!\n\n Creating New FIXDESK.CFG file";
+inline constexpr const char* kSetClockWarning =
+    "PC clock will now be set to the local time. Press Esc if you do not want to set PC clock.";
+inline constexpr const char* kNoDateTime = "Date/Time information not available!\n";
+inline constexpr const char* kSetClockFailed = "Error setting PC time/date\n";
+
+// Writes the three settings to settings.configPath (replacing the file
+// whole); on failure the "Could not create" box is shown and the values in
+// memory stay in effect. Returns whether the file was written.
+bool storeConfiguration(const MonitorSettings& settings, CommandUi& ui);
+
+class SettingsCommands {
+ public:
+  // The blocking GPS time query: 0 and the record, or a library error code.
+  using TimeQuery = std::function<int16_t(GpsTimeRecord*)>;
+
+  SettingsCommands(MonitorSettings& settings, GpsInitData& init, CommandUi& ui,
+                   CommandWindow& window, PcClock& clock, TimeQuery queryTime);
+
+  // Start-up: reads the file into the settings and hands a valid offset to
+  // the window. A missing, unreadable or unparsable file is replaced with
+  // the defaults after a notice; a refused field is replaced alone and the
+  // reason shown.
+  void loadConfiguration();
+  // "LOG Interval": shown again while the interval is 0.
+  void logIntervalDialog();
+  // "Local Time Offset": shown again until a valid h:mm or Esc.
+  void localOffsetDialog();
+  // Sets the PC clock to the local time from the sensor's GPS time.
+  void setClock();
+
+ private:
+  MonitorSettings& settings_;
+  GpsInitData& init_;
+  CommandUi& ui_;
+  CommandWindow& window_;
+  PcClock& clock_;
+  TimeQuery query_time_;
+};

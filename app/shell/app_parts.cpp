@@ -1,0 +1,54 @@
+// What the settings and logging commands ask of the application: its
+// dialogs, and the monitor window.
+#include "app/monitor/monitor_window.h"
+#include "app/settings/position_log.h"
+#include "app/shell/app_screen.h"
+#include "app/shell/monitor_app.h"
+#include "app/ui/input_dialog.h"
+
+int16_t TMonitorApp::Dialogs::runInputDialog(InputDialog which, std::string& inputBuffer) {
+  return ::runInputDialog(app_.desktop_, which, inputBuffer);
+}
+
+void TMonitorApp::Dialogs::errorBox(std::string_view text) { app_.errorBox(text); }
+
+int16_t TMonitorApp::Dialogs::warningBox(std::string_view text) {
+  return app_.messageBox(text, MessageKind::kWarning);
+}
+
+// The monitor window shows its boxes from the event loop, after the step.
+void TMonitorApp::Dialogs::laterErrorBox(std::string_view text) {
+  if (app_.window_ != nullptr) {
+    app_.window_->errorBox(text);
+  } else {
+    app_.errorBox(text);
+  }
+}
+
+bool TMonitorApp::WindowLink::logging() {
+  return app_.window_ != nullptr && app_.window_->model().logging();
+}
+
+bool TMonitorApp::WindowLink::toggleLogging() {
+  return app_.window_ != nullptr && app_.window_->toggleLogging();
+}
+
+void TMonitorApp::WindowLink::clearLoggedNotice() {
+  if (app_.window_ != nullptr) app_.window_->clearLoggedNotice();
+}
+
+void TMonitorApp::WindowLink::showLoggedNotice() {
+  if (app_.window_ != nullptr) app_.window_->showLoggedNotice();
+}
+
+bool TMonitorApp::WindowLink::formatLogLine(std::string* line) {
+  TMonitorWindow* w = app_.window_;
+  const PositionDisplayRecord* position = w != nullptr ? w->model().position() : nullptr;
+  if (position == nullptr) return false;
+  *line = formatLogFields(logFixOf(*position, w->model().lastCourseSpeed()));
+  return true;
+}
+
+void TMonitorApp::WindowLink::setLocalOffset(int16_t minutes) {
+  if (app_.window_ != nullptr) app_.window_->setLocalOffset(minutes);
+}

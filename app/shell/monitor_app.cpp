@@ -1,0 +1,217 @@
+#include "app/shell/monitor_app.h"
+
+#include <time.h>
+
+#include <new>
+
+#include "app/monitor/monitor_window.h"
+#include "app/shell/app_screen.h"
+#include "app/ui/clock_view.h"
+#include "app/ui/commands.h"
+#include "app/ui/dos_shell.h"
+#include "app/ui/file_dialogs.h"
+#include "app/ui/file_viewer.h"
+#include "app/ui/wake.h"
+#include "platform/pc_clock.h"
+#include "sensor/services.h"
+
+using finalcut::FKey;
+
+namespace {
+
+constexpr std::chrono::milliseconds kEscapeWake{120};
+constexpr long kMinIdleGapNs = 1'000'000;  // after input the loop spins: pace it
+constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
+
+// The toolkit's key codes of the bound keys (Alt-F3 arrives as kf51 under
+// the xterm and tmux descriptions).
+struct KeyBinding {
+  FKey key;
+  HotKey hot;
+};
+constexpr KeyBinding kKeyBindings[] = {
+    {FKey::F3, HotKey::kF3},         {FKey::F10, HotKey::kF10},
+    {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
+    {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
+};
+
+long monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1'000'000'000L + ts.tv_nsec;
+}
+
+}  // namespace
+
+TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& options,
+                         GpsInitData& init, SensorStartup& startup)
+    : FApplication{argc, argv},
+      options_{options},
+      init_{init},
+      startup_{startup},
+      settings_commands_{settings_, init_, dialogs_, window_link_, pc_clock(), gps_query_time_status},
+      logging_{settings_, dialogs_, window_link_} {
+  buildScreen();
+}
+
+TMonitorApp::~TMonitorApp() {
+  logging_.close();
+  // A menu's title item lives inside the menu object but is listed as the
+  // menu bar's child: the menus go first, while the bar still stands.
+  for (auto* menu : menus_) delete menu;
+  appWakeRemove();
+}
+
+void TMonitorApp::errorBox(std::string_view text) { tv::errorBox(desktop_, text); }
+
+int16_t TMonitorApp::messageBox(std::string_view text, MessageKind kind) {
+  return tv::messageBox(desktop_, text, kind);
+}
+
+void TMonitorApp::outOfMemory() {
+  messageBox("Not enough memory available to complete operation.", MessageKind::kError);
+}
+
+bool TMonitorApp::handleHotKey(FKey key) {
+  for (const KeyBinding& b : kKeyBindings)
+    if (b.key == key) {
+      handleCommand(commandForKey(b.hot));
+      return true;
+    }
+  // Alt-0 .. Alt-9 select a numbered window.
+  const auto k = static_cast<int>(key);
+  const auto alt0 = static_cast<int>(FKey::Meta_0);
+  if (k >= alt0 && k <= alt0 + 9) {
+    selectWindow(k - alt0);
+    return true;
+  }
+  return false;
+}
+
+void TMonitorApp::handleCommand(int16_t command) {
+  switch (command) {
+    case cmQuit: FApplication::exit(kExitOk); return;
+    case cmMenu: openMenuBar(); return;
+    case cmClose: closeActiveWindow(); return;
+    case cmHelp: return;  // there is no help system
+    case cmAbout: tv::aboutBox(desktop_); return;
+    case cmOpenFile: openFile(); return;
+    case cmChangeDir: changeDir(); return;
+    case cmDosShell: dosShell(); return;
+    case cmLogInterval: settings_commands_.logIntervalDialog(); return;
+    case cmLocalOffset: settings_commands_.localOffsetDialog(); return;
+    case cmSetClock: settings_commands_.setClock(); return;
+    case cmToggleLogging: logging_.toggleLogging(); return;
+    case cmMark: logging_.mark(); return;
+    default: return;
+  }
+}
+
+void TMonitorApp::openMenuBar() {
+  auto* bar = getMenuBar();
+  if (bar == nullptr) return;
+  finalcut::FAccelEvent accel{finalcut::Event::Accelerator, getFocusWidget()};
+  sendEvent(bar, &accel);
+}
+
+void TMonitorApp::closeActiveWindow() {
+  auto* window = dynamic_cast<tv::TvWindow*>(getActiveWindow());
+  if (window != nullptr && window->windowFlags().close) window->close();
+}
+
+void TMonitorApp::selectWindow(int number) {
+  for (auto* child : desktop_->getChildren()) {
+    auto* window = dynamic_cast<tv::TvWindow*>(child);
+    if (window != nullptr && window->number() == number && window->isShown()) {
+      window->activateDialog();
+      window->redraw();
+      return;
+    }
+  }
+}
+
+void TMonitorApp::openFile() {
+  logging_.flush();
+  std::string path;
+  if (!runOpenFileDialog(desktop_, &path)) return;
+  try {
+    auto* viewer = new TFileViewWindow{desktop_, path};
+    if (!viewer->valid()) {
+      viewer->close();
+      return;
+    }
+    viewer->show();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
+
+void TMonitorApp::changeDir() { runChangeDirDialog(desktop_); }
+
+void TMonitorApp::dosShell() {
+  runDosShell(startup_.stopRequest());
+  getRootWidget()->redraw();
+  putVTerm();
+}
+
+// Called on every pass of the event loop (also inside modal loops) when no
+// event waits; the loop sleeps in its input wait between passes until a
+// key, the second timer or the tick work's hooks wake it.
+void TMonitorApp::processExternalUserEvent() {
+  if (stopRequested()) {
+    FApplication::exit(kExitOk);
+    return;
+  }
+  if (in_idle_) return;
+  // Keys need a receiver: after a menu closes the focus may be left on
+  // nothing, or on the hidden menu.
+  finalcut::FWidget* focus = getFocusWidget();
+  if ((focus == nullptr || !focus->isShown()) && getOpenMenu() == nullptr &&
+      getModalDialogCounter() == 0) {
+    finalcut::FWidget* active = getActiveWindow();
+    (active != nullptr && active->isShown() ? active : desktop_)->setFocus();
+  }
+  const long now = monotonicNs();
+  if (now - last_idle_ns_ < kMinIdleGapNs) {
+    const timespec pause{0, kMinIdleGapNs - (now - last_idle_ns_)};
+    nanosleep(&pause, nullptr);
+  }
+  last_idle_ns_ = monotonicNs();
+  appWakeTake();
+  // A lone Esc waits for the key time-out, which is only looked at when the
+  // loop wakes.
+  if (finalcut::FKeyboard::getInstance().hasPendingInput()) appWakeSoon(kEscapeWake);
+  in_idle_ = true;
+  // A wake-up that came during the pass found the loop outside its wait and
+  // was lost: what it announced is taken now, not after a whole wait.
+  for (int pass = 0; pass < kIdlePassesMax; ++pass) {
+    pacer_.idle(clockTextNow().c_str(), *this);
+    if (!appWakeTake()) break;
+  }
+  in_idle_ = false;
+  // The loop may sleep for a second next: what changed goes out first.
+  forceTerminalUpdate();
+}
+
+// The monitor window's parts of the pacing do nothing without the window
+// (it could not be made); no satellite cycle is ever started for it.
+void TMonitorApp::everyCall() {
+  if (window_ == nullptr) return;
+  window_->processNotifications();
+  window_->drawValues();
+}
+void TMonitorApp::clockUpdate() { clock_->update(); }
+void TMonitorApp::loggingSecond() { logging_.loggingSecond(); }
+bool TMonitorApp::satelliteCycleIdle() { return window_ == nullptr || window_->satelliteCycleIdle(); }
+void TMonitorApp::startSatelliteCycle() {
+  if (window_ != nullptr) window_->startSatelliteCycle();
+}
+void TMonitorApp::satelliteTimeout(int16_t periods) {
+  if (window_ != nullptr) window_->satelliteTimeout(periods);
+}
+void TMonitorApp::startAlmanacLoad() {
+  if (window_ != nullptr) window_->startAlmanacLoad();
+}
+void TMonitorApp::abortAlmanacLoad() {
+  if (window_ != nullptr) window_->abortAlmanacLoad();
+}

@@ -1,0 +1,137 @@
+// The windowed application: menu bar, desktop, status line, the clock on
+// the top line and the monitor window, with its parts as members: the
+// settings and logging commands, run from the command handler, and the idle
+// pacing, which drives the clock, the log and the monitor window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/monitor/idle_pacer.h"
+#include "app/settings/command_context.h"
+#include "app/settings/logging_commands.h"
+#include "app/settings/settings_commands.h"
+#include "app/startup/startup.h"
+#include "app/ui/message_box.h"
+#include "app/ui/tv_window.h"
+#include "sensor/init_data.h"
+
+class TClockView;
+class TDesktop;
+class TMonitorWindow;
+
+// What the start-up came to.
+enum class StartOutcome : uint8_t {
+  kRunning,  // the monitor runs: run() next
+  kFailed,   // the sensor did not start; the notice was shown: the program ends with 1
+  kStopped,  // a stop signal cut it short: the program ends with 0
+};
+
+class TMonitorApp : public finalcut::FApplication, private IdleTargets {
+ public:
+  // Builds the screen (menu bar, status line, desktop, clock); nothing is
+  // started yet. `options`, `init` and `startup` outlive the application.
+  TMonitorApp(const int& argc, char** argv, const StartupOptions& options, GpsInitData& init,
+              SensorStartup& startup);
+  ~TMonitorApp() override;
+  TMonitorApp(const TMonitorApp&) = delete;
+  TMonitorApp& operator=(const TMonitorApp&) = delete;
+
+  // Runs the start-up behind the "Initializing" notice (seconds long): the
+  // sensor, then the monitor window, the configuration file and the first
+  // satellite cycle. After kFailed the error notice was shown for 3 seconds
+  // and the sensor is stopped again.
+  StartOutcome start();
+  // The event loop, after start() gave kRunning; returns the exit code.
+  int run();
+
+  // Runs a command of the menus or the status line.
+  void handleCommand(int16_t command);
+  // A key from anywhere (menus open or not; not inside modal dialogs).
+  // Returns true when it was a bound key and ran its command.
+  bool handleHotKey(finalcut::FKey key);
+
+  // The modal "Error" box on the desktop (39 by 10, centred, " OK"); a text
+  // beginning with the byte 3 is centred.
+  void errorBox(std::string_view pcText);
+  // A modal message box of `kind`; cmOK, or cmCancel when left with Esc.
+  int16_t messageBox(std::string_view pcText, MessageKind kind);
+  virtual void outOfMemory();
+
+  finalcut::FString getClassName() const override { return "TMonitorApp"; }
+
+ protected:
+  void processExternalUserEvent() override;
+  void draw() override;
+
+ private:
+  // The dialogs and boxes the settings and logging commands run.
+  class Dialogs final : public CommandUi {
+   public:
+    explicit Dialogs(TMonitorApp& app) : app_(app) {}
+    int16_t runInputDialog(InputDialog which, std::string& inputBuffer) override;
+    void errorBox(std::string_view pcText) override;
+    int16_t warningBox(std::string_view pcText) override;
+    void laterErrorBox(std::string_view pcText) override;
+
+   private:
+    TMonitorApp& app_;
+  };
+  // The monitor window as those commands see it: nothing while there is
+  // none (it could not be made).
+  class WindowLink final : public CommandWindow {
+   public:
+    explicit WindowLink(TMonitorApp& app) : app_(app) {}
+    bool logging() override;
+    bool toggleLogging() override;
+    void clearLoggedNotice() override;
+    void showLoggedNotice() override;
+    bool formatLogLine(std::string* line) override;
+    void setLocalOffset(int16_t minutes) override;
+
+   private:
+    TMonitorApp& app_;
+  };
+
+  // A stop signal came (main sets the start-up's stop request): the run
+  // ends as Alt-X ends it.
+  bool stopRequested() const;
+  void buildScreen();
+  void buildMenuBar();
+  StartOutcome startFailed(int16_t code);
+  void createMonitorWindow();
+  void openFile();
+  void changeDir();
+  void dosShell();
+  void closeActiveWindow();
+  void selectWindow(int number);
+  void openMenuBar();
+
+  // IdleTargets
+  void everyCall() override;
+  void clockUpdate() override;
+  void loggingSecond() override;
+  bool satelliteCycleIdle() override;
+  void startSatelliteCycle() override;
+  void satelliteTimeout(int16_t periods) override;
+  void startAlmanacLoad() override;
+  void abortAlmanacLoad() override;
+
+  const StartupOptions& options_;
+  GpsInitData& init_;
+  SensorStartup& startup_;
+  MonitorSettings settings_;
+  Dialogs dialogs_{*this};
+  WindowLink window_link_{*this};
+  SettingsCommands settings_commands_;
+  LoggingCommands logging_;
+  IdlePacer pacer_;
+  TDesktop* desktop_ = nullptr;
+  TClockView* clock_ = nullptr;
+  TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
+  std::vector<finalcut::FMenu*> menus_;
+  bool in_idle_ = false;
+  long last_idle_ns_ = 0;
+};

@@ -1,0 +1,187 @@
+// The command line: the options, the short help and the long options.
+#include "app/startup/startup.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/startup/usage.h"
+#include "platform/console.h"
+#include "platform/edition.h"
+#include "platform/files.h"
+
+namespace {
+
+// Decimal with an optional sign, leading digits only, no digits 0; held to
+// the 16-bit range.
+int16_t parseNumber(const char* text) {
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > 32768) value = 32768;
+  }
+  if (negative) value = -value;
+  if (value > 32767) value = 32767;
+  return static_cast<int16_t>(value);
+}
+
+// Copies `text` into a fixed field; false (field unchanged) when it does not fit.
+bool copyField(char* field, std::size_t size, const std::string& text) {
+  if (text.size() >= size) return false;
+  std::memcpy(field, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// The options that take a value, and what they do with it.
+enum class Value { None, Number, Text };
+struct OptionRow {
+  char letter;
+  Value value;
+  void (*apply)(StartupOptions& o, int16_t number);
+};
+constexpr OptionRow kOptions[] = {
+    {'C', Value::None, [](StartupOptions& o, int16_t) { o.colorMonitor = true; }},
+    {'H', Value::Number, [](StartupOptions& o, int16_t n) { o.offsetHours = n; o.offsetGiven = true; }},
+    {'M', Value::Number, [](StartupOptions& o, int16_t n) { o.offsetMinutes = n; o.offsetGiven = true; }},
+    {'I', Value::None, [](StartupOptions& o, int16_t) { o.fullInit = false; }},
+    {'c', Value::Text, nullptr},  // a number, or a device path
+    {'i', Value::Text, nullptr},
+    {'t', Value::None, [](StartupOptions& o, int16_t) { o.windowed = false; }},
+};
+
+const OptionRow* findOption(char letter) {
+  for (const OptionRow& row : kOptions) {
+    if (row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+// -c: a number keeps its meaning; a value with '/' names the port's device.
+bool applyPort(StartupOptions& o, const char* value, std::FILE* out) {
+  if (std::strchr(value, '/') == nullptr) {
+    o.commPort = parseNumber(value);
+    o.commDevice[0] = '\0';
+    return true;
+  }
+  if (!copyField(o.commDevice, sizeof o.commDevice, value)) {
+    pc_fprintf(out, "Error: Device path for -c is too long (at most %zu characters): '%s'\n",
+          sizeof o.commDevice - 1, value);
+    return false;
+  }
+  return true;
+}
+
+bool applyInitPath(StartupOptions& o, const char* value, std::FILE* out) {
+  if (!copyField(o.initFilePath, sizeof o.initFilePath, value)) {
+    pc_fprintf(out,
+          "Error: Initialization data file name is too long (%zu characters, at most %zu): "
+          "'%s'\n",
+          std::strlen(value), sizeof o.initFilePath - 1, value);
+    return false;
+  }
+  return true;
+}
+
+// The default initialization data file: the program's directory + gpsinit.dat.
+// Leaves the path empty and fills `why` when there is none that fits.
+void setDefaultInitPath(StartupOptions& o, std::string* why) {
+  const std::string dir = pc_program_dir(why);
+  if (dir.empty()) return;
+  const std::string path = dir + kInitFileName;
+  if (!copyField(o.initFilePath, sizeof o.initFilePath, path)) {
+    *why = "the default '" + path + "' is longer than " + std::to_string(sizeof o.initFilePath - 1) +
+           " characters";
+  }
+}
+
+void waitForTerminalKey() {
+  if (!isatty(STDIN_FILENO)) return;  // no terminal: nobody to press a key
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  unsigned char key = 0;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+void printUsage(const StartupConsole& console) {
+  std::FILE* out = console.out;
+  pc_fprintf(out, "\n");
+  pc_fprintf(out, "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n");
+  pc_fprintf(out, "\t-H -> 'n' is the offset hours from UTC\n");
+  pc_fprintf(out, "\t-M -> 'n' is the offset minutes from UTC\n");
+  pc_fprintf(out, "\t-c -> 'n' is the comm port connected to the GPS, default 2\n");
+  pc_fprintf(out, "\t-C -> assume color monitor, default is black and white\n");
+  pc_fprintf(out, "\t-i -> 'filename' is the GPS initialization data file\n");
+  pc_fprintf(out, "\t\t(default = '%s')\n", kInitFileName);
+  pc_fprintf(out, "\n");
+  if constexpr (!fd::kEdition106) {
+    pc_fprintf(out, "\n...Please press any key to continue...");
+    std::fflush(out);
+    (console.waitForKey ? console.waitForKey : waitForTerminalKey)();
+  }
+}
+
+int parseCommandLine(int argc, char** argv, StartupOptions* options, const StartupConsole& console) {
+  StartupOptions& o = *options;
+  std::FILE* out = console.out;
+  o = StartupOptions{};
+  std::string no_default;
+  setDefaultInitPath(o, &no_default);
+
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] == '?' || (arg[0] == '-' && arg[1] == '?')) {
+      printUsage(console);
+      return kExitUsage;
+    }
+    if (std::strcmp(arg, "--help") == 0) return kCommandLineHelp;
+    if (std::strcmp(arg, "--version") == 0) return kCommandLineVersion;
+    if (arg[0] != '-' || arg[1] == '\0') {
+      pc_fprintf(out, "Warning: Argument '%s' ignored. \n", arg);
+      continue;
+    }
+    const OptionRow* row = findOption(arg[1]);
+    if (row == nullptr) {
+      pc_fprintf(out, "Warning: Argument -%c ignored.\n", arg[1]);
+      continue;
+    }
+    const char* value = nullptr;
+    if (row->value != Value::None) {
+      if (arg[2] != '\0') {
+        value = arg + 2;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        pc_fprintf(out, "Warning: Argument -%c ignored, its value is missing.\n", arg[1]);
+        continue;
+      }
+    }
+    bool ok = true;
+    if (row->letter == 'c') {
+      ok = applyPort(o, value, out);
+    } else if (row->letter == 'i') {
+      ok = applyInitPath(o, value, out);
+    } else {
+      row->apply(o, value ? parseNumber(value) : 0);
+    }
+    if (!ok) return kExitUsage;
+  }
+  if (o.initFilePath[0] == '\0') {
+    pc_fprintf(out, "Error: No initialization data file: %s.\n\tName one with -i filename.\n",
+          no_default.empty() ? "the name is empty" : no_default.c_str());
+    return kExitUsage;
+  }
+  return 0;
+}

@@ -1,0 +1,117 @@
+// The start-up and shutdown sequences around the one initialization data
+// record (its file: init_file.cpp).
+#include <cstdarg>
+
+#include "app/startup/startup.h"
+#include "drivers/comm.h"
+#include "platform/console.h"
+#include "platform/edition.h"
+#include "platform/pc.h"
+#include "sensor/library.h"
+
+
+int sensorComPort(int16_t commPort) {
+  if constexpr (fd::kEdition106) return commPort == 2 ? 2 : 1;
+  return commPort >= 1 && commPort <= 4 ? commPort : 1;
+}
+
+SensorStartup::SensorStartup(const StartupOptions& options, GpsInitData& init, StartupConsole console)
+    : options_(options), init_(init), console_(console) {}
+
+void SensorStartup::say(const char* fmt, ...) const {
+  if (options_.windowed) return;
+  std::va_list args;
+  va_start(args, fmt);
+  pc_vfprintf(console_.out, fmt, args);
+  va_end(args);
+  std::fflush(console_.out);
+}
+
+// readInitFile and writeInitFile: init_file.cpp.
+
+void SensorStartup::openPort() {
+  const int com = sensorComPort(options_.commPort);
+  if (options_.commDevice[0] != '\0') pc_com_set_device(com, options_.commDevice);
+  gps_comm_open(options_.commPort);
+  const char* error = pc_com_open_error(com);
+  port_error_ = error ? error : "";
+  if (!port_error_.empty()) say("Error: The GPS sensor's port cannot be opened: %s\n", port_error_.c_str());
+}
+
+int16_t SensorStartup::initializeSensor() {
+  const bool full = options_.fullInit;
+  say(full ? "Initializing GPS Sensor, Please Wait..."
+           : "Initializing GPS Sensor I/O options ONLY, Please Wait...");
+  (console_.waitSeconds ? console_.waitSeconds : waitClockSeconds)(kInitSettleSeconds, stop_);
+  say("...");
+  if (stop_.load()) {
+    say("\nStopped: the GPS Sensor was not initialized.\n\n");
+    skipped_ = true;
+    return GPS_ERR_TIMEOUT;
+  }
+  GpsTimeRecord now{};
+  const GpsTimeRecord* time = nullptr;
+  if (full && init_.offset_valid) {
+    pcClockToGpsTime(&now, TimeOffset{init_.offset_hours, init_.offset_minutes});
+    time = &now;
+  }
+  return gps_init_sensor(full ? &init_ : nullptr, time, kInitTimeoutTicks);
+}
+
+int16_t SensorStartup::failStart(int16_t code) {
+  unhookTimerTick();
+  gps_sleep();
+  gps_comm_close();
+  return code;
+}
+
+int16_t SensorStartup::startSensor() {
+  started_ = true;
+  gps_clear_init_flags(&init_);
+  init_.offset_valid = 0;
+  readInitFile();
+  if (options_.offsetGiven) {
+    init_.offset_hours = options_.offsetHours;
+    init_.offset_minutes = options_.offsetMinutes;
+    init_.offset_valid = 1;
+  }
+  gps_sleep();
+  int16_t status = gps_open();
+  if (status != 0) {
+    say("\nERROR: Initializing Library, Return Code = %d\n\n", status);
+    return status;
+  }
+  openPort();
+  hookTimerTick();
+  status = gps_wake();
+  if (status != 0) {
+    say("ERROR: Waking GPS Sensor, Return Code = %d\n\n", status);
+    return failStart(status);
+  }
+  if (!options_.windowed) {
+    gps_print_init_summary_to(console_.out, &init_);
+    say("\n");
+  }
+  status = initializeSensor();
+  if (status == 0) {
+    say("Done!\n\n");
+    return 0;
+  }
+  if (!skipped_) say("\nERROR: Initializing GPS, Return Code = %d\n\n", status);
+  return failStart(status);
+}
+
+int16_t SensorStartup::stopSensor() {
+  if (started_) gps_capture_init_data(&init_);
+  unhookTimerTick();
+  gps_sleep();
+  gps_comm_close();
+  if (!started_) return 0;
+  writeInitFile();
+  if (!options_.windowed) {
+    say("\n");
+    gps_print_init_summary_to(console_.out, &init_);
+    say("\n");
+  }
+  return 0;
+}

@@ -1,0 +1,131 @@
+// The program's start: the command line, and the two sequences every run
+// goes through (start the sensor with the stored initialization data, stop it
+// and store that data again), plus the timer tick hook that drives the
+// library.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/line.h"
+#include "sensor/init_data.h"
+#include "sensor/records.h"
+
+inline constexpr std::size_t kInitFilePathSize = 80;  // terminator included
+inline constexpr const char* kInitFileName = "gpsinit.dat";
+inline constexpr int16_t kDefaultCommPort = 2;
+inline constexpr int16_t kInitTimeoutTicks = 90;  // per waiting step, about 5 s
+inline constexpr int kInitSettleSeconds = 3;      // before the sensor initialization
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;  // help shown, or a command line that cannot be run
+// parseCommandLine's answers to --help and --version (app/usage.h prints
+// them); the program then ends with kExitOk.
+inline constexpr int kCommandLineHelp = 2;
+inline constexpr int kCommandLineVersion = 3;
+
+struct StartupOptions {
+  int16_t commPort = kDefaultCommPort;     // -c n
+  char initFilePath[kInitFilePathSize] = {};  // -i file; default: program dir + gpsinit.dat
+  bool windowed = true;                    // -t clears it; also the console-quiet switch
+  int16_t offsetHours = 0;                 // -H n
+  int16_t offsetMinutes = 0;               // -M n
+  bool offsetGiven = false;                // -H or -M seen
+  bool fullInit = true;                    // -I clears it
+  bool colorMonitor = false;               // -C
+  // -c with a value holding '/': the device the sensor's port is wired to.
+  char commDevice[PC_DEVICE_PATH_MAX] = {};
+};
+
+// Where the start-up texts go and how it waits; tests put their own in.
+struct StartupConsole {
+  std::FILE* out = stdout;
+  // Reads one key without echo (printUsage).
+  void (*waitForKey)() = nullptr;  // null: from the terminal, when stdin is one
+  // Waits as waitClockSeconds does.
+  void (*waitSeconds)(int seconds, const std::atomic<bool>& stop) = nullptr;  // null: waitClockSeconds
+};
+
+// Fills `options` from the command line (defaults first, later options
+// override earlier ones). Returns 0 to go on; 1 when the help text was shown
+// or the command line cannot be run (a message says why: an -i value of 80
+// characters or more, no usable default file path); kCommandLineHelp or
+// kCommandLineVersion at --help or --version (the scan stops there). After
+// anything but 0 `options` holds what was read so far.
+int parseCommandLine(int argc, char** argv, StartupOptions* options,
+                     const StartupConsole& console = {});
+
+// The help text, then one key (edition 1.08 only).
+void printUsage(const StartupConsole& console = {});
+
+// The COM port (1..4) that gps_comm_open opens for `commPort`.
+int sensorComPort(int16_t commPort);
+
+// The start-up and shutdown sequences over the one initialization data
+// record. Console messages only when options.windowed is false.
+class SensorStartup {
+ public:
+  SensorStartup(const StartupOptions& options, GpsInitData& init, StartupConsole console = {});
+
+  // Reads the initialization data file, opens the library and the port,
+  // hooks the timer tick, wakes and initializes the sensor. Returns 0, or the
+  // library's error code of the step that failed (everything it opened is
+  // closed again).
+  int16_t startSensor();
+  // Captures position and time, unhooks the tick, closes the library and the
+  // port, writes the initialization data file. Always 0. Writes nothing when
+  // startSensor never ran (the record would hold nothing read from the file).
+  int16_t stopSensor();
+
+  // Set (by the stop-signal thread, say) to cut the start-up short: the
+  // settle wait ends and the sensor initialization is skipped. The windowed
+  // application ends its run when it sees it set.
+  std::atomic<bool>& stopRequest() { return stop_; }
+  // "path: reason" when the sensor's port device could not be opened, else "".
+  const std::string& portOpenError() const { return port_error_; }
+  // What became of the initialization data file, for the windowed mode to
+  // tell once the screen is restored (text mode prints it at once): lines
+  // such as "<path>: not a regular file" or the name a file of the wrong
+  // size is kept under; "" when there is nothing to tell.
+  const std::string& fileNotes() const { return file_notes_; }
+
+ private:
+  void say(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+  void readInitFile();
+  bool keepWrongSizedFile();  // false: it could not be kept, so it must not be replaced
+  void writeInitFile();
+  void tellLater(const std::string& line);  // windowed mode only
+  void openPort();
+  int16_t initializeSensor();
+  int16_t failStart(int16_t code);
+
+  const StartupOptions& options_;
+  GpsInitData& init_;
+  StartupConsole console_;
+  std::atomic<bool> stop_{false};
+  bool started_ = false;
+  bool skipped_ = false;  // the sensor initialization was cut short
+  std::string port_error_;
+  std::string file_notes_;
+};
+
+// The timer interrupt 8 hook. hookTimerTick saves the current vector and
+// installs timerTickHandler (a second call keeps the first saved vector);
+// unhookTimerTick puts the saved vector back when one was saved (and keeps
+// it saved). timerTickHandler: the previous handler first (it acknowledges
+// the interrupt controller), then interrupts enabled, then gps_timer_tick.
+void hookTimerTick();
+void unhookTimerTick();
+void timerTickHandler();
+
+// The PC's date and time as local time, minus `offset`, as GPS week and time
+// of week (the UTC offset field is set to 0).
+void pcClockToGpsTime(GpsTimeRecord* time, const TimeOffset& offset);
+
+// Waits until the PC clock, in whole seconds, has advanced by `seconds`, or
+// until `stop` is set.
+void waitClockSeconds(int seconds, const std::atomic<bool>& stop);

@@ -1,0 +1,86 @@
+#include "app/startup/usage.h"
+
+#include "platform/edition.h"
+
+#ifndef FIXDESK_VERSION
+#error "FIXDESK_VERSION must be set by the build (the project's version)"
+#endif
+
+namespace {
+
+// The COM ports this edition's driver has.
+constexpr const char* kPorts108 =
+    "  -c n         the sensor's COM port: 1 to 4 are COM1 to COM4, which are\n"
+    "               /dev/ttyS0 to /dev/ttyS3 (default 2; any other number: COM1)\n";
+constexpr const char* kPorts106 =
+    "  -c n         the sensor's COM port: 2 is COM2 (/dev/ttyS1, the default);\n"
+    "               any other number is COM1 (/dev/ttyS0)\n";
+
+constexpr const char* kBody =
+    "  -c path      the device the sensor is wired to: a value holding '/',\n"
+    "               e.g. -c /dev/ttyUSB0 (9600 baud, 8 data bits, odd parity,\n"
+    "               1 stop bit; DTR wakes the sensor)\n"
+    "  -i file      the initialization data file (default: gpsinit.dat in the\n"
+    "               program's directory)\n"
+    "  -H n         local time offset from UTC, hours (e.g. -H-5)\n"
+    "  -M n         local time offset from UTC, minutes\n"
+    "  -C           colour monitor (default: black and white)\n"
+    "  -I           hand the sensor only its I/O options, not the stored data\n"
+    "               and time (the file is still rewritten)\n"
+    "  -t           text mode: initialize the sensor, print what it was given\n"
+    "               and what it holds at the end, rewrite the file, and end\n"
+    "  -?, ?        the short help (the program then ends with 1)\n"
+    "  --help       this text\n"
+    "  --version    the program, its edition and version\n"
+    "A value follows its letter directly (-c2) or as the next argument (-c 2).\n"
+    "\n"
+    "Environment:\n"
+    "  FIXDESK_HOME     the program's directory, when set\n"
+    "  XDG_CONFIG_HOME  else the program's directory is $XDG_CONFIG_HOME/fixdesk,\n"
+    "                   and without it $HOME/.config/fixdesk (made when missing)\n"
+    "  COMSPEC, SHELL   the command interpreter of File > DOS Shell (else /bin/sh)\n"
+    "\n"
+    "Files:\n"
+    "  gpsinit.dat  in the program's directory (or -i): the sensor's\n"
+    "               initialization data (almanac, last position and time, local\n"
+    "               time offset), read at the start, written at the end of every\n"
+    "               run\n"
+    "  FIXDESK.CFG  in the program's directory: log interval, local time offset\n"
+    "               and log file name, as one line \"5,00:00,FIXDESK.LOG\"\n"
+    "  FIXDESK.LOG  the position log (default name; a relative name is taken from\n"
+    "               the current directory, or the one File > Change Dir chose)\n"
+    "\n"
+    "Keys of the windowed monitor:\n"
+    "  F10          the menu bar (Alt and a menu's letter opens that menu)\n"
+    "  Alt-X        exit (SIGTERM, SIGINT and SIGHUP end the run the same way)\n"
+    "  Alt-M        mark a point in the log (while logging)\n"
+    "  F3           open a file in a viewer; Alt-F3 closes the viewer in front\n"
+    "  Alt-0..9     bring the window of that number to the front\n"
+    "  Esc          close a menu or a dialog\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the run ended (Alt-X, a stop signal; text mode always), or --help or\n"
+    "     --version\n"
+    "  1  the short help was shown, the command line cannot be run, or the\n"
+    "     windowed start-up failed\n";
+
+}  // namespace
+
+const char* programName() { return fd::kEdition106 ? "fixdesk6" : "fixdesk"; }
+
+void printFullHelp(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: %s [options]\n"
+               "Monitors a GPS sensor on a serial port in a text-mode window (the\n"
+               "default), or with -t initializes it and ends.\n"
+               "\n"
+               "Options:\n",
+               programName());
+  std::fputs(fd::kEdition106 ? kPorts106 : kPorts108, out);
+  std::fputs(kBody, out);
+}
+
+void printVersion(std::FILE* out) {
+  std::fprintf(out, "%s (edition %s) %s\n", programName(), fd::kEdition106 ? "1.06" : "1.08",
+               FIXDESK_VERSION);
+}

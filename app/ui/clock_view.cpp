@@ -1,0 +1,33 @@
+#include "app/ui/clock_view.h"
+
+#include <cstdio>
+
+std::string clockText(const PcDateTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(t.hour) % 100u,
+                unsigned(t.minute) % 100u, unsigned(t.second) % 100u);
+  return text;
+}
+
+std::string clockTextNow() { return clockText(pc_clock().now()); }
+
+tv::TRect clockBounds(int width) { return {width - 9, 0, width, 1}; }
+
+TClockView::TClockView(finalcut::FWidget* parent, const tv::TRect& screenBounds)
+    : FWindow{parent} {
+  ignorePadding();
+  setGeometry(tv::fcPoint(tv::Space::kScreen, screenBounds.a), tv::fcSize(screenBounds), false);
+  // The on-top list is only reordered by raiseWindow.
+  setAlwaysOnTop();
+  raiseWindow();
+  unsetFocusable();
+}
+
+void TClockView::update() {
+  time_text_ = clockTextNow();
+  redraw();
+}
+
+void TClockView::draw() {
+  tv::writeText(*this, {0, 0}, time_text_, tv::ColorRole::kClock, static_cast<int>(getWidth()));
+}

@@ -1,0 +1,92 @@
+#include "app/ui/dos_shell.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <final/final.h>
+#include <final/output/tty/ftermcap.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+std::string shellProgram() {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/bin/sh";
+}
+
+namespace {
+
+void putCap(const char* cap) {
+  if (cap != nullptr) finalcut::FTerm::paddingPrint(cap);
+}
+
+// The program is run as it stands, never through a command line, so the
+// variable cannot smuggle in other commands.
+pid_t startShell(const std::string& program) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGTSTP}) sigaction(s, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::fprintf(stderr, "\r\nCannot run %s\r\n", program.c_str());
+  _exit(127);
+}
+
+void waitShell(pid_t pid, const std::atomic<bool>& stop) {
+  bool asked = false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return;
+    if (stop.load() && !asked) {
+      kill(pid, SIGHUP);
+      asked = true;
+    }
+  }
+}
+
+}  // namespace
+
+void runDosShell(const std::atomic<bool>& stop) {
+  using namespace finalcut;  // the terminal capability macro names its types unqualified
+  auto out = finalcut::FVTerm::getFOutput();
+  const termios raw = FTermios::getTTY();
+  out->flush();
+  finalcut::FMouseControl::getInstance().disable();
+  putCap(TCAP(t_keypad_local));
+  putCap(TCAP(t_exit_ca_mode));
+  putCap(TCAP(t_clear_screen));
+  out->showCursor();
+  std::fflush(stdout);
+  FTermios::restoreTTYsettings();
+  std::fputs("Type EXIT to return...", stdout);
+  std::fflush(stdout);
+
+  // The terminal's Ctrl-C and Ctrl-\ are for the shell, as with any
+  // program a shell runs.
+  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  const pid_t pid = startShell(shellProgram());
+  if (pid > 0) waitShell(pid, stop);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+
+  FTermios::setTTY(raw);
+  putCap(TCAP(t_enter_ca_mode));
+  putCap(TCAP(t_keypad_xmit));
+  std::fflush(stdout);
+  finalcut::FMouseControl::getInstance().enable();
+  out->hideCursor();
+  out->clearTerm();
+}
