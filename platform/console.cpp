@@ -1,7 +1,14 @@
 #include "platform/console.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,17 +33,70 @@ constexpr char16_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-int utf8_mode = -1;  // -1: not yet read from the locale
+// ASCII stand-ins of bytes 0x80..0xFF, in the order of kHigh. Corners and
+// junctions are '+', double horizontal lines '=' (the active window's
+// frame stays told apart from the others).
+constexpr char kAscii[] =
+    "Cueaaaac" "eeeiiiAA" "EaAooouu" "yOUcLYPf"   // 80..9F
+    "aiounNao" "?--%%!<>" "###|++++" "++|+++++"   // A0..BF
+    "++++-+++" "+++++=++" "++++++++" "+++#_||-"   // C0..DF
+    "aBGpEsut" "FOOd8fen" "=+><||/~" "o..vn2# ";  // E0..FF
+static_assert(sizeof kAscii == 129);
 
-bool locale_says_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      return std::strstr(v, "UTF-8") || std::strstr(v, "utf8") || std::strstr(v, "UTF8") ||
-             std::strstr(v, "utf-8");
-    }
+constexpr const char* kAsciiCodeset = "ANSI_X3.4-1968";
+
+// A character set: how each PC byte from 0x80 up goes out.
+struct Charset {
+  enum class Kind { utf8, pc, bytes } kind = Kind::bytes;
+  std::string name;
+  char high[128] = {};  // Kind::bytes: the byte for 0x80 + i
+};
+
+// Letters and digits of a codeset name, upper case: "utf-8" and "UTF8" agree.
+std::string name_key(std::string_view codeset) {
+  std::string key;
+  for (unsigned char c : codeset)
+    if (std::isalnum(c)) key += static_cast<char>(std::toupper(c));
+  return key;
+}
+
+// The one byte `codeset` has for `cp`, or 0 when it has none (or not as a
+// single printable byte, which would not take exactly one cell).
+unsigned char single_byte(iconv_t cd, char32_t cp) {
+  char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
+  char out[16];
+  char* in_at = in;
+  char* out_at = out;
+  size_t in_left = sizeof in, out_left = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial shift state
+  if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) return 0;
+  if (iconv(cd, nullptr, nullptr, &out_at, &out_left) == static_cast<size_t>(-1)) return 0;
+  if (out_at - out != 1) return 0;
+  const auto b = static_cast<unsigned char>(out[0]);
+  return b < 0x20 || b == 0x7F ? 0 : b;
+}
+
+std::unique_ptr<Charset> make_charset(std::string_view codeset) {
+  auto set = std::make_unique<Charset>();
+  set->name = codeset;
+  const std::string key = name_key(codeset);
+  if (key == "UTF8") {
+    set->kind = Charset::Kind::utf8;
+    return set;
   }
-  return false;
+  if (key == "IBM437" || key == "CP437" || key == "437") {
+    set->kind = Charset::Kind::pc;
+    return set;
+  }
+  for (int i = 0; i < 128; ++i) set->high[i] = kAscii[i];
+  const iconv_t cd = iconv_open(set->name.c_str(), "UTF-32LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return set;  // unknown set: ASCII alone
+  for (int i = 0; i < 128; ++i) {
+    if (const unsigned char b = single_byte(cd, kHigh[i])) set->high[i] = static_cast<char>(b);
+  }
+  iconv_close(cd);
+  return set;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -52,11 +112,47 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string convert(const Charset& set, std::string_view pc) {
+  switch (set.kind) {
+    case Charset::Kind::utf8: return pc_to_utf8(pc);
+    case Charset::Kind::pc: return std::string(pc);
+    case Charset::Kind::bytes: break;
+  }
+  std::string out(pc);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) c = set.high[b - 0x80];
+  }
+  return out;
+}
+
+// The console's set, built on first use; the text mode writes from more
+// than one thread.
+std::mutex console_mutex;
+std::unique_ptr<Charset> console_set;
+
+const Charset& console_locked() {
+  if (!console_set) console_set = make_charset(pc_locale_charset(""));
+  return *console_set;
+}
+
+// The locale the C library would take for LC_CTYPE from the environment.
+std::string ctype_locale_name(const char* name) {
+  if (name != nullptr && *name != '\0') return name;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return "C";
+}
+
 }  // namespace
 
 char32_t pc_char_to_unicode(unsigned char c) {
   return c < 0x80 ? char32_t(c) : char32_t(kHigh[c - 0x80]);
 }
+
+char pc_char_to_ascii(unsigned char c) { return c < 0x80 ? static_cast<char>(c) : kAscii[c - 0x80]; }
 
 std::string pc_to_utf8(std::string_view pc) {
   std::string out;
@@ -72,21 +168,57 @@ std::wstring pc_to_wide(std::string_view pc) {
   return out;
 }
 
-bool pc_console_utf8() {
-  if (utf8_mode < 0) utf8_mode = locale_says_utf8() ? 1 : 0;
-  return utf8_mode == 1;
+bool pc_charset_is_utf8(std::string_view codeset) { return name_key(codeset) == "UTF8"; }
+
+std::string pc_to_charset(std::string_view pc, std::string_view codeset) {
+  return convert(*make_charset(codeset), pc);
 }
 
-void pc_console_set_utf8(bool utf8) { utf8_mode = utf8 ? 1 : 0; }
+std::string pc_locale_charset(const char* name) {
+  const std::string locale = ctype_locale_name(name);
+  if (const locale_t loc = newlocale(LC_CTYPE_MASK, locale.c_str(), static_cast<locale_t>(nullptr))) {
+    std::string codeset = nl_langinfo_l(CODESET, loc);
+    freelocale(loc);
+    return codeset;
+  }
+  // Not installed here: the name still says which set the terminal shows.
+  const size_t dot = locale.find('.');
+  if (dot != std::string::npos) {
+    const size_t end = locale.find('@', dot);
+    const std::string codeset = locale.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
+    if (!codeset.empty()) return codeset;
+  }
+  return kAsciiCodeset;
+}
+
+std::string pc_console_charset() {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  return console_locked().name;
+}
+
+void pc_console_set_charset(std::string_view codeset) {
+  auto set = make_charset(codeset);
+  std::lock_guard<std::mutex> lock(console_mutex);
+  console_set = std::move(set);
+}
+
+bool pc_console_utf8() {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  return console_locked().kind == Charset::Kind::utf8;
+}
+
+void pc_console_set_utf8(bool utf8) { pc_console_set_charset(utf8 ? "UTF-8" : "IBM437"); }
+
+std::string pc_to_console(std::string_view pc) {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  return convert(console_locked(), pc);
+}
 
 int pc_fputs(const char* text, std::FILE* out) {
-  if (pc_console_utf8()) {
-    const std::string u = pc_to_utf8(text);
-    std::fwrite(u.data(), 1, u.size(), out);
-  } else {
-    std::fputs(text, out);
-  }
-  return static_cast<int>(std::strlen(text));
+  const size_t n = std::strlen(text);
+  const std::string converted = pc_to_console(std::string_view(text, n));
+  std::fwrite(converted.data(), 1, converted.size(), out);
+  return static_cast<int>(n);
 }
 
 int pc_vfprintf(std::FILE* out, const char* fmt, std::va_list args) {

@@ -1,9 +1,12 @@
 // Console text in the PC character set.
 //
 // The program's texts keep the PC character set (the degree sign is the
-// byte 0xF8, the menu's "≡" is 0xF0). What goes to a Linux terminal is
-// converted to UTF-8 when the terminal's locale asks for UTF-8; otherwise
-// the bytes go out as they are.
+// byte 0xF8, the menu's "≡" is 0xF0). What goes to a terminal is converted
+// to the character set of the user's locale: UTF-8 as UTF-8; any other set
+// character by character, as the one byte that set has for the character
+// (Latin-1 has the degree sign) or else as a one-character ASCII stand-in,
+// so that every character still takes exactly one cell and every field
+// keeps its width.
 #pragma once
 
 #include <cstdarg>
@@ -20,10 +23,40 @@ std::string pc_to_utf8(std::string_view pc);
 // The wide-character form (for widget toolkits taking wchar_t text).
 std::wstring pc_to_wide(std::string_view pc);
 
-// True when the console's locale (LC_ALL, LC_CTYPE, LANG) names UTF-8.
-// Read once; pc_console_set_utf8 overrides it (tests).
+// The ASCII stand-in of one PC character: the byte itself below 0x80; else
+// one printable ASCII character of like look or meaning ('o' for the degree
+// sign, '=' for the menu sign, '-', '=', '|', '+' for frames, '#' for shades
+// and blocks, the plain letter for an accented one).
+char pc_char_to_ascii(unsigned char c);
+
+// True when `codeset` (as nl_langinfo(CODESET) names it) is UTF-8.
+bool pc_charset_is_utf8(std::string_view codeset);
+
+// A text in the PC character set converted for a terminal whose character
+// set is `codeset` ("UTF-8", "ISO-8859-1", "ANSI_X3.4-1968", ...): UTF-8
+// for UTF-8; the bytes as they are for the PC's own set ("IBM437",
+// "CP437"); for any other set each character as the single byte that set
+// has for it, else its ASCII stand-in (also for a set the C library cannot
+// convert to). One output character for each input character, except UTF-8.
+std::string pc_to_charset(std::string_view pc, std::string_view codeset);
+
+// The character set of the locale `name` ("" reads LC_ALL, LC_CTYPE, LANG
+// as the C library does): its CODESET when the locale is installed, else
+// the set its name gives ("xx_YY.UTF-8" -> "UTF-8"), else ASCII
+// ("ANSI_X3.4-1968").
+std::string pc_locale_charset(const char* name);
+
+// The console's character set: pc_locale_charset("") read once, or what
+// pc_console_set_charset put there.
+std::string pc_console_charset();
+void pc_console_set_charset(std::string_view codeset);
+// True when the console's character set is UTF-8.
 bool pc_console_utf8();
+// Tests: true sets UTF-8; false the PC set (bytes go out as they are).
 void pc_console_set_utf8(bool utf8);
+
+// pc_to_charset for the console's character set.
+std::string pc_to_console(std::string_view pc);
 
 // printf into the console: formats in the PC character set, converts for
 // the terminal, writes to `out` (stdout by default). Returns the number of
