@@ -193,7 +193,7 @@ struct TrackingStatusRecord {
   float signal_level;  // "SNR"
   float f8;
   float elevation;  // radians
-  float f16;
+  float azimuth;    // radians from north, east = pi / 2
   uint8_t b20[4];
 };
 
@@ -432,6 +432,7 @@ static_assert(1 + 5 * kMaxSignalLevels <= 260 && 1 + 5 * (kMaxSignalLevels + 1) 
 static_assert(sizeof(TrackingStatusRecord) == 24);
 FD_PIN(TrackingStatusRecord, signal_level, 4);
 FD_PIN(TrackingStatusRecord, elevation, 12);
+FD_PIN(TrackingStatusRecord, azimuth, 16);
 FD_PIN(TrackingStatusRecord, b20, 20);
 
 static_assert(sizeof(MachineStatusRecord) == 3);
