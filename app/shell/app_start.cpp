@@ -7,7 +7,6 @@
 #include "app/shell/monitor_app.h"
 #include "app/shell/start_notice.h"
 #include "app/ui/colors.h"
-#include "app/ui/wake.h"
 #include "platform/files.h"
 
 namespace {
@@ -36,7 +35,7 @@ StartOutcome TMonitorApp::start() {
   settings_.logCountdown = settings_.logInterval;
   pacer_.reset();
   startSatelliteCycle();
-  appWakeStartSecondTimer();
+  second_timer_.start();
   // A stop during the start-up (also inside a box it showed) ends the run
   // before the loop, as Alt-X would have.
   return stopRequested() ? StartOutcome::kStopped : StartOutcome::kRunning;

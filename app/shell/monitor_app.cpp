@@ -59,6 +59,7 @@ TMonitorApp::~TMonitorApp() {
   // A menu's title item lives inside the menu object but is listed as the
   // menu bar's child: the menus go first, while the bar still stands.
   for (auto* menu : menus_) delete menu;
+  second_timer_.stop();
   appWakeRemove();
 }
 
@@ -180,7 +181,7 @@ void TMonitorApp::processExternalUserEvent() {
   appWakeTake();
   // A lone Esc waits for the key time-out, which is only looked at when the
   // loop wakes.
-  if (finalcut::FKeyboard::getInstance().hasPendingInput()) appWakeSoon(kEscapeWake);
+  if (finalcut::FKeyboard::getInstance().hasPendingInput()) second_timer_.soon(kEscapeWake);
   in_idle_ = true;
   // A wake-up that came during the pass found the loop outside its wait and
   // was lost: what it announced is taken now, not after a whole wait.

@@ -16,6 +16,7 @@
 #include "app/startup/startup.h"
 #include "app/ui/message_box.h"
 #include "app/ui/tv_window.h"
+#include "app/ui/wake.h"
 #include "sensor/init_data.h"
 
 class TClockView;
@@ -128,6 +129,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   SettingsCommands settings_commands_;
   LoggingCommands logging_;
   IdlePacer pacer_;
+  SecondTimer second_timer_;
   TDesktop* desktop_ = nullptr;
   TClockView* clock_ = nullptr;
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be

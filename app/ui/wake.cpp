@@ -6,9 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -22,33 +19,6 @@ std::atomic<bool> installed{false};
 std::atomic<bool> pending{false};
 
 void onWakeSignal(int) {}
-
-struct SecondTimer {
-  std::mutex lock;
-  std::condition_variable stop_cv;
-  bool stop = false;
-  bool soon = false;  // an extra wake-up is asked for at `soon_at`
-  std::chrono::steady_clock::time_point soon_at;
-  std::thread thread;
-};
-SecondTimer timer;
-
-// Sleeps until just after the next whole second of the calendar clock, or
-// until told to stop.
-void secondTimerLoop() {
-  std::unique_lock<std::mutex> guard(timer.lock);
-  while (!timer.stop) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    auto until = std::chrono::steady_clock::now() +
-                 std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec) +
-                 std::chrono::microseconds(200);
-    if (timer.soon && timer.soon_at < until) until = timer.soon_at;
-    if (timer.stop_cv.wait_until(guard, until, [] { return timer.stop; })) break;
-    if (timer.soon && std::chrono::steady_clock::now() >= timer.soon_at) timer.soon = false;
-    appWake();
-  }
-}
 
 }  // namespace
 
@@ -79,37 +49,51 @@ void appWakeInstall() {
 // The handler stays installed: a thread that read `installed` just before
 // it was cleared may still send the signal, whose default action would end
 // the process.
-void appWakeRemove() {
-  appWakeStopSecondTimer();
-  installed.store(false, std::memory_order_release);
-}
+void appWakeRemove() { installed.store(false, std::memory_order_release); }
 
 bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); }
 
-void appWakeStartSecondTimer() {
-  std::lock_guard<std::mutex> guard(timer.lock);
-  if (timer.thread.joinable()) return;
-  timer.stop = false;
-  timer.thread = std::thread(secondTimerLoop);
+void SecondTimer::start() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (thread_.joinable()) return;
+  stop_ = false;
+  thread_ = std::thread(&SecondTimer::loop, this);
 }
 
-void appWakeSoon(std::chrono::milliseconds delay) {
+void SecondTimer::soon(std::chrono::milliseconds delay) {
   {
-    std::lock_guard<std::mutex> guard(timer.lock);
+    std::lock_guard<std::mutex> guard(lock_);
     const auto at = std::chrono::steady_clock::now() + delay;
-    if (timer.soon && timer.soon_at <= at) return;
-    timer.soon = true;
-    timer.soon_at = at;
+    if (soon_ && soon_at_ <= at) return;
+    soon_ = true;
+    soon_at_ = at;
   }
-  timer.stop_cv.notify_all();
+  stop_cv_.notify_all();
 }
 
-void appWakeStopSecondTimer() {
+void SecondTimer::stop() {
   {
-    std::lock_guard<std::mutex> guard(timer.lock);
-    if (!timer.thread.joinable()) return;
-    timer.stop = true;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!thread_.joinable()) return;
+    stop_ = true;
   }
-  timer.stop_cv.notify_all();
-  timer.thread.join();
+  stop_cv_.notify_all();
+  thread_.join();
+}
+
+// Sleeps until just after the next whole second of the calendar clock, or
+// until told to stop.
+void SecondTimer::loop() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!stop_) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto until = std::chrono::steady_clock::now() +
+                 std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec) +
+                 std::chrono::microseconds(200);
+    if (soon_ && soon_at_ < until) until = soon_at_;
+    if (stop_cv_.wait_until(guard, until, [this] { return stop_; })) break;
+    if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
+    appWake();
+  }
 }
