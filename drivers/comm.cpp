@@ -25,7 +25,26 @@ uint8_t comm_tx_ring[COMM_RING_SIZE];
 uint8_t held_byte;
 bool byte_held;
 std::atomic<int16_t> tick_nesting{0};
-std::atomic<uint16_t> wait_ticks{0};
+// A nested tick found receive work to do: the running one does it.
+std::atomic<bool> receive_owed{false};
+// The running wait: ticks left (`wait_ticks`, low 16 bits) as of the timer
+// tick count in the high bits. The tick work counts it down by the ticks
+// passed since then, one step for all the ticks one interrupt stands for.
+std::atomic<uint64_t> wait_state{0};
+
+uint64_t wait_pack(uint32_t tick, uint16_t left) { return uint64_t(tick) << 16 | left; }
+uint16_t wait_left(uint64_t state) { return uint16_t(state); }
+
+void count_wait_down(uint32_t now) {
+  uint64_t state = wait_state.load();
+  for (;;) {
+    const uint16_t left = wait_left(state);
+    if (left == 0) return;
+    const uint32_t passed = now - uint32_t(state >> 16);
+    const uint16_t rest = passed >= left ? 0 : uint16_t(left - passed);
+    if (wait_state.compare_exchange_weak(state, wait_pack(now, rest))) return;
+  }
+}
 
 int16_t port() { return comm_port.load(std::memory_order_acquire); }
 
@@ -53,6 +72,7 @@ int16_t gps_comm_open(int16_t number, CommReceiver receive) {
   byte_held = false;  // a byte of an earlier session is not this one's
   if constexpr (fd::kEdition106) {
     com_open(number, 9600, 8, 1, COM_PARITY_ODD);
+    com_set_receive_notify(pc_timer_raise);
     receiver.store(receive, std::memory_order_release);
     comm_port.store(number, std::memory_order_release);
     return number;
@@ -61,6 +81,9 @@ int16_t gps_comm_open(int16_t number, CommReceiver receive) {
                                COMM_RING_SIZE, comm_tx_ring, COMM_RING_SIZE);
     // A refused open must not make the link forget a port it has open.
     if (r < 0) return kErrPortOpen;
+    // Received bytes are handled as they arrive, as a tick would (its count
+    // unchanged), not only at the next tick.
+    com_set_receive_notify(r, pc_timer_raise);
     receiver.store(receive, std::memory_order_release);
     comm_port.store(r, std::memory_order_release);
     return r;
@@ -97,16 +120,21 @@ int16_t gps_comm_poll() {
 }
 
 void gps_timer_tick() {
-  uint16_t left = wait_ticks.load(std::memory_order_relaxed);
-  while (left && !wait_ticks.compare_exchange_weak(left, uint16_t(left - 1))) {
-  }
+  count_wait_down(pc_timer_ticks());
   if (tick_nesting.fetch_add(1) + 1 > 1) {  // previous tick work still running
+    receive_owed.store(true);
     tick_nesting.fetch_sub(1);
     return;
   }
-  // The tick work runs on the timer thread's own stack (at least 4096
-  // bytes), so there is no stack to switch to.
-  gps_comm_poll();
+  // The tick work runs on its thread's own stack (at least 4096 bytes), so
+  // there is no stack to switch to.
+  receive_owed.store(false);
+  // No later tick may come to feed what a nested one skipped.
+  do {
+    gps_comm_poll();
+  } while (!byte_held && receive_owed.exchange(false));
+  // A refused byte is offered again at the next tick: have one come.
+  if (byte_held) pc_timer_due(pc_timer_ticks() + 1);
   tick_nesting.fetch_sub(1);
 }
 
@@ -126,13 +154,16 @@ int16_t gps_wait_for(uint32_t* flag, int16_t ticks) {
   // work) and this thread is the one that would count the ticks down.
   if (pc_in_timer_interrupt()) return kErrTimeout;
   std::atomic_ref<uint32_t> waiting(*flag);
-  wait_ticks.store(uint16_t(ticks));
+  const uint16_t n = uint16_t(ticks);
+  const uint32_t now = pc_timer_ticks();
+  wait_state.store(wait_pack(now, n));
+  if (n != 0) pc_timer_due(now + n);  // the timer wakes for the time-out
   for (;;) {
     if (waiting.load(std::memory_order_acquire) == 0) {
-      wait_ticks.store(0);
+      wait_state.store(0);
       return 0;
     }
-    if (wait_ticks.load() == 0) return kErrTimeout;
+    if (wait_left(wait_state.load()) == 0) return kErrTimeout;
     pc_idle();
   }
 }
@@ -143,7 +174,7 @@ int16_t gps_wait_release(uint32_t* flag) {
   return was ? 0 : kErrInternal;
 }
 
-uint16_t gps_wait_ticks_left() { return wait_ticks.load(); }
+uint16_t gps_wait_ticks_left() { return wait_left(wait_state.load()); }
 
 uint16_t gps_critical_enter() { return int_save_disable(); }
 void gps_critical_leave(uint16_t flags) { int_restore(flags); }
@@ -153,11 +184,17 @@ int16_t gps_send_byte(uint8_t byte) { return uart_put(byte) ? 0 : kErrBufferFull
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
   if (count <= 0) return 0;
   if (!bytes) return count;
+  gps_send_begin();
+  int16_t left = 0;
   // Stop at the first refusal: later bytes must not go out with a gap.
-  for (int16_t i = 0; i < count; ++i)
-    if (gps_send_byte(bytes[i]) != 0) return int16_t(count - i);
-  return 0;
+  for (int16_t i = 0; i < count && left == 0; ++i)
+    if (gps_send_byte(bytes[i]) != 0) left = int16_t(count - i);
+  gps_send_end();
+  return left;
 }
+
+void gps_send_begin() { pc_line_batch_begin(); }
+void gps_send_end() { pc_line_batch_end(); }
 
 void gps_comm_reset() {
   com_reset();
@@ -166,5 +203,6 @@ void gps_comm_reset() {
   byte_held = false;
   held_byte = 0;
   tick_nesting.store(0);
-  wait_ticks.store(0);
+  receive_owed.store(false);
+  wait_state.store(0);
 }

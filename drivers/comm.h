@@ -37,8 +37,12 @@ int16_t gps_comm_read();
 // ring is empty or a byte is refused (that byte is held). Returns 0; nothing
 // is read without a receiver.
 int16_t gps_comm_poll();
-// The tick work, once per timer interrupt: counts the wait timer down, then
-// runs gps_comm_poll unless the previous tick's work is still running.
+// The tick work, once per timer interrupt: counts the wait timer down by the
+// ticks passed since it last did (pc_timer_ticks), then runs gps_comm_poll
+// unless the previous tick's work is still running (that one then polls
+// again before it ends). While the timer runs, received bytes raise the
+// interrupt at once (pc_timer_raise): they are fed as they arrive, and a
+// refused byte asks for the next tick.
 void gps_timer_tick();
 // DTR on / off on the open port; nothing before the first open.
 void gps_dtr_on();
@@ -55,8 +59,9 @@ int16_t gps_comm_unavailable();
 void gps_wait_arm(uint32_t* flag);
 // Waits until *flag is 0 (returns 0; the wait timer is set back to 0) or
 // `ticks` timer ticks have passed (returns -3, GPS_ERR_TIMEOUT; *flag is
-// still set). `ticks` is taken as 16 bits unsigned. Idles the processor
-// between tests (pc_idle). Only one wait at a time.
+// still set). `ticks` is taken as 16 bits unsigned. Asks the timer for the
+// tick that ends it (pc_timer_due) and idles the processor between tests
+// (pc_idle). Only one wait at a time.
 int16_t gps_wait_for(uint32_t* flag, int16_t ticks);
 // Receive side: 0 when *flag was nonzero (now 0); -4 (GPS_ERR_INTERNAL)
 // when it was already 0.
@@ -73,8 +78,13 @@ void gps_critical_leave(uint16_t flags);
 // full or the port is not open (not queued, nothing waits).
 int16_t gps_send_byte(uint8_t byte);
 // Queues `count` bytes; returns how many were not queued (0 when all were;
-// count for a null pointer, 0 for count <= 0).
+// count for a null pointer, 0 for count <= 0). They leave as one burst.
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count);
+// Bytes queued on this thread between gps_send_begin and gps_send_end leave
+// for the line together at the end, as one write (a frame); queueing and
+// its results are unchanged. Nest freely.
+void gps_send_begin();
+void gps_send_end();
 
 // For tests, after pc_reset: the link and the driver back to program start
 // (no port, no receiver, nothing held, no wait running). Call with no

@@ -69,6 +69,13 @@ uint8_t* advance(uint8_t* pos, uint8_t* start, uint16_t size) {
   return pos + 1 >= start + size ? start : pos + 1;
 }
 
+// Receive notifications: COM1..COM4 of the numbered form, then the single
+// port.
+std::atomic<ComReceiveNotify> receive_notify[5];
+std::atomic<ComReceiveNotify>& notify_of(const ComPort& p) {
+  return &p == &com_single ? receive_notify[4] : receive_notify[&p - com_ports];
+}
+
 ComPort* numbered(int16_t port) {
   if (port < 1 || port > 4) return nullptr;
   return &com_ports[port - 1];
@@ -166,6 +173,7 @@ void receive(ComPort& p, uint16_t base) {
       p.rx_count.fetch_add(1, std::memory_order_acq_rel);
     }  // ring full: the new byte is lost, the stored ones stay
   } while (inportb(base + kLsr) & 0x01);
+  if (ComReceiveNotify notify = notify_of(p).load(std::memory_order_acquire)) notify();
 }
 
 // The transmitter: as many queued bytes as it takes; off when none are left.
@@ -364,7 +372,15 @@ void com_isr() {
 
 // ---- both forms -----------------------------------------------------------
 
+void com_set_receive_notify(int16_t port, ComReceiveNotify notify) {
+  if (ComPort* p = numbered(port)) notify_of(*p).store(notify, std::memory_order_release);
+}
+void com_set_receive_notify(ComReceiveNotify notify) {
+  notify_of(com_single).store(notify, std::memory_order_release);
+}
+
 void com_reset() {
+  for (auto& n : receive_notify) n.store(nullptr);
   for (ComPort& p : com_ports) forget(p);
   forget(com_single);
   com_fixed_rings = ComFixedRings{};

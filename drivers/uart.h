@@ -140,6 +140,17 @@ void com_isr();
 
 // ---- both forms -----------------------------------------------------------
 
+// Called by the service routine, interrupts disabled, after it took
+// received bytes from the UART (into the ring, or dropped with the ring
+// full), so that the comm link has them handled now rather than at the next
+// timer tick. It may only raise an interrupt or set a flag.
+using ComReceiveNotify = void (*)();
+// The routine of port 1..4 of the port-numbered driver (nothing for other
+// numbers), or of the single port; null for none. Kept over closing and
+// opening, until com_reset.
+void com_set_receive_notify(int16_t port, ComReceiveNotify notify);
+void com_set_receive_notify(ComReceiveNotify notify);
+
 // For tests, after pc_reset: every port record of both forms back to its
 // program-start state (all zero, so every port closed and the single port
 // never opened). Ports are forgotten, not closed: pc_reset has already put

@@ -19,6 +19,8 @@ struct Cpu {
   int foreground_held = 0;  // how often this thread holds foreground_lock
   bool cli_took_fg = false; // the disable in force took foreground_lock
   int in_timer = 0;         // interrupt 8 activations on this thread
+  uint32_t ticks_passed = 0;  // what the innermost interrupt 8 stands for
+  uint64_t idle_seen = 0;     // interrupts_taken when pc_idle last returned
 };
 thread_local Cpu cpu;
 
@@ -26,17 +28,19 @@ std::atomic<pc_vector> vectors[256];
 std::atomic<void (*)()> idle_hook{nullptr};
 std::atomic<uint64_t> interrupts_taken{0};
 std::atomic<int> idlers{0};
+// Longest a pc_idle sleeps without an interrupt: one tick period.
+constexpr auto kIdleMost = std::chrono::microseconds(54925);
 std::mutex idle_mutex;
 std::condition_variable idle_cv;
 
-// Marks a port access or interrupt taking on this thread; when the
-// outermost one ends, the lines it queued bytes on are kicked (once a burst,
-// not once a byte).
+// Marks a port access, interrupt taking or line batch on this thread; when
+// the outermost one ends, the lines it queued bytes on send them (once a
+// burst, not once a byte).
 thread_local int port_depth = 0;
 struct PortScope {
   PortScope() { ++port_depth; }
   ~PortScope() {
-    if (--port_depth == 0) pcx::uart_send_kicks();
+    if (--port_depth == 0) pcx::uart_send_queued();
   }
   PortScope(const PortScope&) = delete;
   PortScope& operator=(const PortScope&) = delete;
@@ -75,8 +79,11 @@ void enable_quiet() {
 }
 
 void note_interrupt() {
-  interrupts_taken.fetch_add(1, std::memory_order_relaxed);
-  if (idlers.load(std::memory_order_relaxed) > 0) idle_cv.notify_all();
+  interrupts_taken.fetch_add(1);
+  if (idlers.load() == 0) return;
+  // Through the mutex: an idler between its test and its sleep still wakes.
+  { std::lock_guard<std::mutex> g(idle_mutex); }
+  idle_cv.notify_all();
 }
 
 // Takes IRQ `irq` on this thread (interrupts enabled). `raise` first latches
@@ -97,9 +104,16 @@ bool deliver(int irq, bool raise) {
     acked = pcx::pic_ack(irq);
   }
   if (acked) {
-    cpu.in_timer += timer;
+    const uint32_t outer_passed = cpu.ticks_passed;
+    if (timer) {
+      ++cpu.in_timer;
+      cpu.ticks_passed = pcx::timer_take_passed();
+    }
     dos_get_vector(uint8_t(0x08 + irq))();
-    cpu.in_timer -= timer;
+    if (timer) {
+      --cpu.in_timer;
+      cpu.ticks_passed = outer_passed;
+    }
   }
   enable_quiet();  // return from interrupt: the flags saved on entry
   if (took_fg) drop_foreground();
@@ -211,7 +225,7 @@ void outportb(uint16_t port, uint8_t value) {
   pcx::take_pending();
 }
 
-bool pc_timer_fire() {
+bool pcx::raise_timer() {
   if (!cpu.if_on) {
     std::lock_guard<std::mutex> g(pcx::hw_lock());
     pcx::pic_request(0);
@@ -223,27 +237,32 @@ bool pc_timer_fire() {
 }
 
 bool pc_in_timer_interrupt() { return cpu.in_timer > 0; }
+uint32_t pc_timer_ticks_passed() { return cpu.in_timer > 0 ? cpu.ticks_passed : 0; }
+
+void pc_line_batch_begin() { ++port_depth; }
+void pc_line_batch_end() {
+  if (--port_depth == 0) pcx::uart_send_queued();
+}
 
 void pc_idle() {
   if (auto hook = idle_hook.load(std::memory_order_acquire)) {
     hook();
     return;
   }
-  const uint64_t seen = interrupts_taken.load(std::memory_order_relaxed);
-  idlers.fetch_add(1, std::memory_order_relaxed);
+  idlers.fetch_add(1);
   {
     std::unique_lock<std::mutex> lk(idle_mutex);
-    idle_cv.wait_for(lk, std::chrono::milliseconds(1), [&] {
-      return interrupts_taken.load(std::memory_order_relaxed) != seen;
-    });
+    idle_cv.wait_for(lk, kIdleMost, [] { return interrupts_taken.load() != cpu.idle_seen; });
   }
-  idlers.fetch_sub(1, std::memory_order_relaxed);
+  idlers.fetch_sub(1);
+  cpu.idle_seen = interrupts_taken.load();
 }
 
 void pc_set_idle_hook(void (*hook)()) { idle_hook.store(hook, std::memory_order_release); }
 
 void pc_reset() {
   pc_timer_stop();
+  pcx::timer_reset();
   pcx::lines_close_all_unconnected();
   pc_set_serial_dir(nullptr);
   pcx::vectors_reset();

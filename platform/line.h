@@ -38,8 +38,13 @@ class LineBackend {
   virtual void close() = 0;
   // Makes `s` the line's setting.
   virtual void apply(const PcLineSettings& s) = 0;
-  // The UART queued bytes to send, or its input queue has room again.
+  // The UART's input queue has room again. Called with the hardware lock
+  // held: only wakes whatever moves the line's bytes.
   virtual void kick() = 0;
+  // The UART queued bytes to send. Called without the hardware lock on the
+  // thread that queued them, once its outermost port access (or line batch,
+  // pc_line_batch_begin) ends; the line may write them on that thread.
+  virtual void send() = 0;
 };
 
 inline constexpr size_t PC_DEVICE_PATH_MAX = 256;

@@ -87,6 +87,8 @@ bool TtyLine::open(char* error, size_t size) {
   t.c_cc[VTIME] = 0;
   tcsetattr(fd_, TCSANOW, &t);
   brk_ = false;
+  out_len_ = out_pos_ = 0;
+  dead_.store(false);
   stop_.store(false);
   thread_ = std::thread(&TtyLine::run, this);
   return true;
@@ -97,12 +99,14 @@ void TtyLine::close() {
   stop_.store(true);
   kick();
   thread_.join();
+  std::lock_guard<std::mutex> g(tx_);  // a sender that found the line before it was unwired
   ::close(wake_);
   // The exclusive mark stays with the terminal, not with this descriptor:
   // the next program could not open it otherwise.
   ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // releases the lock
   wake_ = fd_ = -1;
+  out_len_ = out_pos_ = 0;
 }
 
 void TtyLine::apply(const PcLineSettings& s) {
@@ -126,48 +130,70 @@ void TtyLine::kick() {
     self_kick_ = true;
     return;
   }
+  wake();
+}
+
+void TtyLine::wake() {
   const uint64_t one = 1;
   if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
     // the counter is already nonzero: the thread wakes anyway
   }
 }
 
-// Waits in poll only when there is nothing to do: bytes to send are written
-// at once (the device usually takes them), so a sent request costs one wake-up.
+void TtyLine::send() {
+  drain();
+  take_pending();  // taking bytes may have emptied a full transmitter
+}
+
+// Writes what the UART queued, oldest first, in as few writes as the device
+// allows. Returns false when it took not all of it: the line's thread then
+// waits for room and writes the rest.
+bool TtyLine::drain() {
+  std::lock_guard<std::mutex> g(tx_);
+  if (fd_ < 0) return true;  // closed meanwhile
+  for (;;) {
+    if (out_pos_ == out_len_) {
+      std::lock_guard<std::mutex> h(hw_lock());
+      out_len_ = uart_tx_pop(uart(com_), out_, sizeof out_);
+      out_pos_ = 0;
+      if (out_len_ == 0) return true;
+    }
+    if (dead_.load()) {
+      out_pos_ = out_len_;
+      continue;
+    }
+    const ssize_t n = write(fd_, out_ + out_pos_, out_len_ - out_pos_);
+    if (n > 0) {
+      out_pos_ += size_t(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      if (own_line != this) wake();
+      return false;
+    } else if (n == 0 || errno != EINTR) {
+      dead_.store(true);
+    }
+  }
+}
+
+// Sleeps in poll until the device has bytes (while the UART's input queue
+// has room), has room for what it refused, or another thread kicks.
 void TtyLine::run() {
   own_line = this;
-  uint8_t out[256];
-  uint8_t in[256];
-  size_t out_len = 0, out_pos = 0;
-  bool dead = false;  // device gone (hang-up, error): bytes go nowhere
+  uint8_t in[512];
   Uart& u = uart(com_);
   while (!stop_.load()) {
     size_t room;
-    bool more;  // the transmitter queue holds more than one buffer
     {
       std::lock_guard<std::mutex> g(hw_lock());
-      if (out_pos == out_len) {
-        out_len = uart_tx_pop(u, out, sizeof out);
-        out_pos = 0;
-      }
-      more = u.txq.count != 0;
       room = u.rxq.room();
     }
     self_kick_ = false;
+    const bool all_out = drain();
     take_pending();  // the transmitter may be empty again
-    if (dead) out_pos = out_len;
-    if (out_pos < out_len) {
-      const ssize_t n = write(fd_, out + out_pos, out_len - out_pos);
-      if (n > 0)
-        out_pos += size_t(n);
-      else if (n < 0 && errno != EAGAIN && errno != EINTR)
-        dead = true;
-    }
-    // Everything went out and more is queued: fetch it before sleeping.
-    if (out_pos == out_len && (more || self_kick_)) continue;
+    if (self_kick_) continue;
+    const bool dead = dead_.load();
     pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, 0, 0}};
     if (room) p[1].events |= POLLIN;
-    if (out_pos < out_len) p[1].events |= POLLOUT;
+    if (!all_out) p[1].events |= POLLOUT;
     if (poll(p, dead ? 1 : 2, -1) < 0) continue;
     if (p[0].revents) {
       uint64_t n;
@@ -184,10 +210,10 @@ void TtyLine::run() {
         }
         take_pending();
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        dead = true;
+        dead_.store(true);
       }
     } else if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      dead = true;
+      dead_.store(true);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/line.h"
@@ -15,6 +16,9 @@ namespace pcx {
 // Puts `s` (format and speed) into `t`'s control flags and speeds.
 void tty_line_flags(const PcLineSettings& s, termios& t);
 
+// Bytes to send are written by the thread that queued them (send), so a
+// request costs no wake-up of the line's thread; that thread reads, and
+// writes only what the device could not take at once.
 class TtyLine : public LineBackend {
  public:
   ~TtyLine() override { close(); }
@@ -26,9 +30,12 @@ class TtyLine : public LineBackend {
   void close() override;
   void apply(const PcLineSettings& s) override;
   void kick() override;
+  void send() override;
 
  private:
   void run();
+  bool drain();
+  void wake();
   bool fail(int err, char* error, size_t size);
 
   int com_ = 0;
@@ -37,8 +44,14 @@ class TtyLine : public LineBackend {
   int wake_ = -1;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> dead_{false};  // device gone (hang-up, error): bytes go nowhere
   bool brk_ = false;
   bool self_kick_ = false;  // the line's own thread only
+  // Sending, from any thread: the bytes taken from the UART and not yet
+  // written, the descriptors' lifetime.
+  std::mutex tx_;
+  uint8_t out_[1024];
+  size_t out_len_ = 0, out_pos_ = 0;
 };
 
 }  // namespace pcx

@@ -21,6 +21,7 @@ class MemoryLine : public LineBackend {
   void close() override {}
   void apply(const PcLineSettings&) override {}
   void kick() override {}
+  void send() override {}
 };
 
 struct Wiring {

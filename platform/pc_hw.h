@@ -72,9 +72,9 @@ size_t uart_rx_push(Uart& u, const uint8_t* data, size_t n);
 size_t uart_tx_pop(Uart& u, uint8_t* out, size_t max);
 void uart_update(Uart& u);  // recompute the interrupt line
 void uart_hold(Uart& u, bool hold);  // in-memory line: transmitter busy
-// Call without hw_lock when the thread's outermost port access or interrupt
-// taking ends: kicks the line this thread queued bytes on.
-void uart_send_kicks();
+// Call without hw_lock when the thread's outermost port access, interrupt
+// taking or line batch ends: the lines this thread queued bytes on send.
+void uart_send_queued();
 
 // ---- lines ----------------------------------------------------------------
 // Opens the port's device if it was not tried since it was named. Call
@@ -86,5 +86,13 @@ void lines_close_all_unconnected();  // pc_reset
 void vectors_reset();
 void bios_reset();
 void bios_timer_tick();
+
+// ---- timer ----------------------------------------------------------------
+// Raises IRQ 0 and takes it on this thread if it has interrupts enabled
+// (else it stays pending). True when interrupt 8 ran.
+bool raise_timer();
+// At interrupt 8: the ticks counted since the previous one was taken.
+uint32_t timer_take_passed();
+void timer_reset();  // pc_reset, with the timer stopped
 
 }  // namespace pcx

@@ -1,9 +1,11 @@
-// The timer thread raising IRQ 0 at the BIOS rate, the BIOS tick count and
-// the BIOS serial service (interrupt 0x14, function 0).
+// The timer: ticks counted on a monotonic clock, IRQ 0 raised only when
+// something is due; the BIOS tick count and the BIOS serial service
+// (interrupt 0x14, function 0).
 #include <pthread.h>
-#include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/pc.h"
@@ -13,81 +15,189 @@ namespace {
 
 std::atomic<uint32_t> bios_ticks{0};
 
-constexpr long kNsPerSecond = 1'000'000'000L;
-// One period of IRQ 0, rounded to the nanosecond.
-constexpr long kTickNs = long(double(PC_TIMER_DIVISOR) * kNsPerSecond / PC_TIMER_CLOCK_HZ + 0.5);
+__extension__ using Wide = unsigned __int128;
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+// One tick period is kPeriodNs / PC_TIMER_CLOCK_HZ nanoseconds.
+constexpr Wide kPeriodNs = Wide(PC_TIMER_DIVISOR) * kNsPerSecond;
+
+// The clock's own tick count at `ns`: tick k falls at moment_of(k).
+uint64_t ticks_at(uint64_t ns) { return uint64_t(Wide(ns) * PC_TIMER_CLOCK_HZ / kPeriodNs); }
+uint64_t moment_of(uint64_t tick) {
+  return uint64_t((Wide(tick) * kPeriodNs + PC_TIMER_CLOCK_HZ - 1) / PC_TIMER_CLOCK_HZ);
+}
+
+uint64_t system_ns() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
 // The tick work needs little stack: the decoders and callbacks it runs keep
 // their records in the caller's storage.
 constexpr size_t kTimerStack = 64 * 1024;
 
-void advance(timespec& t, long ns) {
-  t.tv_nsec += ns;
-  while (t.tv_nsec >= kNsPerSecond) {
-    t.tv_nsec -= kNsPerSecond;
-    ++t.tv_sec;
-  }
-}
+// Everything under `lock`. The tick count is `earlier` plus, while running,
+// the clock's ticks since `origin`.
+struct Timer {
+  std::mutex lock;
+  std::condition_variable wake;  // a due tick came earlier, or stop
+  PcHandClock* hand = nullptr;   // null: the system's clock
+  bool running = false;
+  uint64_t origin = 0;   // the clock's tick count at start
+  uint32_t earlier = 0;  // ticks of earlier runs and of pc_timer_fire
+  bool due_set = false;
+  uint32_t due = 0;
+  bool thread_stop = false;
+  std::atomic<uint32_t> last_taken{0};  // count at the last interrupt 8
 
-long ns_between(const timespec& a, const timespec& b) {
-  return (b.tv_sec - a.tv_sec) * kNsPerSecond + (b.tv_nsec - a.tv_nsec);
-}
+  uint64_t clock_ns() const { return hand ? hand->now_ns() : system_ns(); }
+  uint32_t ticks() const {
+    return running ? uint32_t(earlier + (ticks_at(clock_ns()) - origin)) : earlier;
+  }
+  // True (and the request served) when the due tick has come.
+  bool take_due() {
+    if (!running || !due_set || int32_t(due - ticks()) > 0) return false;
+    due_set = false;
+    return true;
+  }
+};
+Timer timer;
 
-// Sleeps to absolute times on the monotonic clock: one system call per tick
-// and no lock, so an idle program pays only the wake-up itself. Stopping
-// takes effect at the next tick (at most one period).
-class TimerThread {
- public:
-  ~TimerThread() { stop(); }
-  void start() {
-    std::lock_guard<std::mutex> g(control_);
-    if (running_) return;
-    stop_.store(false, std::memory_order_relaxed);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kTimerStack);
-    running_ = pthread_create(&thread_, &attr, &TimerThread::entry, this) == 0;
-    pthread_attr_destroy(&attr);
-  }
-  void stop() {
-    std::lock_guard<std::mutex> g(control_);
-    if (!running_) return;
-    stop_.store(true, std::memory_order_release);
-    pthread_join(thread_, nullptr);
-    running_ = false;
-  }
-
- private:
-  static void* entry(void* self) {
-    static_cast<TimerThread*>(self)->run();
-    return nullptr;
-  }
-  void run() {
-    timespec next{};
-    clock_gettime(CLOCK_MONOTONIC, &next);
-    advance(next, kTickNs);
-    for (;;) {
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
-      }
-      if (stop_.load(std::memory_order_acquire)) return;
-      pc_timer_fire();
-      advance(next, kTickNs);
-      // After a long stall, go on from now rather than firing a burst.
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      if (ns_between(next, now) > 10 * kTickNs) {
-        next = now;
-        advance(next, kTickNs);
-      }
+void* timer_thread(void*) {
+  std::unique_lock<std::mutex> lk(timer.lock);
+  while (!timer.thread_stop) {
+    if (timer.take_due()) {
+      lk.unlock();
+      pcx::raise_timer();
+      lk.lock();
+    } else if (!timer.due_set) {
+      timer.wake.wait(lk);  // nothing due: no wake-up until something is
+    } else {
+      const uint64_t now = system_ns();
+      const uint64_t at = moment_of(ticks_at(now) + uint32_t(timer.due - timer.ticks()));
+      timer.wake.wait_for(lk, std::chrono::nanoseconds(at - now));
     }
   }
+  return nullptr;
+}
 
-  std::mutex control_;  // start/stop
-  std::atomic<bool> stop_{false};
-  bool running_ = false;
-  pthread_t thread_{};
-};
+// Start and stop, one at a time.
+std::mutex control;
+pthread_t thread{};
+bool thread_running = false;
 
-TimerThread timer;
+}  // namespace
+
+namespace pcx {
+void bios_reset() { bios_ticks.store(0); }
+void bios_timer_tick() { bios_ticks.fetch_add(pc_timer_ticks_passed()); }
+
+uint32_t timer_take_passed() {
+  const uint32_t now = pc_timer_ticks();
+  return now - timer.last_taken.exchange(now);
+}
+
+void timer_reset() {
+  std::lock_guard<std::mutex> g(timer.lock);
+  timer.hand = nullptr;
+  timer.earlier = 0;
+  timer.due_set = false;
+  timer.last_taken.store(0);
+}
+}  // namespace pcx
+
+void pc_timer_start() {
+  std::lock_guard<std::mutex> c(control);
+  std::lock_guard<std::mutex> g(timer.lock);
+  if (timer.running) return;
+  timer.running = true;
+  timer.origin = ticks_at(timer.clock_ns());
+  if (timer.hand) return;  // the clock's mover takes the interrupts
+  timer.thread_stop = false;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kTimerStack);
+  thread_running = pthread_create(&thread, &attr, timer_thread, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+}
+
+void pc_timer_stop() {
+  std::lock_guard<std::mutex> c(control);
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    if (!timer.running) return;
+    timer.earlier = timer.ticks();
+    timer.running = false;
+    timer.due_set = false;
+    timer.thread_stop = true;
+  }
+  timer.wake.notify_one();
+  if (thread_running) pthread_join(thread, nullptr);
+  thread_running = false;
+}
+
+bool pc_timer_fire() {
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    ++timer.earlier;
+  }
+  return pcx::raise_timer();
+}
+
+uint32_t pc_timer_ticks() {
+  std::lock_guard<std::mutex> g(timer.lock);
+  return timer.ticks();
+}
+
+void pc_timer_due(uint32_t tick) {
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    if (!timer.running || (timer.due_set && int32_t(tick - timer.due) >= 0)) return;
+    timer.due = tick;
+    timer.due_set = true;
+    if (timer.hand) return;  // taken when the clock is next moved
+  }
+  timer.wake.notify_one();
+}
+
+void pc_timer_raise() {
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    if (!timer.running) return;
+  }
+  pcx::raise_timer();
+}
+
+uint32_t pc_bios_ticks() { return bios_ticks.load(); }
+
+uint64_t PcHandClock::now_ns() const { return ns_.load(); }
+
+void PcHandClock::advance_ns(uint64_t ns) {
+  bool take;
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    ns_.fetch_add(ns);
+    take = timer.hand == this && timer.take_due();
+  }
+  if (take) pcx::raise_timer();
+}
+
+void PcHandClock::advance_ticks(uint32_t ticks) {
+  uint64_t step;
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    const uint64_t now = ns_.load();
+    step = moment_of(ticks_at(now) + ticks) - now;
+  }
+  advance_ns(step);
+}
+
+void pc_timer_use_clock(PcHandClock* clock) {
+  std::lock_guard<std::mutex> g(timer.lock);
+  if (!timer.running) timer.hand = clock;
+}
+
+namespace {
 
 // Parameter byte of function 0, bits 7-5: baud rate divisors.
 // | 110 | 150 | 300 | 600 | 1200 | 2400 | 4800 | 9600 |
@@ -97,15 +207,6 @@ constexpr uint8_t kBiosParity[4] = {0x00, 0x08, 0x00, 0x18};
 constexpr uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 }  // namespace
-
-namespace pcx {
-void bios_reset() { bios_ticks.store(0); }
-void bios_timer_tick() { bios_ticks.fetch_add(1); }
-}  // namespace pcx
-
-void pc_timer_start() { timer.start(); }
-void pc_timer_stop() { timer.stop(); }
-uint32_t pc_bios_ticks() { return bios_ticks.load(); }
 
 uint16_t bios_serial_init(uint16_t port_index, uint8_t params) {
   if (port_index > 3) return 0xFFFF;

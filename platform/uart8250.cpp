@@ -23,15 +23,13 @@ enum : uint8_t { kIirNone = 0x01, kIirTx = 0x02, kIirRx = 0x04 };
 enum : uint8_t { kLsrDr = 0x01, kLsrThre = 0x20, kLsrTemt = 0x40 };
 constexpr uint8_t kMsrLinesUp = 0xB0;  // DCD, DSR, CTS on; no changes
 
-// The UART this thread queued bytes on since its outermost port access
-// began: its line is kicked once when that access ends, not once a byte.
-thread_local Uart* kick_due = nullptr;
+// The UARTs (bit com - 1) this thread queued bytes on since its outermost
+// port access began: their lines send once when that access ends, not once
+// a byte.
+thread_local unsigned send_due = 0;
 
 // hw_lock held.
-void kick_later(Uart& u) {
-  if (kick_due != nullptr && kick_due != &u && kick_due->line) kick_due->line->kick();
-  kick_due = &u;
-}
+void send_later(const Uart& u) { send_due |= 1u << (u.com - 1); }
 
 bool thr_empty(const Uart& u) { return !u.tx_hold && (!u.line || !u.txq.full()); }
 
@@ -73,12 +71,19 @@ std::mutex& hw_lock() {
 
 Uart& uart(int com) { return uarts[com - 1]; }
 
-void uart_send_kicks() {
-  if (kick_due == nullptr) return;
-  Uart& u = *kick_due;
-  kick_due = nullptr;
-  std::lock_guard<std::mutex> g(hw_lock());
-  if (u.line) u.line->kick();  // the port may have been unwired meanwhile
+void uart_send_queued() {
+  while (send_due != 0) {
+    const int com = __builtin_ctz(send_due) + 1;
+    send_due &= send_due - 1;
+    LineBackend* line;
+    {
+      std::lock_guard<std::mutex> g(hw_lock());
+      line = uart(com).line;  // the port may have been unwired meanwhile
+    }
+    // Lines live in static storage: one unwired since is closed, and its
+    // send finds nothing to do.
+    if (line) line->send();
+  }
 }
 
 Uart* uart_at(uint16_t port) {
@@ -137,9 +142,7 @@ void uart_write(Uart& u, int reg, uint8_t value) {
         u.dll = value;
       } else if (thr_empty(u)) {
         if (u.line) {
-          // The line takes everything queued when it wakes: a queue that
-          // held bytes already has its kick on the way.
-          if (u.txq.count == 0) kick_later(u);
+          send_later(u);
           u.txq.push(value);
         }
         u.thre_pending = thr_empty(u);

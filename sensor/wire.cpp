@@ -22,6 +22,7 @@ void order_bytes(void* dst, const void* src) {
 
 int16_t gps_send_packet(uint8_t id, const void* data, int16_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
+  gps_send_begin();  // the frame leaves in one write
   int16_t status = gps_send_byte(GPS_DLE);
   if (status == 0) status = gps_send_byte(id);
   for (int16_t i = 0; status == 0 && i < length; ++i) {
@@ -30,6 +31,7 @@ int16_t gps_send_packet(uint8_t id, const void* data, int16_t length) {
   }
   if (status == 0) status = gps_send_byte(GPS_DLE);
   if (status == 0) status = gps_send_byte(GPS_ETX);
+  gps_send_end();
   return status;
 }
 

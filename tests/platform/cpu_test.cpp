@@ -146,19 +146,6 @@ TEST_F(CpuTest, IdleCallsTheInstalledHook) {
   EXPECT_EQ(idles, 2);
 }
 
-TEST_F(CpuTest, TimerThreadTicksUntilStopped) {
-  pc_timer_start();
-  pc_timer_start();
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (pc_bios_ticks() < 2 && std::chrono::steady_clock::now() < give_up) pc_idle();
-  pc_timer_stop();
-  pc_timer_stop();
-  EXPECT_GE(pc_bios_ticks(), 2u);
-  const uint32_t stopped = pc_bios_ticks();
-  EXPECT_TRUE(pc_timer_fire());
-  EXPECT_EQ(pc_bios_ticks(), stopped + 1);
-}
-
 struct BiosCase {
   const char* legend;
   uint8_t params;

@@ -97,3 +97,6 @@ int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
     if (gps_send_byte(bytes[i]) != 0) return static_cast<int16_t>(count - i);
   return 0;
 }
+// A frame is bytes in order here: nothing to group.
+void gps_send_begin() {}
+void gps_send_end() {}
