@@ -1,6 +1,9 @@
 // The processor side of the emulated PC: the interrupt flag mapped onto the
 // foreground and interrupt locks, taking interrupts, the vector table, port
 // input/output, idling and reset.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +35,10 @@ std::atomic<int> idlers{0};
 constexpr auto kIdleMost = std::chrono::microseconds(54925);
 std::mutex idle_mutex;
 std::condition_variable idle_cv;
+// The thread that reads the lines (pc_lines_claim) idles in a wait on them
+// and on this eventfd instead of the condition variable.
+std::atomic<int> server_wake{-1};
+std::atomic<bool> server_idle{false};
 
 // Marks a port access, interrupt taking or line batch on this thread; when
 // the outermost one ends, the lines it queued bytes on send them (once a
@@ -80,6 +87,12 @@ void enable_quiet() {
 
 void note_interrupt() {
   interrupts_taken.fetch_add(1);
+  if (server_idle.load()) {
+    const uint64_t one = 1;
+    if (write(server_wake.load(), &one, sizeof one) < 0) {
+      // already signalled
+    }
+  }
   if (idlers.load() == 0) return;
   // Through the mutex: an idler between its test and its sleep still wakes.
   { std::lock_guard<std::mutex> g(idle_mutex); }
@@ -249,12 +262,26 @@ void pc_idle() {
     hook();
     return;
   }
-  idlers.fetch_add(1);
-  {
+  if (pcx::lines_claimed_here()) {
+    int fd = server_wake.load();
+    if (fd < 0) {
+      fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      server_wake.store(fd);
+    }
+    server_idle.store(true);
+    if (interrupts_taken.load() == cpu.idle_seen)
+      pc_wait(&fd, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(kIdleMost).count()));
+    server_idle.store(false);
+    uint64_t n;
+    if (read(fd, &n, sizeof n) < 0) {
+      // nothing was signalled
+    }
+  } else {
+    idlers.fetch_add(1);
     std::unique_lock<std::mutex> lk(idle_mutex);
     idle_cv.wait_for(lk, kIdleMost, [] { return interrupts_taken.load() != cpu.idle_seen; });
+    idlers.fetch_sub(1);
   }
-  idlers.fetch_sub(1);
   cpu.idle_seen = interrupts_taken.load();
 }
 

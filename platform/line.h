@@ -45,7 +45,33 @@ class LineBackend {
   // thread that queued them, once its outermost port access (or line batch,
   // pc_line_batch_begin) ends; the line may write them on that thread.
   virtual void send() = 0;
+  // Reading by another thread (pc_lines_claim): while `on`, the line's own
+  // thread leaves input alone; input_fd gives the descriptor to wait on for
+  // input (-1: none, or no room for it now) and read_input moves what is
+  // there into the UART, taking its interrupts on the calling thread.
+  virtual void serve_elsewhere(bool on) { (void)on; }
+  virtual int input_fd() { return -1; }
+  virtual void read_input(short revents) { (void)revents; }
 };
+
+// ---- reading the lines on the program's thread ----------------------------
+
+// The calling thread takes over reading the lines' devices from their own
+// threads: bytes that arrive while it waits (pc_wait, pc_idle) cost it one
+// wake-up and no other thread one; their interrupts, and the receive work
+// they raise, run on it. Bytes that arrive while it is busy wait in the
+// device until it waits again, so release before going away for long (into
+// a child process, say). Both are idempotent; release on the claiming
+// thread. pc_reset releases too.
+void pc_lines_claim();
+void pc_lines_release();
+// Waits on the calling thread until one of the `count` (at most 4)
+// descriptors `fds` is readable, a signal interrupts the wait, or
+// `timeout_ms` passes (negative: no limit). On the claiming thread it also
+// waits for the lines' input and returns once it has read some in. Returns
+// the readable ones as bits (bit i: fds[i]); 0 for none.
+inline constexpr int PC_WAIT_FDS_MAX = 4;
+unsigned pc_wait(const int* fds, int count, int timeout_ms);
 
 inline constexpr size_t PC_DEVICE_PATH_MAX = 256;
 // Room for the path, the system's reason and the advice that follows it.

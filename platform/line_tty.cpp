@@ -174,22 +174,68 @@ bool TtyLine::drain() {
   }
 }
 
-// Sleeps in poll until the device has bytes (while the UART's input queue
-// has room), has room for what it refused, or another thread kicks.
-void TtyLine::run() {
-  own_line = this;
+// Returns once the line's thread waits with the change, so it reads
+// nothing after a claim (and takes no interrupt that the claimer's reading
+// raises).
+void TtyLine::serve_elsewhere(bool on) {
+  served_.store(on);
+  if (!thread_.joinable() || own_line == this) return;
+  const unsigned asked = served_asked_.fetch_add(1) + 1;
+  wake();
+  for (unsigned seen = served_seen_.load(); int(asked - seen) > 0; seen = served_seen_.load())
+    served_seen_.wait(seen);
+}
+
+int TtyLine::input_fd() {
+  if (dead_.load()) return -1;
+  std::lock_guard<std::mutex> g(hw_lock());
+  return uart(com_).rxq.room() ? fd_ : -1;
+}
+
+// One read of what the device has, at most what the UART's input queue
+// takes; a hang-up or error ends the input.
+void TtyLine::read_input(short revents) {
   uint8_t in[512];
   Uart& u = uart(com_);
+  if (!(revents & POLLIN)) {
+    if (revents & (POLLERR | POLLHUP | POLLNVAL)) dead_.store(true);
+    return;
+  }
+  size_t room;
+  {
+    std::lock_guard<std::mutex> g(hw_lock());
+    room = u.rxq.room();
+  }
+  const ssize_t n = read(fd_, in, room < sizeof in ? room : sizeof in);
+  if (n > 0) {
+    {
+      std::lock_guard<std::mutex> g(hw_lock());
+      uart_rx_push(u, in, size_t(n));
+    }
+    take_pending();
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    dead_.store(true);
+  }
+}
+
+// Sleeps in poll until the device has bytes (while the UART's input queue
+// has room and no other thread reads them), has room for what it refused,
+// or another thread kicks.
+void TtyLine::run() {
+  own_line = this;
   while (!stop_.load()) {
+    const unsigned asked = served_asked_.load();
     size_t room;
     {
       std::lock_guard<std::mutex> g(hw_lock());
-      room = u.rxq.room();
+      room = served_.load() ? 0 : uart(com_).rxq.room();
     }
     self_kick_ = false;
     const bool all_out = drain();
     take_pending();  // the transmitter may be empty again
     if (self_kick_) continue;
+    served_seen_.store(asked);
+    served_seen_.notify_all();
     const bool dead = dead_.load();
     pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, 0, 0}};
     if (room) p[1].events |= POLLIN;
@@ -200,21 +246,8 @@ void TtyLine::run() {
       if (read(wake_, &n, sizeof n) < 0) {
       }
     }
-    if (dead) continue;
-    if (p[1].revents & POLLIN) {
-      const ssize_t n = read(fd_, in, room < sizeof in ? room : sizeof in);
-      if (n > 0) {
-        {
-          std::lock_guard<std::mutex> g(hw_lock());
-          uart_rx_push(u, in, size_t(n));
-        }
-        take_pending();
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        dead_.store(true);
-      }
-    } else if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      dead_.store(true);
-    }
+    // Claimed meanwhile: the claiming thread reads what came.
+    if (!dead && p[1].revents && !served_.load()) read_input(p[1].revents);
   }
 }
 

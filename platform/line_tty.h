@@ -31,6 +31,9 @@ class TtyLine : public LineBackend {
   void apply(const PcLineSettings& s) override;
   void kick() override;
   void send() override;
+  void serve_elsewhere(bool on) override;
+  int input_fd() override;
+  void read_input(short revents) override;
 
  private:
   void run();
@@ -45,6 +48,10 @@ class TtyLine : public LineBackend {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> dead_{false};  // device gone (hang-up, error): bytes go nowhere
+  std::atomic<bool> served_{false};  // another thread reads the input
+  // serve_elsewhere waits until the thread has seen its change: counts of
+  // changes asked for and of those the thread waits with.
+  std::atomic<unsigned> served_asked_{0}, served_seen_{0};
   bool brk_ = false;
   bool self_kick_ = false;  // the line's own thread only
   // Sending, from any thread: the bytes taken from the UART and not yet

@@ -1,5 +1,7 @@
 // Which line each COM port is wired to: a device path (opened at the first
 // register access after it was named), an in-memory line, or nothing.
+#include <poll.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -35,6 +37,10 @@ struct Wiring {
 };
 
 Wiring wirings[kComPorts];
+
+// Reading of the lines' input by one thread (pc_lines_claim).
+std::atomic<bool> claimed{false};
+thread_local bool claimer = false;
 
 void set_path(Wiring& w, int com, const char* path) {
   if (path)
@@ -80,12 +86,16 @@ void line_ensure(int com) {
       u.line = &w.tty;
       u.applied = PcLineSettings{};
       u.line->apply(uart_settings(u));
+      if (claimed.load()) w.tty.serve_elsewhere(true);
     }
   }
   w.tried.store(true, std::memory_order_release);
 }
 
+bool lines_claimed_here() { return claimer; }
+
 void lines_close_all_unconnected() {
+  pc_lines_release();
   for (int com = 1; com <= kComPorts; ++com) {
     Wiring& w = wiring(com);
     std::lock_guard<std::mutex> g(w.mutex);
@@ -98,6 +108,57 @@ void lines_close_all_unconnected() {
 }  // namespace pcx
 
 using namespace pcx;
+
+// The open device lines, each told whether another thread reads it.
+void serve_all(bool elsewhere) {
+  for (int com = 1; com <= kComPorts; ++com) {
+    Wiring& w = wiring(com);
+    std::lock_guard<std::mutex> g(w.mutex);
+    if (w.kind == Kind::kDevice && w.tried.load() && w.error[0] == '\0') w.tty.serve_elsewhere(elsewhere);
+  }
+}
+
+void pc_lines_claim() {
+  if (claimer) return;
+  claimer = true;
+  claimed.store(true);
+  serve_all(true);
+}
+
+void pc_lines_release() {
+  if (!claimer) return;
+  claimer = false;
+  claimed.store(false);
+  serve_all(false);
+}
+
+unsigned pc_wait(const int* fds, int count, int timeout_ms) {
+  pollfd p[PC_WAIT_FDS_MAX + kComPorts];
+  LineBackend* reads[PC_WAIT_FDS_MAX + kComPorts] = {};
+  if (count > PC_WAIT_FDS_MAX) count = PC_WAIT_FDS_MAX;
+  int n = 0;
+  for (; n < count; ++n) p[n] = {fds[n], POLLIN, 0};
+  if (claimer) {
+    for (int com = 1; com <= kComPorts; ++com) {
+      LineBackend* line;
+      {
+        std::lock_guard<std::mutex> g(hw_lock());
+        line = uart(com).line;
+      }
+      const int input = line ? line->input_fd() : -1;
+      if (input < 0) continue;
+      reads[n] = line;
+      p[n++] = {input, POLLIN, 0};
+    }
+  }
+  if (poll(p, nfds_t(n), timeout_ms) <= 0) return 0;
+  unsigned ready = 0;
+  for (int i = 0; i < n; ++i) {
+    if (reads[i] && p[i].revents) reads[i]->read_input(p[i].revents);
+    if (i < count && (p[i].revents & POLLIN)) ready |= 1u << i;
+  }
+  return ready;
+}
 
 int16_t pc_com_set_device(int com, const char* path) {
   if (!valid(com) || (path && std::strlen(path) >= PC_DEVICE_PATH_MAX)) return -1;

@@ -80,6 +80,7 @@ void uart_send_queued();
 // Opens the port's device if it was not tried since it was named. Call
 // without hw_lock.
 void line_ensure(int com);
+bool lines_claimed_here();  // the calling thread reads the lines' input
 void lines_close_all_unconnected();  // pc_reset
 
 // ---- vectors --------------------------------------------------------------

@@ -130,3 +130,56 @@ TEST_F(CommTest, WaitOnTheTimerThreadEndsOnReleaseOrTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+std::thread::id fed_on;
+void note_thread(uint8_t) { fed_on = std::this_thread::get_id(); }
+
+TEST_F(PtyTest, ClaimingThreadReadsTheLineWhileItWaits) {
+  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  pc_timer_start();  // bytes are fed as they arrive
+  rx().on_byte = note_thread;
+  pc_lines_claim();
+  pc_lines_claim();
+  ASSERT_EQ(write(master, "xyz", 3), 3);
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (taken_so_far() < 3 && Clock::now() < give_up) pc_wait(nullptr, 0, 1000);
+  EXPECT_EQ(rx().taken, "xyz");
+  EXPECT_EQ(fed_on, std::this_thread::get_id()) << "the receive work ran on the waiting thread";
+
+  // A blocking wait on the claiming thread reads the line too.
+  uint32_t flag = 0;
+  {
+    const uint16_t f = gps_critical_enter();
+    rx().release_on_r = &flag;
+    gps_critical_leave(f);
+  }
+  gps_wait_arm(&flag);
+  std::thread sensor([&] { EXPECT_EQ(write(master, "R", 1), 1); });
+  EXPECT_EQ(gps_wait_for(&flag, 2000), 0);
+  sensor.join();
+  EXPECT_EQ(fed_on, std::this_thread::get_id());
+
+  // Released, the line's own thread reads again.
+  pc_lines_release();
+  ASSERT_EQ(write(master, "ab", 2), 2);
+  while (taken_so_far() < 6 && Clock::now() < give_up) pc_idle();
+  pc_timer_stop();
+  EXPECT_EQ(rx().taken, "xyzRab");
+}
+
+TEST_F(PtyTest, WaitReturnsWithTheReadableDescriptorsOrAtItsTimeOut) {
+  int a[2], b[2];
+  ASSERT_EQ(pipe(a), 0);
+  ASSERT_EQ(pipe(b), 0);
+  const int fds[] = {a[0], b[0]};
+  EXPECT_EQ(pc_wait(fds, 2, 0), 0u);
+  ASSERT_EQ(write(b[1], "k", 1), 1);
+  EXPECT_EQ(pc_wait(fds, 2, 10000), 2u);
+  ASSERT_EQ(write(a[1], "k", 1), 1);
+  EXPECT_EQ(pc_wait(fds, 2, 10000), 3u);
+  for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
+}
+
+}  // namespace
