@@ -75,7 +75,7 @@ std::string levels(const Reader& r) {
   return s;
 }
 std::string tracking(const Reader& r) {
-  return fmt("sv=%u level=%.1f elev=%.1f az=%.1f", r.u8(0), r.f32(4), r.f32(12) * 57.29577951308232,
+  return fmt("sv=%u level=%.1f elev=%.3f az=%.3f", r.u8(0), r.f32(4), r.f32(12) * 57.29577951308232,
              r.f32(16) * 57.29577951308232);
 }
 std::string raw5a(const Reader& r) { return fmt("sv=%u level=%.1f doppler=%.1f tom=%.3f", r.u8(0), r.f32(5), r.f32(13), r.f64(17)); }

@@ -2,6 +2,8 @@
 // the offset and the logging state.
 #include "app/monitor/monitor_model.h"
 
+#include <algorithm>
+
 #include "platform/edition.h"
 
 namespace monitor {
@@ -110,6 +112,7 @@ void MonitorModel::levelListArrived() {
 
 void MonitorModel::trackingArrived() {
   if (satellite_index_ >= satellite_count_) return;
+  tracked_[satellite_index_] = tracking_;
   SatelliteEntry& e = table_[satellite_index_];
   e.sv = tracking_.sv;
   e.elevation = static_cast<float>(tracking_.elevation * kDegreesPerRadian);
@@ -122,6 +125,8 @@ void MonitorModel::trackingArrived() {
     requestTracking(next);
     return;
   }
+  std::copy_n(tracked_, satellite_count_, sky_);
+  sky_count_ = satellite_count_;
   table_changed_ = true;
   endCycle();
 }

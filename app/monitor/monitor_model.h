@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/monitor/almanac_loader.h"
@@ -63,6 +64,13 @@ class MonitorModel {
   // The satellite table of the last complete cycle.
   int satelliteCount() const { return satellite_count_; }
   const SatelliteEntry& satellite(int i) const { return table_[i]; }
+  // The tracking status answers of the last complete cycle, in its order
+  // (the sky view).
+  std::span<const TrackingStatusRecord> lastSky() const {
+    return {sky_, static_cast<std::size_t>(sky_count_)};
+  }
+  // The satellite selection drawValues read last; all zero before.
+  const SatelliteSelectionRecord& selection() const { return selection_; }
 
  private:
   void endCycle();
@@ -100,6 +108,9 @@ class MonitorModel {
   int satellite_count_ = 0;
   int satellite_index_ = 0;
   SatelliteEntry table_[kTableEntries]{};
+  TrackingStatusRecord tracked_[kTableEntries]{};  // the answers of the cycle in progress
+  TrackingStatusRecord sky_[kTableEntries]{};      // those of the last complete one
+  int sky_count_ = 0;
 
   DataRequest level_request_{};
   DataRequest tracking_request_{};

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/monitor/monitor_window.h"
+#include "app/monitor/sky_window.h"
 #include "app/shell/app_screen.h"
 #include "app/ui/clock_view.h"
 #include "app/ui/commands.h"
@@ -30,7 +31,8 @@ struct KeyBinding {
   HotKey hot;
 };
 constexpr KeyBinding kKeyBindings[] = {
-    {FKey::F3, HotKey::kF3},         {FKey::F10, HotKey::kF10},
+    {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},
+    {FKey::F10, HotKey::kF10},
     {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
     {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
 };
@@ -104,6 +106,7 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmSetClock: settings_commands_.setClock(); return;
     case cmToggleLogging: logging_.toggleLogging(); return;
     case cmMark: logging_.mark(); return;
+    case cmSkyView: openSkyView(); return;
     default: return;
   }
 }
@@ -142,6 +145,27 @@ void TMonitorApp::openFile() {
       return;
     }
     viewer->show();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
+
+TSkyWindow* TMonitorApp::skyWindow() const {
+  for (auto* child : desktop_->getChildren())
+    if (auto* sky = dynamic_cast<TSkyWindow*>(child)) return sky;
+  return nullptr;
+}
+
+void TMonitorApp::openSkyView() {
+  if (TSkyWindow* open = skyWindow()) {
+    open->activateDialog();
+    open->redraw();
+    return;
+  }
+  try {
+    auto* sky = new TSkyWindow{desktop_};
+    if (window_ != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
+    sky->show();
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }
@@ -200,6 +224,7 @@ void TMonitorApp::everyCall() {
   if (window_ == nullptr) return;
   window_->processNotifications();
   window_->drawValues();
+  if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() { logging_.loggingSecond(); }

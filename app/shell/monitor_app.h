@@ -22,6 +22,7 @@
 class TClockView;
 class TDesktop;
 class TMonitorWindow;
+class TSkyWindow;
 
 // What the start-up came to.
 enum class StartOutcome : uint8_t {
@@ -104,6 +105,10 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   StartOutcome startFailed(int16_t code);
   void createMonitorWindow();
   void openFile();
+  // Opens the sky view, or brings the open one forward.
+  void openSkyView();
+  // The open sky view, or null.
+  TSkyWindow* skyWindow() const;
   void changeDir();
   void dosShell();
   void closeActiveWindow();

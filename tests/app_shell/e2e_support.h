@@ -168,6 +168,10 @@ class Terminal {
   }
 
   void keys(const std::string& k) { run(tmux() + " send-keys -t T " + k); }
+  // The terminal's new size, as when its window is resized.
+  void resize(int columns, int rows) {
+    run(tmux() + " resize-window -t T -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
   // "--": a text that begins with '-' is typed, not taken as an option.
   void text(const std::string& t) { run(tmux() + " send-keys -t T -l -- " + quote(t)); }
   std::string screen(bool colours = false) {
