@@ -35,6 +35,8 @@ StartOutcome TMonitorApp::start() {
   settings_.logCountdown = settings_.logInterval;
   pacer_.reset();
   startSatelliteCycle();
+  // The loop's one wait is second_timer_'s: the toolkit's only looks.
+  finalcut::FKeyboard::setReadBlockingTime(0);
   second_timer_.start();
   // A stop during the start-up (also inside a box it showed) ends the run
   // before the loop, as Alt-X would have.

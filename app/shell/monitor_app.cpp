@@ -21,7 +21,6 @@ using finalcut::FKey;
 namespace {
 
 constexpr std::chrono::milliseconds kEscapeWake{120};
-constexpr long kMinIdleGapNs = 1'000'000;  // after input the loop spins: pace it
 constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
 
 // The toolkit's key codes of the bound keys (Alt-F3 arrives as kf51 under
@@ -36,12 +35,6 @@ constexpr KeyBinding kKeyBindings[] = {
     {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
     {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
 };
-
-long monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1'000'000'000L + ts.tv_nsec;
-}
 
 }  // namespace
 
@@ -180,14 +173,19 @@ void TMonitorApp::dosShell() {
 }
 
 // Called on every pass of the event loop (also inside modal loops) when no
-// event waits; the loop sleeps in its input wait between passes until a
-// key, the second timer or the tick work's hooks wake it.
+// event waits; it ends with the loop's one wait (SecondTimer::wait), which
+// lasts until a key, the sensor's bytes (read and handled there), a wake-up
+// or the next whole second.
 void TMonitorApp::processExternalUserEvent() {
   if (stopRequested()) {
     FApplication::exit(kExitOk);
     return;
   }
-  if (in_idle_) return;
+  if (in_idle_) {  // a box the pass opened: its news waits for the pass
+    appWakeTake();
+    second_timer_.wait();
+    return;
+  }
   // Keys need a receiver: after a menu closes the focus may be left on
   // nothing, or on the hidden menu.
   finalcut::FWidget* focus = getFocusWidget();
@@ -196,12 +194,6 @@ void TMonitorApp::processExternalUserEvent() {
     finalcut::FWidget* active = getActiveWindow();
     (active != nullptr && active->isShown() ? active : desktop_)->setFocus();
   }
-  const long now = monotonicNs();
-  if (now - last_idle_ns_ < kMinIdleGapNs) {
-    const timespec pause{0, kMinIdleGapNs - (now - last_idle_ns_)};
-    nanosleep(&pause, nullptr);
-  }
-  last_idle_ns_ = monotonicNs();
   appWakeTake();
   // A lone Esc waits for the key time-out, which is only looked at when the
   // loop wakes.
@@ -216,6 +208,7 @@ void TMonitorApp::processExternalUserEvent() {
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
   forceTerminalUpdate();
+  second_timer_.wait();
 }
 
 // The monitor window's parts of the pacing do nothing without the window

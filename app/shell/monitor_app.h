@@ -140,5 +140,4 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
   std::vector<finalcut::FMenu*> menus_;
   bool in_idle_ = false;
-  long last_idle_ns_ = 0;
 };

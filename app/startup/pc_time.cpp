@@ -15,10 +15,15 @@ int64_t wholeSeconds(const PcDateTime& t) {
 
 }  // namespace
 
+// Sleeps to each change of the second (a stop signal cuts a sleep short).
 void waitClockSeconds(int seconds, const std::atomic<bool>& stop) {
   const int64_t start = wholeSeconds(pc_clock().now());
-  while (!stop.load() && wholeSeconds(pc_clock().now()) - start < seconds) {
-    const timespec pause{0, 20 * 1000 * 1000};
+  for (;;) {
+    const PcDateTime now = pc_clock().now();
+    if (stop.load() || wholeSeconds(now) - start >= seconds) return;
+    // Just past the change: the clock counts in hundredths.
+    const long ms = (100 - now.hundredths) * 10L + 1;
+    const timespec pause{ms / 1000, (ms % 1000) * 1'000'000L};
     nanosleep(&pause, nullptr);
   }
 }

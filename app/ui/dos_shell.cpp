@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/line.h"
+
 std::string shellProgram() {
   for (const char* name : {"COMSPEC", "SHELL"}) {
     const char* value = std::getenv(name);
@@ -77,8 +79,12 @@ void runDosShell(const std::atomic<bool>& stop) {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  // The sensor's bytes keep coming while this thread waits for the shell:
+  // the line's own thread reads them meanwhile.
+  pc_lines_release();
   const pid_t pid = startShell(shellProgram());
   if (pid > 0) waitShell(pid, stop);
+  pc_lines_claim();
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
 

@@ -1,11 +1,14 @@
 #include "app/ui/wake.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "platform/line.h"
 
 namespace {
 
@@ -15,28 +18,40 @@ constexpr int kWakeSignal = SIGUSR1;
 // would add three more for its own bookkeeping).
 pid_t main_pid;
 pid_t main_tid;
+thread_local bool on_main = false;
+int wake_fd = -1;  // ends the loop's wait
 std::atomic<bool> installed{false};
 std::atomic<bool> pending{false};
 
 void onWakeSignal(int) {}
+
+void poke() {
+  const uint64_t one = 1;
+  if (write(wake_fd, &one, sizeof one) < 0) {
+    // the counter is already set: the wait ends anyway
+  }
+}
 
 }  // namespace
 
 void appWake() {
   if (!installed.load(std::memory_order_acquire)) return;
   if (pending.exchange(true, std::memory_order_acq_rel)) return;
-  syscall(SYS_tgkill, main_pid, main_tid, kWakeSignal);
+  if (!on_main) poke();  // the main thread looks at `pending` before it waits
 }
 
 void appWakeUrgent() {
   if (!installed.load(std::memory_order_acquire)) return;
   pending.store(true, std::memory_order_release);
+  poke();
   syscall(SYS_tgkill, main_pid, main_tid, kWakeSignal);
 }
 
 void appWakeInstall() {
   main_pid = getpid();
   main_tid = static_cast<pid_t>(syscall(SYS_gettid));
+  on_main = true;
+  if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   struct sigaction action{};
   action.sa_handler = onWakeSignal;
   sigemptyset(&action.sa_mask);
@@ -54,46 +69,41 @@ void appWakeRemove() { installed.store(false, std::memory_order_release); }
 bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); }
 
 void SecondTimer::start() {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (thread_.joinable()) return;
-  stop_ = false;
-  thread_ = std::thread(&SecondTimer::loop, this);
+  if (started_) return;
+  started_ = true;
+  pc_lines_claim();
 }
 
 void SecondTimer::soon(std::chrono::milliseconds delay) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto at = std::chrono::steady_clock::now() + delay;
-    if (soon_ && soon_at_ <= at) return;
-    soon_ = true;
-    soon_at_ = at;
+  const auto at = std::chrono::steady_clock::now() + delay;
+  if (soon_ && soon_at_ <= at) return;
+  soon_ = true;
+  soon_at_ = at;
+}
+
+void SecondTimer::wait() {
+  if (!started_ || pending.load(std::memory_order_acquire)) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // Just past the change of the second, so the clock text has moved on.
+  auto timeout = std::chrono::microseconds((1'000'000'000L - now.tv_nsec) / 1000 + 200);
+  if (soon_) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        soon_at_ - std::chrono::steady_clock::now());
+    if (left < timeout) timeout = left < std::chrono::microseconds(0) ? std::chrono::microseconds(0) : left;
   }
-  stop_cv_.notify_all();
+  const int fds[] = {STDIN_FILENO, wake_fd};
+  // Rounded up: a wait that ends before the second would cost a pass more.
+  const unsigned ready = pc_wait(fds, 2, static_cast<int>((timeout.count() + 999) / 1000));
+  if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
+  uint64_t n;
+  if ((ready & 2u) && read(wake_fd, &n, sizeof n) < 0) {
+    // taken by an earlier read
+  }
 }
 
 void SecondTimer::stop() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!thread_.joinable()) return;
-    stop_ = true;
-  }
-  stop_cv_.notify_all();
-  thread_.join();
-}
-
-// Sleeps until just after the next whole second of the calendar clock, or
-// until told to stop.
-void SecondTimer::loop() {
-  std::unique_lock<std::mutex> guard(lock_);
-  while (!stop_) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    auto until = std::chrono::steady_clock::now() +
-                 std::chrono::nanoseconds(1'000'000'000L - now.tv_nsec) +
-                 std::chrono::microseconds(200);
-    if (soon_ && soon_at_ < until) until = soon_at_;
-    if (stop_cv_.wait_until(guard, until, [this] { return stop_; })) break;
-    if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
-    appWake();
-  }
+  if (!started_) return;
+  started_ = false;
+  pc_lines_release();
 }

@@ -1,17 +1,16 @@
 // Waking the windowed application's event loop from another thread.
 //
-// The event loop sleeps in a long input wait. appWake() interrupts that wait
-// at once, so news from the tick work (a hook callback counted a position,
-// say) is drawn within milliseconds without the loop polling fast.
+// The event loop sleeps in a long input wait (SecondTimer::wait). appWake()
+// from another thread ends that wait at once, so news from the tick work (a
+// hook callback counted a position, say) is drawn within milliseconds
+// without the loop polling; from the main thread itself (the tick work runs
+// there while it reads the line) it only marks the news for the pass.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 // Thread-safe and async-signal-safe; cheap when a wake-up is already on its
-// way (several calls before the loop runs send one signal). Does nothing
+// way (several calls before the loop runs wake it once). Does nothing
 // before appWakeInstall or after appWakeRemove.
 void appWake();
 // The same, but sends the signal even when one is on its way: a stop must
@@ -20,18 +19,22 @@ void appWake();
 void appWakeUrgent();
 
 // Main thread only. Installs the wake-up signal's handler (without restart,
-// so the input wait returns) and remembers the calling thread as the one to
-// wake. appWakeRemove stops the wake-ups.
+// so a blocking wait returns), makes the wake-up descriptor and remembers
+// the calling thread as the one to wake. appWakeRemove stops the wake-ups.
 void appWakeInstall();
 void appWakeRemove();
 
-// Main thread: takes the pending wake-up, so the next appWake() sends a new
-// signal. Returns whether one was pending.
+// Main thread: takes the pending wake-up, so the next appWake() wakes the
+// loop again. Returns whether one was pending.
 bool appWakeTake();
 
-// A thread that calls appWake() just after each change of the calendar
-// second, so the loop runs the once-per-second steps on time while it
-// sleeps long. Owned by the application; stopped when it goes.
+// The event loop's wait, at the end of each of its passes (main thread):
+// sleeps until input on the terminal, input on the sensor's line (read on
+// this thread, pc_lines_claim, so the receive work runs here and a packet
+// costs one wake-up), a wake-up from another thread (appWake), a signal, or
+// just after the next change of the calendar second, whichever comes
+// first. No thread and no signal serve the second: the wait's time-out is
+// computed to it. Owned by the application.
 class SecondTimer {
  public:
   SecondTimer() = default;
@@ -39,21 +42,21 @@ class SecondTimer {
   SecondTimer(const SecondTimer&) = delete;
   SecondTimer& operator=(const SecondTimer&) = delete;
 
-  // Starts the thread (once; a second call does nothing).
+  // From here on this thread reads the lines, and the loop waits here (the
+  // caller makes the toolkit's own input wait return at once). A second
+  // call does nothing.
   void start();
-  // Main thread: one extra wake-up after `delay`, e.g. to finish a lone Esc
-  // whose key time-out runs out. Only while the thread runs.
+  // The next wait ends after `delay` at the latest, e.g. to finish a lone
+  // Esc whose key time-out runs out.
   void soon(std::chrono::milliseconds delay);
-  // Ends and joins the thread (nothing when it does not run).
+  // Sleeps as described above; returns at once while a wake-up is pending.
+  // Only between start and stop.
+  void wait();
+  // The lines back to their own threads (nothing when not started).
   void stop();
 
  private:
-  void loop();
-
-  std::mutex lock_;
-  std::condition_variable stop_cv_;
-  bool stop_ = false;
-  bool soon_ = false;  // an extra wake-up is asked for at `soon_at_`
+  bool started_ = false;
+  bool soon_ = false;  // the next wait ends at `soon_at_` at the latest
   std::chrono::steady_clock::time_point soon_at_;
-  std::thread thread_;
 };
