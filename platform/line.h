@@ -94,6 +94,13 @@ const char* pc_com_device(int com);
 // owns the device and how to join it, for a missing device the serial
 // devices that do exist.
 const char* pc_com_open_error(int com);
+// How many times a device line came back, over all ports, since the program
+// started. A device that hangs up, fails or vanishes is closed (its lock
+// released) and its path opened again once a second (a symlink is followed
+// anew each time); once it opens, held exclusively as before, it gets the
+// UART's line setting and carries on, and this count goes up. Bytes sent
+// while it is gone vanish. Any thread.
+uint32_t pc_lines_reopened();
 // The directory whose serial devices a missing device's reason lists:
 // "/dev", another one for tests, null for "/dev" again. Returns 0, or -1
 // when `dir` is longer than PC_DEVICE_PATH_MAX - 1 bytes (nothing changed).

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -48,6 +50,9 @@ void modem_line(int fd, int bit, bool on) {
   ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit);  // no such line (pty): ignored
 }
 
+// How often a gone device is tried again.
+constexpr auto kRetry = std::chrono::seconds(1);
+
 }  // namespace
 
 void tty_line_flags(const PcLineSettings& s, termios& t) {
@@ -68,27 +73,40 @@ bool TtyLine::fail(int err, char* error, size_t size) {
   return false;
 }
 
-bool TtyLine::open(char* error, size_t size) {
+// Opens the device at path_ held exclusively, in raw mode. Returns its
+// descriptor, or -1 with the reason in `err`.
+int TtyLine::open_device(int& err) {
   // Non-blocking: opening must not wait for carrier.
-  fd_ = ::open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return fail(errno, error, size);
+  const int fd = ::open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return fail(errno, error, size);  // not a terminal
-  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_ < 0) return fail(errno, error, size);
   // The lock keeps out every other program that locks, run by root or not
   // (TIOCEXCL does not stop root); TIOCEXCL keeps out programs that do not
   // lock, unless root runs them. Without lock support TIOCEXCL alone guards.
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return fail(errno, error, size);
-  ioctl(fd_, TIOCEXCL);
+  if (fd < 0 || tcgetattr(fd, &t) != 0 ||  // not a terminal
+      (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+    err = errno;
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  ioctl(fd, TIOCEXCL);
   cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSANOW, &t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+bool TtyLine::open(char* error, size_t size) {
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_ < 0) return fail(errno, error, size);
+  int err = 0;
+  fd_ = open_device(err);
+  if (fd_ < 0) return fail(err, error, size);
   brk_ = false;
   out_len_ = out_pos_ = 0;
   dead_.store(false);
+  released_ = false;
   stop_.store(false);
   thread_ = std::thread(&TtyLine::run, this);
   return true;
@@ -169,7 +187,7 @@ bool TtyLine::drain() {
       if (own_line != this) wake();
       return false;
     } else if (n == 0 || errno != EINTR) {
-      dead_.store(true);
+      go_dead();
     }
   }
 }
@@ -198,7 +216,7 @@ void TtyLine::read_input(short revents) {
   uint8_t in[512];
   Uart& u = uart(com_);
   if (!(revents & POLLIN)) {
-    if (revents & (POLLERR | POLLHUP | POLLNVAL)) dead_.store(true);
+    if (revents & (POLLERR | POLLHUP | POLLNVAL)) go_dead();
     return;
   }
   size_t room;
@@ -214,13 +232,60 @@ void TtyLine::read_input(short revents) {
     }
     take_pending();
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-    dead_.store(true);
+    go_dead();
   }
+}
+
+// Any thread: the device is gone; the line's thread lets it go.
+void TtyLine::go_dead() {
+  if (!dead_.exchange(true) && own_line != this) wake();
+}
+
+// The line's thread: closes the gone device, which releases its lock and
+// lets it (or its successor) be opened again. The descriptor's number
+// stays the line's, over a placeholder that never has input, so a thread
+// that still waits on it or reads it finds nothing of another file.
+void TtyLine::let_go() {
+  const int placeholder = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (placeholder < 0) return;  // tried again at the next turn
+  {
+    std::lock_guard<std::mutex> g(tx_);
+    ioctl(fd_, TIOCNXCL);  // the mark stays with the terminal otherwise
+    dup2(placeholder, fd_);
+    out_len_ = out_pos_ = 0;
+  }
+  ::close(placeholder);
+  released_ = true;
+  next_try_ = std::chrono::steady_clock::now() + kRetry;
+}
+
+// The line's thread: opens the path again (a symlink is followed anew) and,
+// when that works, gives the device the UART's line setting and carries on.
+bool TtyLine::reopen() {
+  int err = 0;
+  const int fd = open_device(err);
+  if (fd < 0) return false;
+  {
+    std::lock_guard<std::mutex> g(tx_);
+    std::lock_guard<std::mutex> h(hw_lock());  // no setting changes meanwhile
+    dup2(fd, fd_);
+    out_len_ = out_pos_ = 0;
+    brk_ = false;
+    Uart& u = uart(com_);
+    u.applied = uart_settings(u);
+    apply(u.applied);
+    dead_.store(false);
+  }
+  ::close(fd);  // the device stays open (and locked) through fd_
+  released_ = false;
+  reopens_.fetch_add(1);
+  return true;
 }
 
 // Sleeps in poll until the device has bytes (while the UART's input queue
 // has room and no other thread reads them), has room for what it refused,
-// or another thread kicks.
+// or another thread kicks; a gone device is let go and tried again once a
+// second.
 void TtyLine::run() {
   own_line = this;
   while (!stop_.load()) {
@@ -236,18 +301,34 @@ void TtyLine::run() {
     if (self_kick_) continue;
     served_seen_.store(asked);
     served_seen_.notify_all();
+    int timeout_ms = -1;
+    if (dead_.load()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!released_) {
+        let_go();
+      } else if (now >= next_try_) {
+        if (reopen()) continue;
+        next_try_ = now + kRetry;
+      }
+      const auto left = released_ ? std::chrono::ceil<std::chrono::milliseconds>(next_try_ - now)
+                                  : std::chrono::milliseconds(kRetry);
+      timeout_ms = int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
     const bool dead = dead_.load();
     pollfd p[2] = {{wake_, POLLIN, 0}, {fd_, 0, 0}};
     if (room) p[1].events |= POLLIN;
     if (!all_out) p[1].events |= POLLOUT;
-    if (poll(p, dead ? 1 : 2, -1) < 0) continue;
+    if (poll(p, dead ? 1 : 2, timeout_ms) < 0) continue;
     if (p[0].revents) {
       uint64_t n;
       if (read(wake_, &n, sizeof n) < 0) {
       }
     }
-    // Claimed meanwhile: the claiming thread reads what came.
-    if (!dead && p[1].revents && !served_.load()) read_input(p[1].revents);
+    if (dead || !p[1].revents) continue;
+    if (!served_.load())
+      read_input(p[1].revents);
+    else if (p[1].revents & (POLLERR | POLLHUP | POLLNVAL))
+      go_dead();  // claimed meanwhile: the claiming thread reads, but a hang-up is the line's
   }
 }
 

@@ -1,11 +1,14 @@
 // A serial device or pseudo-terminal as a COM port's line: termios raw mode,
 // modem-control ioctls, and one thread that moves bytes between the device
-// and the UART model (and takes the UART's interrupts it raises).
+// and the UART model (and takes the UART's interrupts it raises). A device
+// that hangs up, fails or vanishes is let go and opened again by its path
+// once a second until it is back.
 #pragma once
 
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -34,12 +37,18 @@ class TtyLine : public LineBackend {
   void serve_elsewhere(bool on) override;
   int input_fd() override;
   void read_input(short revents) override;
+  // How many times the device came back since the program started.
+  uint32_t reopens() const { return reopens_.load(); }
 
  private:
   void run();
   bool drain();
   void wake();
   bool fail(int err, char* error, size_t size);
+  int open_device(int& err);
+  void go_dead();
+  void let_go();
+  bool reopen();
 
   int com_ = 0;
   const char* path_ = "";
@@ -48,6 +57,11 @@ class TtyLine : public LineBackend {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> dead_{false};  // device gone (hang-up, error): bytes go nowhere
+  // The line's own thread: the gone device was let go (fd_ holds a
+  // placeholder), and when to try opening it again.
+  bool released_ = false;
+  std::chrono::steady_clock::time_point next_try_{};
+  std::atomic<uint32_t> reopens_{0};
   std::atomic<bool> served_{false};  // another thread reads the input
   // serve_elsewhere waits until the thread has seen its change: counts of
   // changes asked for and of those the thread waits with.

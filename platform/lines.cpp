@@ -176,6 +176,12 @@ const char* pc_com_device(int com) {
   return w.kind == Kind::kDevice ? w.path : "";
 }
 
+uint32_t pc_lines_reopened() {
+  uint32_t n = 0;
+  for (int com = 1; com <= kComPorts; ++com) n += wiring(com).tty.reopens();
+  return n;
+}
+
 const char* pc_com_open_error(int com) {
   if (!valid(com)) return nullptr;
   Wiring& w = wiring(com);
