@@ -6,6 +6,7 @@
 #include "app/monitor/monitor_sensor.h"
 #include "app/ui/wake.h"
 #include "platform/edition.h"
+#include "platform/line.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"
 #include "sensor/hooks.h"
@@ -78,6 +79,11 @@ class LibrarySensor final : public MonitorSensor {
     return succeeded(gps_read_course_speed(r, o, &course_));
   }
   bool almanacOk() override { return gps_sensor_almanac_ok() == 1; }
+  uint32_t packetCount() override { return gps_packet_count(); }
+  uint32_t lineReopens() override { return pc_lines_reopened(); }
+  // The start-up's I/O options step (with the bare requests before it),
+  // waiting as the service routines do.
+  void resendIoOptions() override { gps_init_sensor(nullptr, nullptr, GPS_SERVICE_TIMEOUT); }
 
   DataRequest* requestSignalLevels(SignalLevelsRecord* record, DataRequest* request,
                                    uint16_t* counter) override {

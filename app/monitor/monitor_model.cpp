@@ -40,6 +40,7 @@ void MonitorModel::processNotifications() {
     if (sensor_.readPosition(&read, &offset_)) {
       position_ = read;
       position_valid_ = true;
+      position_read_ = true;
     }
   }
   if (sensor_.take(&velocity_count_) != 0) {
@@ -47,6 +48,7 @@ void MonitorModel::processNotifications() {
     if (sensor_.readCourseSpeed(&read, &offset_)) {
       course_speed_ = read;
       velocity_valid_ = true;
+      velocity_read_ = true;
     }
   }
   // An answer that slipped in just before a time-out ended its cycle is
@@ -63,12 +65,42 @@ ScreenTexts MonitorModel::drawValues() {
   if (sensor_.readHealth(&health_)) in.health = &health_;
   in.position = position();
   in.courseSpeed = courseSpeed();
+  in.positionStale = positionStale();
+  in.courseSpeedStale = courseSpeedStale();
+  in.noDataSeconds = noDataSeconds();
   in.tableChanged = table_changed_;
   table_changed_ = false;
   in.entries = table_;
   in.satelliteCount = satellite_count_;
   in.markerSelection = &selection_;
   return drawValuesTexts(in);
+}
+
+void MonitorModel::watchSensor(Clock::time_point now) {
+  const uint32_t packets = sensor_.packetCount();
+  const uint32_t reopens = sensor_.lineReopens();
+  if (!watching_) {
+    watching_ = true;
+    packets_seen_ = packets;
+    reopens_seen_ = reopens;
+    packet_at_ = position_at_ = velocity_at_ = now;
+  }
+  now_ = now;
+  if (packets != packets_seen_) packet_at_ = now;
+  packets_seen_ = packets;
+  if (position_read_) position_at_ = now;
+  if (velocity_read_) velocity_at_ = now;
+  position_read_ = velocity_read_ = false;
+  if (reopens != reopens_seen_) {
+    reopens_seen_ = reopens;
+    sensor_.resendIoOptions();
+  }
+}
+
+int MonitorModel::noDataSeconds() const {
+  const auto silent = std::chrono::duration_cast<std::chrono::seconds>(now_ - packet_at_);
+  if (!watching_ || silent < kStaleAfter) return 0;
+  return static_cast<int>(std::min<std::chrono::seconds::rep>(silent.count(), kNoDataMostSeconds));
 }
 
 // ---- satellite cycle ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 // operations here and paints what comes out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,8 +19,14 @@
 
 namespace monitor {
 
+// Values older than this are stale, and a sensor silent this long is
+// reported.
+inline constexpr std::chrono::seconds kStaleAfter{5};
+
 class MonitorModel {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // `init` receives the local time offset and the loaded almanac.
   MonitorModel(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& init);
   MonitorModel(const MonitorModel&) = delete;
@@ -34,6 +41,17 @@ class MonitorModel {
   // returns what drawValues paints.
   void processNotifications();
   ScreenTexts drawValues();
+  // Every idle call after processNotifications, with the time now: dates
+  // the packets, positions and velocities that arrived since the last call,
+  // and sets the I/O options again when the line came back. Until its first
+  // call nothing is stale.
+  void watchSensor(Clock::time_point now);
+  // No new position (velocity) for kStaleAfter or more: drawn as old, and
+  // the log takes no line from such a position.
+  bool positionStale() const { return position_valid_ && now_ - position_at_ >= kStaleAfter; }
+  bool courseSpeedStale() const { return velocity_valid_ && now_ - velocity_at_ >= kStaleAfter; }
+  // Whole seconds without any packet once that is kStaleAfter or more, else 0.
+  int noDataSeconds() const;
 
   // The satellite cycle, paced by the application once per second.
   void startSatelliteCycle();
@@ -101,6 +119,16 @@ class MonitorModel {
 
   bool position_valid_ = false;
   bool velocity_valid_ = false;
+  // watchSensor: what it saw last, and when.
+  bool position_read_ = false;  // since its last call
+  bool velocity_read_ = false;
+  bool watching_ = false;
+  uint32_t packets_seen_ = 0;
+  uint32_t reopens_seen_ = 0;
+  Clock::time_point now_{};
+  Clock::time_point packet_at_{};
+  Clock::time_point position_at_{};
+  Clock::time_point velocity_at_{};
   bool table_changed_ = false;
   AlmanacLoader loader_;
   bool cycle_busy_ = false;

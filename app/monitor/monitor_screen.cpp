@@ -83,14 +83,20 @@ std::string degMinText(const DegMin& angle, int degreeDigits, const char* plus, 
   return withUnit(value.text, gps_degmin_negative(&angle) ? minus : plus);
 }
 
-// A value field: its text in highlight, then blanks in the table's own
-// role up to the field's width, so a shorter value leaves nothing of a
-// longer one behind.
-void field(ScreenTexts& out, tv::TPoint at, std::string text, int width) {
+// A value field: its text in `role`, then blanks in the table's own role
+// up to the field's width, so a shorter value leaves nothing of a longer
+// one behind.
+void field(ScreenTexts& out, tv::TPoint at, std::string text, int width, Role role) {
   if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
   const int used = static_cast<int>(text.size());
-  out.push_back({at, std::move(text), Role::kHighlight});
+  out.push_back({at, std::move(text), role});
   if (used < width) out.push_back({{at.x + used, at.y}, blanks(width - used), Role::kNormal});
+}
+
+// Old values lose the highlight and get the mark beside their label.
+Role valueRole(ScreenTexts& out, tv::TPoint markAt, bool stale) {
+  out.push_back({markAt, stale ? std::string(kStaleMark) : blanks(kStaleMarkWidth), Role::kNormal});
+  return stale ? Role::kNormal : Role::kHighlight;
 }
 
 }  // namespace
@@ -161,6 +167,10 @@ std::string requestingSvText(int sv) { return "Requesting SV #" + padded(whole("
 
 std::string almanacPageText(int page) { return "Alm Page #" + padded(whole("%2d", page, 2), 2) + " Requested"; }
 
+std::string noDataText(int seconds) {
+  return format("No data from sensor (%d s)", std::clamp(seconds, 0, kNoDataMostSeconds));
+}
+
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
                                 const SatelliteSelectionRecord& selection) {
   ScreenTexts out;
@@ -188,15 +198,20 @@ ScreenTexts drawValuesTexts(const DrawInput& in) {
   if (in.selection) out.push_back({kFixModeAt, fixModeText(*in.selection), Role::kHighlight});
   if (in.health) out.push_back({kReceiverStatusAt, receiverStatusText(in.health->status), Role::kHighlight});
   if (const PositionDisplayRecord* p = in.position) {
-    field(out, kLatitudeAt, latitudeText(p->latitude), kLatitudeWidth);
-    field(out, kLongitudeAt, longitudeText(p->longitude), kLongitudeWidth);
-    field(out, kAltitudeAt, altitudeText(p->position.altitude), kAltitudeWidth);
-    field(out, kTimeOfFixAt, timeOfFixText(p->time_of_fix), kTimeOfFixWidth);
+    const Role role = valueRole(out, kPositionStaleAt, in.positionStale);
+    field(out, kLatitudeAt, latitudeText(p->latitude), kLatitudeWidth, role);
+    field(out, kLongitudeAt, longitudeText(p->longitude), kLongitudeWidth, role);
+    field(out, kAltitudeAt, altitudeText(p->position.altitude), kAltitudeWidth, role);
+    field(out, kTimeOfFixAt, timeOfFixText(p->time_of_fix), kTimeOfFixWidth, role);
   }
   if (const CourseSpeedRecord* c = in.courseSpeed) {
-    field(out, kCourseAt, courseText(c->true_course), kCourseWidth);
-    field(out, kSpeedAt, speedText(c->speed), kSpeedWidth);
+    const Role role = valueRole(out, kCourseStaleAt, in.courseSpeedStale);
+    field(out, kCourseAt, courseText(c->true_course), kCourseWidth, role);
+    field(out, kSpeedAt, speedText(c->speed), kSpeedWidth, role);
   }
+  out.push_back({kNoDataAt, in.noDataSeconds > 0 ? padded(noDataText(in.noDataSeconds), kNoDataWidth)
+                                                  : blanks(kNoDataWidth),
+                 Role::kNormal});
   if (in.tableChanged) {
     static const SatelliteSelectionRecord kNone{};
     const int count = std::min(std::max(in.satelliteCount, 0), kTableEntries);

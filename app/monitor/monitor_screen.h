@@ -45,6 +45,17 @@ inline constexpr tv::TPoint kLoggingAt{30, 2};       // 16 cells
 inline constexpr tv::TPoint kLoggedNoticeAt{30, 3};  // 16 cells
 inline constexpr tv::TPoint kSatelliteStatusAt{50, 2};
 inline constexpr tv::TPoint kAlmanacStatusAt{50, 3};  // 23 cells
+// While nothing arrives from the sensor: "No data from sensor (n s)", on the
+// free row under the status area, wide enough for five digits.
+inline constexpr tv::TPoint kNoDataAt{45, 4};
+inline constexpr int kNoDataWidth = 30;
+inline constexpr int kNoDataMostSeconds = 99999;
+// "(stale)" after the POSITION: and COURSE & SPEED: labels while those values
+// are old; their values are then in the normal role instead of the highlight.
+inline constexpr tv::TPoint kPositionStaleAt{12, 5};
+inline constexpr tv::TPoint kCourseStaleAt{61, 5};
+inline constexpr const char* kStaleMark = "(stale)";
+inline constexpr int kStaleMarkWidth = 7;
 // Each value field has a width of its own that no value goes beyond: a
 // value that does not fit shows as stars, one that is not a number as
 // blanks, and a shorter one is followed by blanks to the field's end.
@@ -131,6 +142,8 @@ bool inCurrentFix(const SatelliteSelectionRecord& selection, uint8_t sv);
 std::string almanacStateText(bool complete);  // at (11,4)
 std::string requestingSvText(int sv);          // at (50,2)
 std::string almanacPageText(int page);         // at (50,3)
+// "No data from sensor (n s)", n held to kNoDataMostSeconds.
+std::string noDataText(int seconds);
 inline constexpr const char* kLevelRequestError = "Level Req Handle Err..";
 inline constexpr const char* kNoSatellites = "Satellites Seen : 0   ";
 inline constexpr const char* kCommunicationTimeout = "Communication Time-Out";
@@ -164,6 +177,11 @@ struct DrawInput {
   const ReceiverHealthRecord* health = nullptr;         // null: not read this time
   const PositionDisplayRecord* position = nullptr;      // null: no position read yet
   const CourseSpeedRecord* courseSpeed = nullptr;       // null: no velocity read yet
+  // Old values: shown in the normal role with the stale mark beside the label.
+  bool positionStale = false;
+  bool courseSpeedStale = false;
+  // Seconds without anything from the sensor; 0 blanks the notice.
+  int noDataSeconds = 0;
   bool tableChanged = false;
   const SatelliteEntry* entries = nullptr;
   int satelliteCount = 0;

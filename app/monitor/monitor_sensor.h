@@ -47,6 +47,14 @@ class MonitorSensor {
   virtual DataRequest* requestPage(PageKind kind, uint8_t sv, uint8_t* slot, DataRequest* request,
                                    uint8_t* done) = 0;
   virtual void cancel(DataRequest* handle) = 0;
+  // The line to the sensor: the complete packets received so far (of any
+  // kind), and how many times the line came back after its device went away.
+  virtual uint32_t packetCount() { return 0; }
+  virtual uint32_t lineReopens() { return 0; }
+  // Sets the sensor's I/O options again as the start-up does (after the
+  // line came back the sensor may have started afresh); blocks until the
+  // answer or its time-out.
+  virtual void resendIoOptions() {}
 
   // Reads and clears a counter, mask or flag the tick work raises; once it
   // returns nonzero, what the tick work wrote before raising it (the

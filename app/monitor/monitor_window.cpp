@@ -80,7 +80,11 @@ void TMonitorWindow::flush() {
   updateTerminal();
 }
 
-void TMonitorWindow::processNotifications() { model_.processNotifications(); flush(); }
+void TMonitorWindow::processNotifications() {
+  model_.processNotifications();
+  model_.watchSensor(monitor::MonitorModel::Clock::now());
+  flush();
+}
 
 void TMonitorWindow::drawValues() {
   for (const monitor::ScreenText& t : model_.drawValues()) write(t);

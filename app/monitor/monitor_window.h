@@ -47,7 +47,8 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   TMonitorWindow& operator=(const TMonitorWindow&) = delete;
   ~TMonitorWindow() override;
 
-  // Every idle call, in this order.
+  // Every idle call, in this order; the first also watches the sensor's
+  // line (silence, stale values, a line that came back).
   virtual void processNotifications();
   virtual void drawValues();
   // Logging (the log step reads model().position() and model().courseSpeed()).

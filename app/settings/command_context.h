@@ -37,7 +37,8 @@ class CommandWindow {
   virtual void clearLoggedNotice() = 0;
   virtual void showLoggedNotice() = 0;
   // The log line of the latest position (without its line end), or false
-  // when no position has been read yet.
+  // when no position has been read yet or none new for a while (the sensor
+  // went quiet: the old one is not logged again).
   virtual bool formatLogLine(std::string* line) = 0;
   // Total minutes, negative west of UTC (also stored in the initialization
   // data).

@@ -44,7 +44,7 @@ void TMonitorApp::WindowLink::showLoggedNotice() {
 bool TMonitorApp::WindowLink::formatLogLine(std::string* line) {
   TMonitorWindow* w = app_.window_;
   const PositionDisplayRecord* position = w != nullptr ? w->model().position() : nullptr;
-  if (position == nullptr) return false;
+  if (position == nullptr || w->model().positionStale()) return false;  // no line from an old fix
   *line = formatLogFields(logFixOf(*position, w->model().lastCourseSpeed()));
   return true;
 }

@@ -104,6 +104,14 @@ class FakeSensor : public monitor::MonitorSensor {
     if (handle) cancelled.push_back(handle);
   }
 
+  // The line: packets so far, times it came back, I/O options sent again.
+  uint32_t packets = 0;
+  uint32_t reopens = 0;
+  int ioOptionsResent = 0;
+  uint32_t packetCount() override { return packets; }
+  uint32_t lineReopens() override { return reopens; }
+  void resendIoOptions() override { ++ioOptionsResent; }
+
   // ---- answers -----------------------------------------------------------------
   void deliverLevels(const std::vector<uint8_t>& svs) {
     levels->count = static_cast<uint8_t>(svs.size());
