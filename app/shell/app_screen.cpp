@@ -9,11 +9,12 @@
 #include "app/ui/commands.h"
 #include "app/ui/message_box.h"
 #include "app/ui/mouse_filter.h"
+#include "app/ui/screen_charset.h"
+#include "app/ui/size_notice.h"
 #include "app/ui/static_text.h"
 #include "app/ui/status_line.h"
 #include "app/ui/tv_theme.h"
 #include "app/ui/wake.h"
-#include "platform/console.h"
 
 using finalcut::FPoint;
 using finalcut::FSize;
@@ -26,7 +27,7 @@ constexpr int kInputWaitMicroseconds = 1'000'000;
 // The menu's texts: the hot letter between tildes becomes the toolkit's
 // '&' mark (not for the ≡ menu, whose character is no key).
 FString menuText(const char* pc) {
-  if (pc[0] == '~' && static_cast<unsigned char>(pc[1]) >= 0x80) return FString{pc_to_wide(std::string_view(pc + 1, 1))};
+  if (pc[0] == '~' && static_cast<unsigned char>(pc[1]) >= 0x80) return screenText(std::string_view(pc + 1, 1));
   return tv::hotKeyText(pc);
 }
 
@@ -64,6 +65,9 @@ void TNotice::draw() {
 // The toolkit in the application's look, then the status line, menu bar,
 // desktop and clock.
 void TMonitorApp::buildScreen() {
+  // The terminal first: its encoding decides the characters of the texts below.
+  initTerminal();
+  followTerminalLocale();
   tv::setColorMode(options_.colorMonitor);
   setTvColorTheme();
   finalcut::FKeyboard::setReadBlockingTime(kInputWaitMicroseconds);
@@ -76,6 +80,7 @@ void TMonitorApp::buildScreen() {
   new TStatusLine{desktop_, [this](int16_t c) { handleCommand(c); }};
   buildMenuBar();
   clock_ = new TClockView{desktop_, clockBounds(static_cast<int>(getWidth()))};
+  new TSizeNotice{desktop_};
   desktop_->show();
   desktop_->setFocus();
   redraw();
@@ -110,6 +115,6 @@ void TMonitorApp::draw() {
            tv::fcColors(tv::ColorRole::kDesktop).getBackgroundColor());
   for (int y = 1; y <= static_cast<int>(getHeight()); ++y) {
     print() << FPoint{1, y};
-    for (std::size_t x = 0; x < getWidth(); ++x) print(L'░');
+    for (std::size_t x = 0; x < getWidth(); ++x) print(screenChar(L'░'));
   }
 }

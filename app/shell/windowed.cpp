@@ -1,30 +1,34 @@
 #include "app/shell/windowed.h"
 
+#include <locale.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/shell/monitor_app.h"
+#include "platform/console.h"
 
 namespace {
 
 constexpr int kExitStartFailed = 1;
 
-bool localeIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v != nullptr && *v != '\0')
-      return std::strstr(v, "UTF-8") != nullptr || std::strstr(v, "utf8") != nullptr ||
-             std::strstr(v, "UTF8") != nullptr || std::strstr(v, "utf-8") != nullptr;
+// The toolkit follows the user's locale. One that is not installed here
+// leaves it with C, but a name that says UTF-8 still means a UTF-8
+// terminal: C.UTF-8 has that character set.
+void keepUtf8Terminals() {
+  const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (named != static_cast<locale_t>(nullptr)) {
+    freelocale(named);
+    return;
   }
-  return false;
+  if (pc_charset_is_utf8(pc_locale_charset(""))) setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 }  // namespace
 
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
                 SensorStartup& startup) {
-  if (!localeIsUtf8()) setenv("LC_ALL", "C.UTF-8", 1);
+  keepUtf8Terminals();
   // The toolkit reads its own options from the command line: it sees only
   // the program name (ours were read already).
   const int fcArgc = argc > 0 ? 1 : 0;

@@ -23,6 +23,12 @@ TClockView::TClockView(finalcut::FWidget* parent, const tv::TRect& screenBounds)
   unsetFocusable();
 }
 
+void TClockView::adjustSize() {
+  FWindow::adjustSize();
+  const tv::TRect bounds = clockBounds(static_cast<int>(getRootWidget()->getWidth()));
+  setGeometry(tv::fcPoint(tv::Space::kScreen, bounds.a), tv::fcSize(bounds), false);
+}
+
 void TClockView::update() {
   time_text_ = clockTextNow();
   redraw();

@@ -24,6 +24,8 @@ class TClockView : public finalcut::FWindow {
   finalcut::FString getClassName() const override { return "TClockView"; }
 
  protected:
+  // The terminal's size changed: back to the end of the top line.
+  void adjustSize() override;
   void draw() override;
 
  private:

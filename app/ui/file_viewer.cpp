@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ui/message_box.h"
+#include "app/ui/screen_charset.h"
 
 using finalcut::FKey;
 
@@ -70,7 +71,7 @@ void TFileViewer::draw() {
   const int w = static_cast<int>(getWidth());
   for (int row = 0; row < static_cast<int>(getHeight()); ++row)
     print() << tv::fcPoint(tv::Space::kPrint, {0, row}) << tv::fcColors(tv::ColorRole::kViewerText)
-            << finalcut::FString{viewerRow(text_, delta_.x, delta_.y, row, w)};
+            << screenText(viewerRow(text_, delta_.x, delta_.y, row, w));
 }
 
 void TFileViewer::onKeyPress(finalcut::FKeyEvent* ev) {

@@ -3,6 +3,7 @@
 #include "app/ui/commands.h"
 #include "app/ui/history.h"
 #include "app/ui/message_box.h"
+#include "app/ui/screen_charset.h"
 #include "platform/console.h"
 
 using finalcut::FKey;
@@ -27,7 +28,7 @@ class THistoryWindow : public tv::TvWindow {
       : TvWindow{parent, bounds, "", tv::kNoNumber, tv::WindowLook::kDialog}, list_{this} {
     list_.setGeometry(tv::fcPoint(tv::Space::kChild, {1, 1}),
                       tv::fcSize(extent().grow(-1, -1)), false);
-    for (const std::string& e : historyList(id)) list_.insert(FString{pc_to_wide(e)});
+    for (const std::string& e : historyList(id)) list_.insert(screenText(e));
     list_.addCallback("clicked", [this] { endModal(cmOK); });
     list_.setFocus();
   }
@@ -48,7 +49,7 @@ TInputLine::TInputLine(tv::TvWindow* dialog, const tv::TRect& bounds, std::size_
   setGeometry(tv::fcPoint(tv::Space::kChild, bounds.a),
               tv::fcSize({bounds.a.x, bounds.a.y, bounds.a.x + w, bounds.b.y}), false);
   if (historyId != 0) {
-    history_button_ = new finalcut::FButton{FString{L"↓"}, dialog};
+    history_button_ = new finalcut::FButton{screenText(L"↓"), dialog};
     history_button_->setGeometry(tv::fcPoint(tv::Space::kChild, {bounds.a.x + w, bounds.a.y}),
                                  finalcut::FSize{3, 1}, false);
     history_button_->setShadow(false);

@@ -1,8 +1,8 @@
 #include "app/ui/message_box.h"
 
 #include "app/ui/commands.h"
+#include "app/ui/screen_charset.h"
 #include "app/ui/static_text.h"
-#include "platform/console.h"
 #include "platform/edition.h"
 
 namespace tv {
@@ -24,7 +24,7 @@ finalcut::FString hotKeyText(std::string_view pcText) {
     }
     s.push_back(c);
   }
-  return finalcut::FString{pc_to_wide(s)};
+  return screenText(s);
 }
 
 namespace {

@@ -11,6 +11,9 @@ constexpr char16_t kControlGlyphs[32] = {
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
 };
 constexpr char32_t kDeleteGlyph = 0x2302;  // 0x7F
+// Their ASCII stand-ins, in the same order.
+constexpr char kControlAscii[] = " oo*****" "*o*oodd*" "><|!PS_|" "^v><L-^v";
+static_assert(sizeof kControlAscii == 33);
 
 }  // namespace
 
@@ -18,6 +21,12 @@ char32_t pcGlyph(unsigned char c) {
   if (c < 0x20) return kControlGlyphs[c];
   if (c == 0x7F) return kDeleteGlyph;
   return pc_char_to_unicode(c);
+}
+
+char pcGlyphAscii(unsigned char c) {
+  if (c < 0x20) return kControlAscii[c];
+  if (c == 0x7F) return '^';
+  return pc_char_to_ascii(c);
 }
 
 std::wstring pcGlyphs(std::string_view pc) {

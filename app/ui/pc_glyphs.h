@@ -12,5 +12,9 @@
 // control byte (0x00 shows blank), else what pc_char_to_unicode gives.
 char32_t pcGlyph(unsigned char c);
 
+// The ASCII stand-in of the picture of byte `c` ('o' for the faces, '^'
+// for an arrow up, ...): for terminals without those pictures.
+char pcGlyphAscii(unsigned char c);
+
 // The glyphs of `pc`, one per byte.
 std::wstring pcGlyphs(std::string_view pc);

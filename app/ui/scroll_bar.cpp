@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ui/pc_glyphs.h"
+#include "app/ui/screen_charset.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void TScrollBar::draw() {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int at = static_cast<int>(i);
     print() << tv::fcPoint(tv::Space::kPrint, vertical_ ? tv::TPoint{0, at} : tv::TPoint{at, 0})
-            << cells[i];
+            << screenChar(cells[i]);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "app/ui/tv_window.h"
 
 #include "app/ui/commands.h"
-#include "platform/console.h"
+#include "app/ui/screen_charset.h"
 
 using finalcut::FColor;
 using finalcut::FColorPair;
@@ -71,12 +71,12 @@ std::string fitText(std::string_view pcText, int width) {
 void writeText(finalcut::FWidget& widget, TPoint p, std::string_view pcText, ColorRole role,
                int width) {
   widget.print() << fcPoint(Space::kPrint, p) << fcColors(role)
-                 << FString{pc_to_wide(fitText(pcText, width))};
+                 << screenText(fitText(pcText, width));
 }
 
 TvWindow::TvWindow(finalcut::FWidget* parent, const TRect& bounds, std::string_view pcTitle,
                    int number, WindowLook look, WindowFlags flags)
-    : FDialog{FString{pc_to_wide(pcTitle)}, parent}, number_{number}, look_{look}, flags_{flags} {
+    : FDialog{screenText(pcTitle), parent}, number_{number}, look_{look}, flags_{flags} {
   setTitlebarButtonVisibility(false);
   setResizeable(flags.grow);
   setMinimizable(false);
@@ -121,16 +121,19 @@ void TvWindow::drawFrame() {
   const FrameChars& c = kFrame[active ? 1 : 0];
   const int w = static_cast<int>(getWidth());
   const int h = static_cast<int>(getHeight());
-  print() << FPoint{1, 1} << fcColors(active ? roles.frameActive : roles.framePassive) << c.topLeft;
-  for (int x = 2; x < w; ++x) print(c.horizontal);
-  print(c.topRight);
+  const wchar_t horizontal = screenChar(c.horizontal);
+  const wchar_t vertical = screenChar(c.vertical);
+  print() << FPoint{1, 1} << fcColors(active ? roles.frameActive : roles.framePassive)
+          << screenChar(c.topLeft);
+  for (int x = 2; x < w; ++x) print(horizontal);
+  print(screenChar(c.topRight));
   for (int y = 2; y < h; ++y) {
-    print() << FPoint{1, y} << c.vertical;
-    print() << FPoint{w, y} << c.vertical;
+    print() << FPoint{1, y} << vertical;
+    print() << FPoint{w, y} << vertical;
   }
-  print() << FPoint{1, h} << c.bottomLeft;
-  for (int x = 2; x < w; ++x) print(c.horizontal);
-  print(c.bottomRight);
+  print() << FPoint{1, h} << screenChar(c.bottomLeft);
+  for (int x = 2; x < w; ++x) print(horizontal);
+  print(screenChar(c.bottomRight));
 
   // Title centred in the top line, cut to leave the icons free.
   FString title = getText();
@@ -141,10 +144,10 @@ void TvWindow::drawFrame() {
     const int len = static_cast<int>(title.getLength()) + 2;
     print() << FPoint{(w - len) / 2 + 1, 1} << FString{" "} + title + FString{" "};
   }
-  if (active && flags_.close) print() << FPoint{3, 1} << L"[■]";
+  if (active && flags_.close) print() << FPoint{3, 1} << screenText(L"[■]");
   int right = w - 2;  // 0-based column of the last free top-line cell
   if (active && flags_.zoom) {
-    print() << FPoint{w - 4, 1} << L"[↑]";
+    print() << FPoint{w - 4, 1} << screenText(L"[↑]");
     right = w - 6;
   }
   if (number_ >= 0 && number_ < 10)
