@@ -1,25 +1,67 @@
 #!/bin/sh
-# CPU used by fixdesk while it monitors the simulator at its normal 1 Hz:
-# percent of one core over SECONDS (default 60), from /proc/PID/schedstat
-# (all threads). Target: at most 0.035 %.
-# usage: bench/idle_cpu/run.sh [BUILD_DIR] [SECONDS]
+# CPU and wake-ups while fixdesk monitors the simulator at its normal 1 Hz
+# (positions, velocities, status and the satellite cycle), each run over
+# SECONDS (default 60), min/median/max over RUNS (default 3). One line each
+# for the monitor (all its threads), its terminal (the tmux server that
+# draws it) and the simulator. CPU from /proc/PID/task/*/schedstat,
+# wake-ups from the voluntary context switches of every thread (one per
+# sleep), both summed over the threads.
+# Targets: monitor <= 0.035 % of a core and <= 15 wake-ups/s; terminal
+# <= 0.03 % of a core.
+# usage: bench/idle_cpu/run.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -eu
 BUILD=${1:-build}
 SECONDS_RUN=${2:-60}
+RUNS=${3:-3}
 . "$(dirname "$0")/../memory/monitor_env.sh"
-start_monitor "$BUILD"
-sleep 5  # past the start-up
-cpu_ns() {  # sum of the on-CPU time of every thread of the process
-  total=0
-  for t in /proc/$PID/task/*; do
-    set -- $(cat "$t/schedstat")
-    total=$((total + $1))
+
+# "CPU_NS WAKEUPS" of process $1, summed over its threads.
+usage_of() {
+  cpu=0
+  wakes=0
+  for t in /proc/"$1"/task/*; do
+    set -- $(cat "$t/schedstat" 2>/dev/null || echo 0)
+    cpu=$((cpu + $1))
+    w=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status" 2>/dev/null || echo 0)
+    wakes=$((wakes + ${w:-0}))
   done
-  echo $total
+  echo "$cpu $wakes"
 }
-a=$(cpu_ns)
-sleep "$SECONDS_RUN"
-b=$(cpu_ns)
-awk -v d=$((b - a)) -v s="$SECONDS_RUN" \
-  'BEGIN { printf "fixdesk CPU: %.4f %% of one core over %d s (target <= 0.035 %%)\n", 100 * d / (s * 1e9), s }'
-stop_monitor
+# min/median/max of column $2 of file $1.
+spread() {
+  sort -n -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+
+RESULTS=$(mktemp -d /tmp/fd_idle_bench_XXXXXX)
+trap 'rm -rf "$RESULTS"' EXIT
+: > "$RESULTS/monitor"
+: > "$RESULTS/terminal"
+: > "$RESULTS/sim"
+i=0
+while [ "$i" -lt "$RUNS" ]; do
+  start_monitor "$BUILD"
+  TERMINAL=$(tmux -L "$SOCK" display -p '#{pid}')
+  sleep 5  # past the start-up
+  for who in monitor:$PID terminal:$TERMINAL sim:$SIM; do
+    usage_of "${who#*:}" > "$RESULTS/${who%%:*}.a"
+  done
+  sleep "$SECONDS_RUN"
+  for who in monitor:$PID terminal:$TERMINAL sim:$SIM; do
+    name=${who%%:*}
+    usage_of "${who#*:}" | paste -d' ' "$RESULTS/$name.a" - |
+      awk -v s="$SECONDS_RUN" '{ printf "%.4f %.2f\n", 100 * ($3 - $1) / (s * 1e9), ($4 - $2) / s }' \
+        >> "$RESULTS/$name"
+  done
+  stop_monitor
+  i=$((i + 1))
+done
+for name in monitor terminal sim; do
+  case $name in
+    monitor) label="fixdesk (all threads)" ;;
+    terminal) label="its terminal (tmux server)" ;;
+    sim) label="fixdesk-sim" ;;
+  esac
+  printf "%-27s CPU %s %% of a core, wake-ups %s /s\n" "$label:" \
+    "$(spread "$RESULTS/$name" 1)" "$(spread "$RESULTS/$name" 2)"
+done
+echo "(min/median/max of $RUNS runs of $SECONDS_RUN s; targets: fixdesk <= 0.035 % and <= 15 wake-ups/s, terminal <= 0.03 %)"

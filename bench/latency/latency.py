@@ -3,7 +3,8 @@
 
 Time from the last byte of a position packet (0x84) leaving the simulator to
 the new latitude appearing on the program's screen, median and 99th
-percentile over COUNT positions (default 100). Target: p99 at most 70 ms.
+percentile over COUNT positions (default 100). Targets: p99 at most 2 ms,
+median at most 1 ms.
 
 The simulator moves north (every position has a new latitude). Its line is
 relayed through a pseudo-terminal this script owns, so it knows when each
@@ -263,7 +264,7 @@ def main():
         print("\n".join(screen.text(r) for r in range(ROWS)))
         return 1
     print("fixdesk position latency over %d positions: median %.1f ms, p99 %.1f ms, max %.1f ms"
-          " (target p99 <= 70 ms)" % (len(latencies), percentile(latencies, 50),
+          " (targets: median <= 1 ms, p99 <= 2 ms)" % (len(latencies), percentile(latencies, 50),
                                        percentile(latencies, 99), max(latencies)))
     return 0
 

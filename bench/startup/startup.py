@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Start-up of the windowed monitor: time from launching fixdesk to its
+start-up notice ("Initializing...") on the screen, min/median/max over RUNS
+launches (default 10). Target: at most 50 ms.
+
+The program runs on a pseudo-terminal this script owns (80x25) against the
+simulator; the screen model of bench/latency reads its output as it comes.
+
+usage: bench/startup/startup.py [BUILD_DIR] [RUNS]
+"""
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "latency"))
+from latency import COLS, ROWS, Screen  # noqa: E402
+
+NOTICE = "Initializing..."
+
+
+def one_launch(build, work, sim_path):
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+
+    def controlling_tty():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    env = dict(os.environ, TERM="tmux-256color", FIXDESK_HOME=work)
+    screen = Screen()
+    start = time.monotonic()
+    prog = subprocess.Popen([os.path.join(build, "app/fixdesk"), "-c", sim_path], cwd=work, env=env,
+                            stdin=slave, stdout=slave, stderr=slave, preexec_fn=controlling_tty,
+                            close_fds=True)
+    os.close(slave)
+    seen = None
+    try:
+        while seen is None and time.monotonic() < start + 10 and prog.poll() is None:
+            ready, _, _ = select.select([master], [], [], 1.0)
+            if not ready:
+                continue
+            try:
+                screen.feed(os.read(master, 65536))
+            except OSError:
+                break
+            if any(NOTICE in screen.text(r) for r in range(ROWS)):
+                seen = (time.monotonic() - start) * 1000.0
+    finally:
+        prog.send_signal(signal.SIGTERM)
+        try:
+            prog.wait(10)
+        except subprocess.TimeoutExpired:
+            prog.kill()
+            prog.wait()
+        os.close(master)
+    return seen
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    work = tempfile.mkdtemp(prefix="fd_startup_")
+    with open(os.path.join(work, "FIXDESK.CFG"), "w") as f:
+        f.write("5,00:00,FIXDESK.LOG")
+    sim = subprocess.Popen([os.path.join(build, "sim/fixdesk-sim"), "--link", os.path.join(work, "gps"),
+                            "--start", "warm"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    sim.stdout.readline()
+    times = []
+    try:
+        for _ in range(runs):
+            t = one_launch(build, work, os.path.join(work, "gps"))
+            if t is None:
+                print("fixdesk start-up: the notice never appeared")
+                return 1
+            times.append(t)
+            time.sleep(0.5)  # the line is free again
+    finally:
+        sim.send_signal(signal.SIGTERM)
+        sim.wait(10)
+        subprocess.run(["rm", "-rf", work])
+    times.sort()
+    print("fixdesk start-up notice on screen after %.1f/%.1f/%.1f ms (min/median/max of %d launches;"
+          " target <= 50 ms)" % (times[0], times[(len(times) - 1) // 2], times[-1], len(times)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
