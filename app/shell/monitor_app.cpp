@@ -217,10 +217,11 @@ void TMonitorApp::everyCall() {
   if (window_ == nullptr) return;
   window_->processNotifications();
   window_->drawValues();
+  logging_.everyCall(LoggingCommands::Clock::now());
   if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
-void TMonitorApp::loggingSecond() { logging_.loggingSecond(); }
+void TMonitorApp::loggingSecond() { logging_.loggingSecond(LoggingCommands::Clock::now()); }
 bool TMonitorApp::satelliteCycleIdle() { return window_ == nullptr || window_->satelliteCycleIdle(); }
 void TMonitorApp::startSatelliteCycle() {
   if (window_ != nullptr) window_->startSatelliteCycle();
