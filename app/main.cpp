@@ -13,7 +13,7 @@ namespace {
 // the run as Alt-X does: the start-up is cut short, the windowed loop ends,
 // and the shutdown sequence still runs, so no initialization data is lost.
 void requestStop(void* startup) {
-  static_cast<SensorStartup*>(startup)->stopRequest().store(true);
+  static_cast<SensorStartup*>(startup)->requestStop();
   appWakeUrgent();  // the windowed loop, once it runs, looks at the request
 }
 
@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
   if (options.windowed) {
     code = runWindowed(argc, argv, options, init_data, startup);
   } else {
-    startup.startSensor();
+    // Listen-only text mode reports positions until a stop; else the
+    // start-up's result changes nothing.
+    if (startup.startSensor() == 0 && options.listenOnly) runListenReport(startup, options);
   }
   startup.stopSensor();
   // The screen is restored: what became of the files stays readable.

@@ -31,6 +31,9 @@ std::atomic<bool> receive_owed{false};
 // tick count in the high bits. The tick work counts it down by the ticks
 // passed since then, one step for all the ticks one interrupt stands for.
 std::atomic<uint64_t> wait_state{0};
+// Listen-only runs turn the transmit side off; --record-both taps it.
+std::atomic<bool> transmit_on{true};
+std::atomic<CommSendTap> send_tap{nullptr};
 
 uint64_t wait_pack(uint32_t tick, uint16_t left) { return uint64_t(tick) << 16 | left; }
 uint16_t wait_left(uint64_t state) { return uint16_t(state); }
@@ -179,7 +182,14 @@ uint16_t gps_wait_ticks_left() { return wait_left(wait_state.load()); }
 uint16_t gps_critical_enter() { return int_save_disable(); }
 void gps_critical_leave(uint16_t flags) { int_restore(flags); }
 
-int16_t gps_send_byte(uint8_t byte) { return uart_put(byte) ? 0 : kErrBufferFull; }
+int16_t gps_send_byte(uint8_t byte) {
+  if (!transmit_on.load(std::memory_order_relaxed) || !uart_put(byte)) return kErrBufferFull;
+  if (CommSendTap tap = send_tap.load(std::memory_order_acquire)) tap(byte);
+  return 0;
+}
+
+void gps_comm_set_transmit(bool on) { transmit_on.store(on); }
+void gps_comm_set_send_tap(CommSendTap tap) { send_tap.store(tap, std::memory_order_release); }
 
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
   if (count <= 0) return 0;
@@ -205,4 +215,6 @@ void gps_comm_reset() {
   tick_nesting.store(0);
   receive_owed.store(false);
   wait_state.store(0);
+  transmit_on.store(true);
+  send_tap.store(nullptr);
 }

@@ -80,6 +80,15 @@ int16_t gps_send_byte(uint8_t byte);
 // Queues `count` bytes; returns how many were not queued (0 when all were;
 // count for a null pointer, 0 for count <= 0). They leave as one burst.
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count);
+// Transmit off (listen-only): every byte is refused as with a full ring
+// (-2) and nothing reaches the line. On at program start and after
+// gps_comm_reset.
+void gps_comm_set_transmit(bool on);
+// Sees every byte that was queued for the line, on the thread that queued
+// it, after the ring took it (null: none). Kept short: it runs inside
+// sending, also in the tick work.
+using CommSendTap = void (*)(uint8_t byte);
+void gps_comm_set_send_tap(CommSendTap tap);
 // Bytes queued on this thread between gps_send_begin and gps_send_end leave
 // for the line together at the end, as one write (a frame); queueing and
 // its results are unchanged. Nest freely.

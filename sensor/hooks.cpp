@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "sensor/core.h"
+#include "sensor/items.h"
 #include "sensor/records.h"
 #include "sensor/wire.h"
 
@@ -108,4 +110,31 @@ int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* re
   hook.request.callback = callback;
   hook.request.user = user;
   return gps_hook(&hook.request, &hook.handle);
+}
+
+namespace {
+int16_t watch_refusal(const DataRequest* r) {
+  if (!gps_is_awake()) return GPS_ERR_ASLEEP;
+  if (!r || r->item < GPS_QUERY_FIRST || r->item > GPS_QUERY_LAST) return GPS_ERR_INVALID_TYPE;
+  const ItemDescriptor* row = gps_item_row(r->item);
+  if (!row || !row->build || !row->decode) return GPS_ERR_INVALID_ITEM;
+  if (!r->callback) return GPS_ERR_NULL_CALLBACK;
+  return r->result ? 0 : GPS_ERR_NULL_RESULT;
+}
+}  // namespace
+
+int16_t gps_watch_answers(DataRequest* r, DataRequest** handle) {
+  const int16_t status = watch_refusal(r);
+  if (status == 0) {
+    // A standing record of the query's answer, queued without running its
+    // builder: nothing is sent.
+    const ItemDescriptor& row = *gps_item_row(r->item);
+    r->type = GPS_REQ_HOOK;
+    r->request_id = row.request_id;
+    r->response_id = row.response_id;
+    r->length = row.length;
+    gps_pending_add(r->item, r);
+  }
+  if (handle) *handle = status == 0 ? r : nullptr;
+  return status;
 }

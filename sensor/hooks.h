@@ -47,5 +47,14 @@ struct GpsStandingHook {
 int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
                                    GpsCallback callback, void* user);
 
+// A standing record on the answer of a query item (GPS_QUERY_FIRST..LAST)
+// that sends nothing: each answer packet that passes, asked for by anyone
+// or sent by the sensor on its own, is decoded into `result` and goes to
+// `callback` until gps_cancel. For listen-only monitoring. `*handle` (when
+// not null) gets the record, or null after an error. Errors: GPS_ERR_ASLEEP,
+// GPS_ERR_INVALID_TYPE (not a query item), GPS_ERR_INVALID_ITEM (none in
+// this edition), GPS_ERR_NULL_CALLBACK, GPS_ERR_NULL_RESULT.
+int16_t gps_watch_answers(DataRequest* request, DataRequest** handle);
+
 // For tests: forget the registrations (the once-only flags start true again).
 void gps_hooks_reset_for_test();

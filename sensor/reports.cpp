@@ -80,14 +80,17 @@ const char* gps_selection_mode_text(uint8_t mode) {
 int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
   PositionDisplayRecord r;
   const int16_t status = gps_read_position_status(&r, offset);
-  if (status != 0) return status;
+  if (status == 0) gps_print_position_record_to(out, r, offset);
+  return status;
+}
+
+void gps_print_position_record_to(std::FILE* out, const PositionDisplayRecord& r, const TimeOffset* offset) {
   pc_fprintf(out, "Pos: ");
   print_angle(out, r.latitude, 2, 'N', 'S');
   pc_fprintf(out, " by ");
   print_angle(out, r.longitude, 3, 'E', 'W');
   pc_fprintf(out, " ");
   print_time_of_fix(out, offset, r.time_of_fix);
-  return 0;
 }
 
 int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory) {

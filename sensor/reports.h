@@ -30,6 +30,10 @@ const char* gps_selection_mode_text(uint8_t mode);
 // Latest position; `offset` null: UTC labels and times.
 int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset);
 int16_t gps_print_position(const TimeOffset* offset);
+// The same line for a position at hand (its time of fix already moved by
+// `offset`, which only names the time: null for UTC).
+void gps_print_position_record_to(std::FILE* out, const PositionDisplayRecord& position,
+                                  const TimeOffset* offset);
 
 // Latest course and speed; `memory` is the caller's course memory
 // (gps_read_course_speed).

@@ -2,7 +2,9 @@
 // requests, with callbacks that also wake the event loop, so news from the
 // tick work is drawn at once while the loop sleeps long.
 #include <atomic>
+#include <type_traits>
 
+#include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_sensor.h"
 #include "app/ui/wake.h"
 #include "platform/edition.h"
@@ -30,6 +32,29 @@ void doneAndWake(int16_t status, void* result, int16_t length, DataRequest* requ
   appWake();
 }
 
+// Listen-only watches: each answer that passes is kept in the heard
+// packets (the foreground takes them with the tick work held off).
+void heardTracking(int16_t status, void* result, int16_t, DataRequest* request) {
+  if (status != 0 || result == nullptr) return;
+  const auto& tracking = *static_cast<const TrackingStatusRecord*>(result);
+  auto& heard = *static_cast<HeardPackets*>(request->user);
+  if (tracking.sv < 1 || tracking.sv > HeardPackets::kSvs) return;
+  heard.tracking[tracking.sv - 1] = tracking;
+  heard.tracking_mask |= uint32_t{1} << (tracking.sv - 1);
+  appWake();
+}
+// The newest level list or machine status, and its count.
+template <auto kRecord, auto kCount>
+void heardNewest(int16_t status, void* result, int16_t, DataRequest* request) {
+  if (status != 0 || result == nullptr) return;
+  auto& heard = *static_cast<HeardPackets*>(request->user);
+  using Record = std::remove_reference_t<decltype(heard.*kRecord)>;
+  heard.*kRecord = *static_cast<const Record*>(result);
+  ++(heard.*kCount);
+  appWake();
+}
+constexpr GpsCallback heardLevels = heardNewest<&HeardPackets::levels, &HeardPackets::levels_count>;
+constexpr GpsCallback heardMachine = heardNewest<&HeardPackets::machine, &HeardPackets::machine_count>;
 
 template <typename T>
 void clear(T* value) {
@@ -108,6 +133,21 @@ class LibrarySensor final : public MonitorSensor {
   void cancel(DataRequest* handle) override {
     if (handle) gps_cancel(handle);
   }
+  void unhook() override {
+    for (GpsStandingHook* hook : {&position_, &velocity_, &almanac_}) cancel(hook->handle);
+    for (DataRequest* watch : {&tracking_watch_, &levels_watch_, &machine_watch_}) gps_cancel(watch);
+  }
+  int16_t watchPassing(HeardPackets* heard) override {
+    int16_t status = watch(tracking_watch_, ITEM_QUERY_TRACKING, &tracking_seen_, heardTracking, heard);
+    if (status == 0) status = watch(levels_watch_, ITEM_QUERY_SIGNAL_LEVELS, &levels_seen_, heardLevels, heard);
+    if (status == 0 && !fd::kEdition106)
+      status = watch(machine_watch_, ITEM_QUERY_MACHINE_STATUS, &machine_seen_, heardMachine, heard);
+    return status;
+  }
+  void takeHeard(HeardPackets* heard, HeardPackets* to) override {
+    CriticalSection held;  // the tick work writes them
+    MonitorSensor::takeHeard(heard, to);
+  }
 
   // The tick work decodes and raises the value while it holds the program
   // off; taking the value with the tick work held off orders those writes
@@ -126,7 +166,22 @@ class LibrarySensor final : public MonitorSensor {
   // position and velocity packets without decoding them.
   static void* hookBuffer(void* record) { return fd::kEdition106 ? record : nullptr; }
 
+  static int16_t watch(DataRequest& request, int16_t item, void* result, GpsCallback callback,
+                       HeardPackets* heard) {
+    gps_cancel(&request);
+    request = DataRequest{};
+    request.item = item;
+    request.result = result;
+    request.callback = callback;
+    request.user = heard;
+    return gps_watch_answers(&request, nullptr);
+  }
+
   GpsStandingHook position_, velocity_, almanac_;
+  DataRequest tracking_watch_{}, levels_watch_{}, machine_watch_{};
+  TrackingStatusRecord tracking_seen_{};  // the watches' decoded answers
+  SignalLevelsRecord levels_seen_{};
+  MachineStatusRecord machine_seen_{};
   PositionRecord position_record_{};
   VelocityRecord velocity_record_{};
   SatelliteAlmanacRecord almanac_record_{};

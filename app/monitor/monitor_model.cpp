@@ -16,11 +16,17 @@ constexpr const char* kPositionHookFailure = "Could not 'hook' position data !!"
 constexpr const char* kVelocityHookFailure = "Could not 'hook' velocity data !!";
 constexpr const char* kAlmanacHookFailure = "Could not 'hook' Almanac notify message !!";
 constexpr const char* kLevelRequestFailure = "\003Failure requesting Sat Level!";
+constexpr const char* kWatchFailure = "Could not watch the satellite packets !!";
 
 }  // namespace
 
 MonitorModel::MonitorModel(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& init)
     : sensor_(sensor), out_(out), init_(init), loader_(sensor, out, init) {}
+
+MonitorModel::~MonitorModel() {
+  sensor_.unhook();
+  sensor_.cancel(satellite_request_);
+}
 
 void MonitorModel::installHooks() {
   if (sensor_.hookPosition(&position_count_) != 0) out_.errorBox(kPositionHookFailure);
@@ -33,7 +39,7 @@ void MonitorModel::processNotifications() {
   if (first_call_) {
     first_call_ = false;
     if constexpr (!fd::kEdition106)
-      out_.write({kAlmanacStateAt, almanacStateText(sensor_.almanacOk()), Role::kNormal});
+      if (!listening_) out_.write({kAlmanacStateAt, almanacStateText(sensor_.almanacOk()), Role::kNormal});
   }
   if (sensor_.take(&position_count_) != 0) {
     PositionDisplayRecord read{};
@@ -56,6 +62,7 @@ void MonitorModel::processNotifications() {
   if (sensor_.take(&level_count_) != 0 && cycle_busy_) levelListArrived();
   if (sensor_.take(&tracking_count_) != 0 && cycle_busy_) trackingArrived();
   loader_.pageStep();
+  if (listening_) listenStep();
 }
 
 ScreenTexts MonitorModel::drawValues() {
@@ -93,7 +100,7 @@ void MonitorModel::watchSensor(Clock::time_point now) {
   position_read_ = velocity_read_ = false;
   if (reopens != reopens_seen_) {
     reopens_seen_ = reopens;
-    sensor_.resendIoOptions();
+    if (!listening_) sensor_.resendIoOptions();
   }
 }
 
@@ -111,6 +118,8 @@ void MonitorModel::endCycle() {
 }
 
 void MonitorModel::startSatelliteCycle() {
+  // Listen-only: called once a second while no cycle is busy, i.e. always.
+  if (listening_) return heard_sky_.second();
   if (cycle_busy_) return;
   cycle_busy_ = true;
   satellite_request_ = sensor_.requestSignalLevels(&levels_, &level_request_, &level_count_);
@@ -171,6 +180,28 @@ void MonitorModel::satelliteTimeout(int16_t periods) {
   } else if (periods == 3) {
     out_.write({kSatelliteStatusAt, kCommunicationTimeout, Role::kNormal});
   }
+}
+
+// ---- listen-only ----------------------------------------------------------------------
+
+void MonitorModel::listenOnly() {
+  listening_ = true;
+  if (sensor_.watchPassing(&heard_) != 0) out_.errorBox(kWatchFailure);
+}
+
+void MonitorModel::listenStep() {
+  HeardPackets news;
+  sensor_.takeHeard(&heard_, &news);
+  heard_sky_.take(news);
+  if constexpr (!fd::kEdition106)
+    if (news.machine_count != 0) {
+      const bool complete = (news.machine.status_flags & kMachineAlmanacIncomplete) == 0;
+      out_.write({kAlmanacStateAt, almanacStateText(complete), Role::kNormal});
+    }
+  if (!heard_sky_.takeChanged()) return;
+  satellite_count_ = heard_sky_.table(table_, sky_);
+  sky_count_ = satellite_count_;
+  table_changed_ = true;
 }
 
 // ---- offset and logging -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/monitor/almanac_loader.h"
+#include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_screen.h"
 #include "app/monitor/monitor_sensor.h"
 #include "sensor/display_records.h"
@@ -29,12 +30,21 @@ class MonitorModel {
 
   // `init` receives the local time offset and the loaded almanac.
   MonitorModel(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& init);
+  // Cancels what is still asked of the sensor and takes the hooks out: they
+  // all point into this model.
+  ~MonitorModel();
   MonitorModel(const MonitorModel&) = delete;
   MonitorModel& operator=(const MonitorModel&) = delete;
 
   // Installs the position, velocity and (edition 1.08) almanac page hooks;
   // a hook that cannot be installed is reported in the error box.
   void installHooks();
+  // Listen-only: nothing is asked of the sensor (no almanac query, no
+  // satellite cycle, no almanac load, no I/O options); the satellite table
+  // and the almanac state come from the packets that pass on the line.
+  // Installs the watches for them (a failure is reported in the error box).
+  void listenOnly();
+  bool listening() const { return listening_; }
 
   // Every idle call: consumes the notifications (position, velocity, the
   // satellite cycle's answers, the almanac loader's page step), then
@@ -59,7 +69,9 @@ class MonitorModel {
   bool satelliteCycleIdle() const { return !cycle_busy_; }
 
   // The almanac loader, paced by the application.
-  void startAlmanacLoad() { loader_.start(); }
+  void startAlmanacLoad() {
+    if (!listening_) loader_.start();
+  }
   void abortAlmanacLoad() { loader_.abort(); }
   const AlmanacLoader& almanacLoader() const { return loader_; }
 
@@ -92,6 +104,7 @@ class MonitorModel {
 
  private:
   void endCycle();
+  void listenStep();
   void levelListArrived();
   void trackingArrived();
   bool requestTracking(uint8_t sv);
@@ -139,6 +152,10 @@ class MonitorModel {
   TrackingStatusRecord tracked_[kTableEntries]{};  // the answers of the cycle in progress
   TrackingStatusRecord sky_[kTableEntries]{};      // those of the last complete one
   int sky_count_ = 0;
+
+  bool listening_ = false;
+  HeardPackets heard_{};  // filled from the tick work
+  HeardSky heard_sky_;
 
   DataRequest level_request_{};
   DataRequest tracking_request_{};

@@ -12,6 +12,8 @@
 
 namespace monitor {
 
+struct HeardPackets;
+
 // The pages of an almanac load.
 enum class PageKind : uint8_t { kAlmanac, kUtc, kIonosphere, kHealth };
 
@@ -55,6 +57,17 @@ class MonitorSensor {
   // line came back the sensor may have started afresh); blocks until the
   // answer or its time-out.
   virtual void resendIoOptions() {}
+  // Takes the standing hooks out again (they cannot be installed anew): the
+  // tick work runs on after the window has gone, until the shutdown.
+  virtual void unhook() {}
+
+  // Listen-only: watches the answers of the signal level, tracking status
+  // and (edition 1.08) machine status queries as they pass on the line,
+  // asking for nothing; the tick work keeps them in `heard`. 0, or nonzero
+  // when they cannot be set up. takeHeard copies what is new into `to` and
+  // clears what marks it new in `heard`.
+  virtual int16_t watchPassing(HeardPackets*) { return -1; }
+  virtual void takeHeard(HeardPackets* heard, HeardPackets* to);
 
   // Reads and clears a counter, mask or flag the tick work raises; once it
   // returns nonzero, what the tick work wrote before raising it (the

@@ -31,8 +31,7 @@ std::string formatLogFields(const LogFix& fix);
 
 // The open log file. Every write is flushed to disk before it returns, so a
 // line is on disk when the screen says it was logged; a write that fails is
-// reported, never silent, and the file is cut back to its last whole line,
-// so a full disk never leaves half a line for the next one to be glued to.
+// reported, never silent.
 class PositionLog {
  public:
   PositionLog() = default;
@@ -48,10 +47,8 @@ class PositionLog {
   void close();
 
   // Writes `text` as it stands (never used as a format). Returns false and
-  // fills `error` when the bytes did not reach the disk; the file stays open,
-  // the lines written before are kept and whatever stood after the last line
-  // end (part of this text, or the start of a line written before without
-  // its end) is cut off again.
+  // fills `error` when the bytes did not reach the disk; the file stays open
+  // and the lines written before are kept.
   bool write(const std::string& text, std::string* error);
 
   // Flushes what is buffered (before another program reads the file).
@@ -67,12 +64,8 @@ class PositionLog {
 
  private:
   bool replaceWith(const std::string& name, std::string* error);
-  // The file's size now, or -1 when it has none to cut back to (a device).
-  long regularSize() const;
-
 
   std::FILE* file_ = nullptr;
   std::string name_;  // as given
   std::string path_;  // absolute
-  long whole_size_ = -1;  // the size up to the last line end written, -1 for a device
 };

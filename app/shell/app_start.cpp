@@ -59,6 +59,7 @@ void TMonitorApp::createMonitorWindow() {
   const tv::ColorRole highlight = tv::windowEntry(tv::highlightEntry(options_.colorMonitor));
   try {
     window_ = new TMonitorWindow{desktop_, init_, highlight};
+    if (options_.listenOnly) window_->model().listenOnly();
     window_->show();
   } catch (const std::bad_alloc&) {
     window_ = nullptr;

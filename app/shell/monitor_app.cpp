@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kEscapeWake{120};
 constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
+constexpr const char* kListenOnlyRefusal =
+    "\003Not available in listen-only mode: nothing is sent to the sensor.";
 
 // The toolkit's key codes of the bound keys (Alt-F3 arrives as kf51 under
 // the xterm and tmux descriptions).
@@ -96,7 +98,7 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmDosShell: dosShell(); return;
     case cmLogInterval: settings_commands_.logIntervalDialog(); return;
     case cmLocalOffset: settings_commands_.localOffsetDialog(); return;
-    case cmSetClock: settings_commands_.setClock(); return;
+    case cmSetClock: setClock(); return;
     case cmToggleLogging: logging_.toggleLogging(); return;
     case cmMark: logging_.mark(); return;
     case cmSkyView: openSkyView(); return;
@@ -217,11 +219,20 @@ void TMonitorApp::everyCall() {
   if (window_ == nullptr) return;
   window_->processNotifications();
   window_->drawValues();
-  logging_.everyCall(LoggingCommands::Clock::now());
   if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
-void TMonitorApp::loggingSecond() { logging_.loggingSecond(LoggingCommands::Clock::now()); }
+void TMonitorApp::loggingSecond() {
+  logging_.loggingSecond();
+  const std::string recording = startup_.flushRecording();
+  if (!recording.empty()) dialogs_.laterErrorBox(recording);
+}
+
+// Setting the clock asks the sensor for the time: not while only listening.
+void TMonitorApp::setClock() {
+  if (options_.listenOnly) return errorBox(kListenOnlyRefusal);
+  settings_commands_.setClock();
+}
 bool TMonitorApp::satelliteCycleIdle() { return window_ == nullptr || window_->satelliteCycleIdle(); }
 void TMonitorApp::startSatelliteCycle() {
   if (window_ != nullptr) window_->startSatelliteCycle();

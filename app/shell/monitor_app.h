@@ -91,7 +91,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
     void clearLoggedNotice() override;
     void showLoggedNotice() override;
     bool formatLogLine(std::string* line) override;
-    bool fixTime(float* seconds) override;
     void setLocalOffset(int16_t minutes) override;
 
    private:
@@ -115,6 +114,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void closeActiveWindow();
   void selectWindow(int number);
   void openMenuBar();
+  void setClock();
 
   // IdleTargets
   void everyCall() override;

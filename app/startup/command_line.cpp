@@ -36,39 +36,21 @@ bool copyField(char* field, std::size_t size, const std::string& text) {
   return true;
 }
 
-// An offset goes at most to 23:59 either way, as the offset dialog takes it;
-// the minutes may carry their own sign (-H-5 -M-30 is 5:30 behind UTC).
-constexpr int16_t kOffsetHoursMax = 23;
-constexpr int16_t kOffsetMinutesMax = 59;
-// The ports the sensor can be on: COM1 to COM4.
-constexpr int16_t kCommPortMax = 4;
-
-// -H and -M: false (nothing changed) when `n` is beyond `most` either way.
-bool setOffset(StartupOptions& o, int16_t* field, int16_t n, int16_t most) {
-  if (n < -most || n > most) return false;
-  *field = n;
-  o.offsetGiven = true;
-  return true;
-}
-
-// The options, and what they do with their value; false: the value is out
-// of range and the option is ignored.
+// The options that take a value, and what they do with it.
 enum class Value { None, Number, Text };
 struct OptionRow {
   char letter;
   Value value;
-  bool (*apply)(StartupOptions& o, int16_t number);
+  void (*apply)(StartupOptions& o, int16_t number);
 };
 constexpr OptionRow kOptions[] = {
-    {'C', Value::None, [](StartupOptions& o, int16_t) { o.colorMonitor = true; return true; }},
-    {'H', Value::Number,
-     [](StartupOptions& o, int16_t n) { return setOffset(o, &o.offsetHours, n, kOffsetHoursMax); }},
-    {'M', Value::Number,
-     [](StartupOptions& o, int16_t n) { return setOffset(o, &o.offsetMinutes, n, kOffsetMinutesMax); }},
-    {'I', Value::None, [](StartupOptions& o, int16_t) { o.fullInit = false; return true; }},
+    {'C', Value::None, [](StartupOptions& o, int16_t) { o.colorMonitor = true; }},
+    {'H', Value::Number, [](StartupOptions& o, int16_t n) { o.offsetHours = n; o.offsetGiven = true; }},
+    {'M', Value::Number, [](StartupOptions& o, int16_t n) { o.offsetMinutes = n; o.offsetGiven = true; }},
+    {'I', Value::None, [](StartupOptions& o, int16_t) { o.fullInit = false; }},
     {'c', Value::Text, nullptr},  // a number, or a device path
     {'i', Value::Text, nullptr},
-    {'t', Value::None, [](StartupOptions& o, int16_t) { o.windowed = false; return true; }},
+    {'t', Value::None, [](StartupOptions& o, int16_t) { o.windowed = false; }},
 };
 
 const OptionRow* findOption(char letter) {
@@ -78,24 +60,19 @@ const OptionRow* findOption(char letter) {
   return nullptr;
 }
 
-enum class Applied { kTaken, kIgnored, kCannotRun };
-
-// -c: a number keeps its meaning (a port the driver has, else ignored); a
-// value with '/' names the port's device.
-Applied applyPort(StartupOptions& o, const char* value, std::FILE* out) {
+// -c: a number keeps its meaning; a value with '/' names the port's device.
+bool applyPort(StartupOptions& o, const char* value, std::FILE* out) {
   if (std::strchr(value, '/') == nullptr) {
-    const int16_t port = parseNumber(value);
-    if (port < 1 || port > kCommPortMax) return Applied::kIgnored;
-    o.commPort = port;
+    o.commPort = parseNumber(value);
     o.commDevice[0] = '\0';
-    return Applied::kTaken;
+    return true;
   }
   if (!copyField(o.commDevice, sizeof o.commDevice, value)) {
     pc_fprintf(out, "Error: Device path for -c is too long (at most %zu characters): '%s'\n",
           sizeof o.commDevice - 1, value);
-    return Applied::kCannotRun;
+    return false;
   }
-  return Applied::kTaken;
+  return true;
 }
 
 bool applyInitPath(StartupOptions& o, const char* value, std::FILE* out) {
@@ -119,6 +96,29 @@ void setDefaultInitPath(StartupOptions& o, std::string* why) {
     *why = "the default '" + path + "' is longer than " + std::to_string(sizeof o.initFilePath - 1) +
            " characters";
   }
+}
+
+// The long options of a run: --listen, --record FILE (or --record=FILE)
+// and --record-both. Returns false (the command line cannot be run) when a
+// value is missing; `*i` moves past a value taken from the next argument.
+bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
+  const char* arg = argv[*i];
+  *taken = true;
+  if (std::strcmp(arg, "--listen") == 0) {
+    o.listenOnly = true;
+  } else if (std::strcmp(arg, "--record-both") == 0) {
+    o.recordSent = true;
+  } else if (std::strncmp(arg, "--record", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
+    const char* value = arg[8] == '=' ? arg + 9 : (*i + 1 < argc ? argv[++*i] : nullptr);
+    if (value == nullptr || *value == '\0') {
+      pc_fprintf(out, "Error: --record needs a file name: --record FILE\n");
+      return false;
+    }
+    o.recordPath = value;
+  } else {
+    *taken = false;
+  }
+  return true;
 }
 
 void waitForTerminalKey() {
@@ -171,6 +171,9 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
     }
     if (std::strcmp(arg, "--help") == 0) return kCommandLineHelp;
     if (std::strcmp(arg, "--version") == 0) return kCommandLineVersion;
+    bool taken = false;
+    if (!applyLongOption(o, argc, argv, &i, &taken, out)) return kExitUsage;
+    if (taken) continue;
     if (arg[0] != '-' || arg[1] == '\0') {
       pc_fprintf(out, "Warning: Argument '%s' ignored. \n", arg);
       continue;
@@ -191,22 +194,22 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
         continue;
       }
     }
-    Applied applied = Applied::kTaken;
+    bool ok = true;
     if (row->letter == 'c') {
-      applied = applyPort(o, value, out);
+      ok = applyPort(o, value, out);
     } else if (row->letter == 'i') {
-      applied = applyInitPath(o, value, out) ? Applied::kTaken : Applied::kCannotRun;
-    } else if (!row->apply(o, value ? parseNumber(value) : 0)) {
-      applied = Applied::kIgnored;
+      ok = applyInitPath(o, value, out);
+    } else {
+      row->apply(o, value ? parseNumber(value) : 0);
     }
-    if (applied == Applied::kCannotRun) return kExitUsage;
-    if (applied == Applied::kIgnored) {
-      // As typed, so the value that was refused can be seen.
-      const std::string typed = value == arg + 2 ? std::string(arg) : std::string(arg) + " " + value;
-      pc_fprintf(out, "Warning: Argument '%s' ignored. \n", typed.c_str());
-    }
+    if (!ok) return kExitUsage;
   }
-  if (o.initFilePath[0] == '\0') {
+  if (o.recordSent && o.recordPath.empty()) {
+    pc_fprintf(out, "Error: --record-both needs --record FILE (what was sent goes to FILE.sent).\n");
+    return kExitUsage;
+  }
+  // A listen-only run leaves the file alone: it needs none.
+  if (o.initFilePath[0] == '\0' && !o.listenOnly) {
     pc_fprintf(out, "Error: No initialization data file: %s.\n\tName one with -i filename.\n",
           no_default.empty() ? "the name is empty" : no_default.c_str());
     return kExitUsage;

@@ -32,7 +32,15 @@ void SensorStartup::say(const char* fmt, ...) const {
 void SensorStartup::openPort() {
   const int com = sensorComPort(options_.commPort);
   if (options_.commDevice[0] != '\0') pc_com_set_device(com, options_.commDevice);
-  gps_comm_open(options_.commPort);
+  if (!options_.recordPath.empty())
+    recording_notice_ = recording_.open(options_.recordPath, options_.recordSent);
+  // Listen-only: nothing may reach the line, whatever asks to send.
+  gps_comm_set_transmit(!options_.listenOnly);
+  if (recording_.recording()) {
+    gps_comm_open(options_.commPort, recording_.attach());
+  } else {
+    gps_comm_open(options_.commPort);
+  }
   const char* error = pc_com_open_error(com);
   port_error_ = error ? error : "";
   if (!port_error_.empty()) say("Error: The GPS sensor's port cannot be opened: %s\n", port_error_.c_str());
@@ -61,11 +69,26 @@ int16_t SensorStartup::initializeSensor() {
 int16_t SensorStartup::failStart(int16_t code) {
   unhookTimerTick();
   gps_sleep();
-  gps_comm_close();
+  closePort();
+  endRecording();
   return code;
 }
 
+std::string SensorStartup::flushRecording() {
+  std::string message = std::move(recording_notice_);
+  recording_notice_.clear();
+  const std::string more = recording_.flush();
+  if (!message.empty() && !more.empty()) message += "\n";
+  return message + more;
+}
+
+void SensorStartup::requestStop() {
+  stop_.store(true);
+  wake_up_.release();
+}
+
 int16_t SensorStartup::startSensor() {
+  if (options_.listenOnly) return startListening();
   started_ = true;
   gps_clear_init_flags(&init_);
   init_.offset_valid = 0;
@@ -101,12 +124,51 @@ int16_t SensorStartup::startSensor() {
   return failStart(status);
 }
 
+// The sensor is someone else's (another program drives it, its transmit
+// wire is not connected, or it is a recording): the line is opened to hear
+// it and nothing is sent. gps_wake only raises DTR, which is no byte, and
+// lets the library take what arrives.
+int16_t SensorStartup::startListening() {
+  gps_sleep();
+  const int16_t status = gps_open();
+  if (status != 0) {
+    say("\nERROR: Initializing Library, Return Code = %d\n\n", status);
+    return status;
+  }
+  openPort();
+  hookTimerTick();
+  const int16_t woken = gps_wake();
+  if (woken != 0) {
+    say("ERROR: Waking GPS Sensor, Return Code = %d\n\n", woken);
+    return failStart(woken);
+  }
+  say("Listening to the GPS Sensor: nothing is sent to it, the initialization data file is left "
+      "alone.\n\n");
+  return 0;
+}
+
+void SensorStartup::closePort() {
+  gps_comm_close();
+  gps_comm_set_transmit(true);  // the next session decides again
+}
+
+void SensorStartup::endRecording() {
+  std::string message = flushRecording();
+  const std::string last = recording_.stop();
+  if (!message.empty() && !last.empty()) message += "\n";
+  message += last;
+  if (message.empty()) return;
+  say("%s\n", message.c_str());
+  tellLater(message);
+}
+
 int16_t SensorStartup::stopSensor() {
   if (started_) gps_capture_init_data(&init_);
   unhookTimerTick();
   gps_sleep();
-  gps_comm_close();
-  if (!started_) return 0;
+  closePort();
+  endRecording();
+  if (!started_ || options_.listenOnly) return 0;
   writeInitFile();
   if (!options_.windowed) {
     say("\n");

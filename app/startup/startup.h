@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <semaphore>
 #include <string>
+
+#include "app/startup/recorder.h"
 
 #include "platform/line.h"
 #include "sensor/init_data.h"
@@ -29,16 +32,21 @@ inline constexpr int kCommandLineHelp = 2;
 inline constexpr int kCommandLineVersion = 3;
 
 struct StartupOptions {
-  int16_t commPort = kDefaultCommPort;     // -c n, 1..4
+  int16_t commPort = kDefaultCommPort;     // -c n
   char initFilePath[kInitFilePathSize] = {};  // -i file; default: program dir + gpsinit.dat
   bool windowed = true;                    // -t clears it; also the console-quiet switch
-  int16_t offsetHours = 0;                 // -H n, -23..23
-  int16_t offsetMinutes = 0;               // -M n, -59..59
+  int16_t offsetHours = 0;                 // -H n
+  int16_t offsetMinutes = 0;               // -M n
   bool offsetGiven = false;                // -H or -M seen
   bool fullInit = true;                    // -I clears it
   bool colorMonitor = false;               // -C
   // -c with a value holding '/': the device the sensor's port is wired to.
   char commDevice[PC_DEVICE_PATH_MAX] = {};
+  // --listen: the line is opened and nothing at all is sent; no sensor
+  // initialization, and the initialization data file is left alone.
+  bool listenOnly = false;
+  std::string recordPath;   // --record FILE: every received byte appended to FILE
+  bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
@@ -51,10 +59,10 @@ struct StartupConsole {
 };
 
 // Fills `options` from the command line (defaults first, later options
-// override earlier ones; a number out of its range is warned about and
-// ignored). Returns 0 to go on; 1 when the help text was shown
+// override earlier ones). Returns 0 to go on; 1 when the help text was shown
 // or the command line cannot be run (a message says why: an -i value of 80
-// characters or more, no usable default file path); kCommandLineHelp or
+// characters or more, no usable default file path, --record without a file
+// or --record-both without --record); kCommandLineHelp or
 // kCommandLineVersion at --help or --version (the scan stops there). After
 // anything but 0 `options` holds what was read so far.
 int parseCommandLine(int argc, char** argv, StartupOptions* options,
@@ -75,12 +83,24 @@ class SensorStartup {
   // Reads the initialization data file, opens the library and the port,
   // hooks the timer tick, wakes and initializes the sensor. Returns 0, or the
   // library's error code of the step that failed (everything it opened is
-  // closed again).
+  // closed again). Listen-only: opens the library and the port with the
+  // transmit side off, hooks the tick and raises DTR (a line state: no byte
+  // goes out), and that is all; the file is not read.
   int16_t startSensor();
   // Captures position and time, unhooks the tick, closes the library and the
   // port, writes the initialization data file. Always 0. Writes nothing when
-  // startSensor never ran (the record would hold nothing read from the file).
+  // startSensor never ran (the record would hold nothing read from the file)
+  // and nothing in listen-only runs. Ends the recording.
   int16_t stopSensor();
+
+  // Writes out what the recording holds (the foreground, once a second).
+  // Returns "" or a message to show once (a write failed, bytes were lost,
+  // a file could not be opened at the start).
+  std::string flushRecording();
+  // Sets the stop request and wakes a text-mode listener.
+  void requestStop();
+  // Released by requestStop and by the news a text-mode listener waits for.
+  std::counting_semaphore<>& wakeUp() { return wake_up_; }
 
   // Set (by the stop-signal thread, say) to cut the start-up short: the
   // settle wait ends and the sensor initialization is skipped. The windowed
@@ -103,6 +123,9 @@ class SensorStartup {
   void openPort();
   int16_t initializeSensor();
   int16_t failStart(int16_t code);
+  int16_t startListening();
+  void closePort();
+  void endRecording();
 
   const StartupOptions& options_;
   GpsInitData& init_;
@@ -112,7 +135,16 @@ class SensorStartup {
   bool skipped_ = false;  // the sensor initialization was cut short
   std::string port_error_;
   std::string file_notes_;
+  SessionRecording recording_;
+  std::string recording_notice_;  // what to tell at the next flush
+  std::counting_semaphore<> wake_up_{0};
 };
+
+// Text mode with --listen, after startSensor: one report line for each
+// position the sensor sends until a stop is requested; the recording is
+// written out at least once a second. Returns kExitOk.
+int runListenReport(SensorStartup& startup, const StartupOptions& options,
+                    std::FILE* out = stdout);
 
 // The timer interrupt 8 hook. hookTimerTick saves the current vector and
 // installs timerTickHandler (a second call keeps the first saved vector);

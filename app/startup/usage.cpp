@@ -11,10 +11,10 @@ namespace {
 // The COM ports this edition's driver has.
 constexpr const char* kPorts108 =
     "  -c n         the sensor's COM port: 1 to 4 are COM1 to COM4, which are\n"
-    "               /dev/ttyS0 to /dev/ttyS3 (default 2; others are ignored)\n";
+    "               /dev/ttyS0 to /dev/ttyS3 (default 2; any other number: COM1)\n";
 constexpr const char* kPorts106 =
     "  -c n         the sensor's COM port: 2 is COM2 (/dev/ttyS1, the default);\n"
-    "               1, 3 and 4 are COM1 (/dev/ttyS0); others are ignored\n";
+    "               any other number is COM1 (/dev/ttyS0)\n";
 
 constexpr const char* kBody =
     "  -c path      the device the sensor is wired to: a value holding '/',\n"
@@ -22,13 +22,26 @@ constexpr const char* kBody =
     "               1 stop bit; DTR wakes the sensor)\n"
     "  -i file      the initialization data file (default: gpsinit.dat in the\n"
     "               program's directory)\n"
-    "  -H n         local time offset from UTC, hours, -23 to 23 (e.g. -H-5)\n"
-    "  -M n         local time offset from UTC, minutes, -59 to 59\n"
+    "  -H n         local time offset from UTC, hours (e.g. -H-5)\n"
+    "  -M n         local time offset from UTC, minutes\n"
     "  -C           colour monitor (default: black and white)\n"
     "  -I           hand the sensor only its I/O options, not the stored data\n"
     "               and time (the file is still rewritten)\n"
     "  -t           text mode: initialize the sensor, print what it was given\n"
     "               and what it holds at the end, rewrite the file, and end\n"
+    "  --listen     listen only: open the line and send nothing at all (no\n"
+    "               sensor initialization, satellite or almanac requests; DTR\n"
+    "               is raised, which sends no byte); the initialization data\n"
+    "               file is neither read nor written. For a sensor another\n"
+    "               program drives, a line without its transmit wire, or a\n"
+    "               replayed recording. With -t: a report line per position\n"
+    "               until Ctrl-C\n"
+    "  --record FILE\n"
+    "               append every byte received from the line to FILE as it\n"
+    "               arrived (written out each second); replay it with\n"
+    "               fixdesk-sim --replay FILE, decode it with fixdesk-dump\n"
+    "  --record-both\n"
+    "               with --record: what the program sent goes to FILE.sent\n"
     "  -?, ?        the short help (the program then ends with 1)\n"
     "  --help       this text\n"
     "  --version    the program, its edition and version\n"
@@ -44,7 +57,7 @@ constexpr const char* kBody =
     "  gpsinit.dat  in the program's directory (or -i): the sensor's\n"
     "               initialization data (almanac, last position and time, local\n"
     "               time offset), read at the start, written at the end of every\n"
-    "               run\n"
+    "               run (not with --listen)\n"
     "  FIXDESK.CFG  in the program's directory: log interval, local time offset\n"
     "               and log file name, as one line \"5,00:00,FIXDESK.LOG\"\n"
     "  FIXDESK.LOG  the position log (default name; a relative name is taken from\n"

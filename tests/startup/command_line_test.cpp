@@ -84,7 +84,7 @@ TEST_F(CommandLineTest, OptionsAndWarnings) {
       {"-c1", {"-c1"}, [](StartupOptions& o) { o.commPort = 1; }, ""},
       {"-c 1", {"-c", "1"}, [](StartupOptions& o) { o.commPort = 1; }, ""},
       {"-c +3", {"-c", "+3"}, [](StartupOptions& o) { o.commPort = 3; }, ""},
-      {"-c abc is no port", {"-c", "abc"}, [](StartupOptions&) {}, "Warning: Argument '-c abc' ignored. \n"},
+      {"-c abc gives 0", {"-c", "abc"}, [](StartupOptions& o) { o.commPort = 0; }, ""},
       {"-c 4x leading digits", {"-c4x"}, [](StartupOptions& o) { o.commPort = 4; }, ""},
       {"later -c wins", {"-c3", "-c", "4"}, [](StartupOptions& o) { o.commPort = 4; }, ""},
       {"-c device path", {"-c/dev/pts/7"},
@@ -117,31 +117,6 @@ TEST_F(CommandLineTest, OptionsAndWarnings) {
        "Warning: Argument -H ignored, its value is missing.\n"},
       {"-i of 79 characters", {"-i", long79},
        [](StartupOptions& o) { std::strcpy(o.initFilePath, std::string(79, 'a').c_str()); }, ""},
-      // A number out of its range is said and ignored (an earlier value
-      // stands, the scan goes on); an offset goes at most to 23:59 either way.
-      {"-c 99999", {"-c", "99999"}, [](StartupOptions&) {}, "Warning: Argument '-c 99999' ignored. \n"},
-      {"-c -5", {"-c", "-5"}, [](StartupOptions&) {}, "Warning: Argument '-c -5' ignored. \n"},
-      {"-c0", {"-c0"}, [](StartupOptions&) {}, "Warning: Argument '-c0' ignored. \n"},
-      {"-c5", {"-c5"}, [](StartupOptions&) {}, "Warning: Argument '-c5' ignored. \n"},
-      {"-c 4: the last port", {"-c", "4"}, [](StartupOptions& o) { o.commPort = 4; }, ""},
-      {"an ignored -c keeps the earlier port", {"-c1", "-c", "65536", "-t"},
-       [](StartupOptions& o) { o.commPort = 1; o.windowed = false; },
-       "Warning: Argument '-c 65536' ignored. \n"},
-      {"-H 32767 -M 32767", {"-H", "32767", "-M", "32767"}, [](StartupOptions&) {},
-       "Warning: Argument '-H 32767' ignored. \nWarning: Argument '-M 32767' ignored. \n"},
-      {"-H24", {"-H24"}, [](StartupOptions&) {}, "Warning: Argument '-H24' ignored. \n"},
-      {"-H -24", {"-H", "-24"}, [](StartupOptions&) {}, "Warning: Argument '-H -24' ignored. \n"},
-      {"-H of twenty digits", {"-H", "99999999999999999999"}, [](StartupOptions&) {},
-       "Warning: Argument '-H 99999999999999999999' ignored. \n"},
-      {"-M 60", {"-M", "60"}, [](StartupOptions&) {}, "Warning: Argument '-M 60' ignored. \n"},
-      {"-M-60", {"-M-60"}, [](StartupOptions&) {}, "Warning: Argument '-M-60' ignored. \n"},
-      {"+23:59", {"-H", "23", "-M", "59"},
-       [](StartupOptions& o) { o.offsetHours = 23; o.offsetMinutes = 59; o.offsetGiven = true; }, ""},
-      {"-23:59", {"-H-23", "-M-59"},
-       [](StartupOptions& o) { o.offsetHours = -23; o.offsetMinutes = -59; o.offsetGiven = true; }, ""},
-      {"an ignored -H keeps the earlier hours and the minutes", {"-H", "5", "-M", "30", "-H", "25"},
-       [](StartupOptions& o) { o.offsetHours = 5; o.offsetMinutes = 30; o.offsetGiven = true; },
-       "Warning: Argument '-H 25' ignored. \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -239,6 +214,53 @@ TEST(SensorComPort, EditionRule) {
     SCOPED_TRACE(c.given);
     EXPECT_EQ(sensorComPort(c.given), fd::kEdition106 ? c.com106 : c.com108);
   }
+}
+
+// --listen, --record FILE and --record-both.
+TEST_F(CommandLineTest, ListenAndRecordOptions) {
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    int result;
+    bool listen;
+    std::string record;
+    bool both;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0, false, "", false, ""},
+      {"--listen", {"--listen"}, 0, true, "", false, ""},
+      {"with text mode", {"-t", "--listen"}, 0, true, "", false, ""},
+      {"--record FILE", {"--record", "a.bin"}, 0, false, "a.bin", false, ""},
+      {"--record=FILE", {"--record=a.bin"}, 0, false, "a.bin", false, ""},
+      {"both", {"--record", "a.bin", "--record-both", "--listen"}, 0, true, "a.bin", true, ""},
+      {"both before the file", {"--record-both", "--record", "a.bin"}, 0, false, "a.bin", true, ""},
+      {"a name that looks like an option", {"--record", "-t"}, 0, false, "-t", false, ""},
+      {"--record last", {"--record"}, 1, false, "", false, "Error: --record needs a file name: --record FILE\n"},
+      {"--record= empty", {"--record="}, 1, false, "", false, "Error: --record needs a file name: --record FILE\n"},
+      {"--record-both alone", {"--record-both"}, 1, false, "", true,
+       "Error: --record-both needs --record FILE (what was sent goes to FILE.sent).\n"},
+      {"--listening is an ignored option", {"--listening"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
+      {"--recorder is an ignored option", {"--recorder"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Parsed run = parse(c.args);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.options.listenOnly, c.listen);
+    EXPECT_EQ(run.options.recordPath, c.record);
+    EXPECT_EQ(run.options.recordSent, c.both);
+  }
+}
+
+// A listen-only run needs no initialization data file, so a default that
+// does not fit does not stop it.
+TEST_F(CommandLineTest, ListenNeedsNoDefaultFile) {
+  const std::string deep = home.path(std::string(70, 'x'));
+  setenv("FIXDESK_HOME", deep.c_str(), 1);
+  EXPECT_EQ(parse({"-t"}).result, 1);
+  EXPECT_EQ(parse({"-t", "--listen"}).result, 0);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// The session recorder: rings filled in the tick work and the sending
+// thread, written out by the foreground.
+#include "app/startup/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "sensor/core.h"
+#include "sensor/library.h"
+
+namespace {
+
+// The session being recorded: the line's receiver and the send tap are
+// plain functions and find it here.
+std::atomic<SessionRecording*> active{nullptr};
+std::atomic<ByteRecorder*> active_received{nullptr};
+std::atomic<ByteRecorder*> active_sent{nullptr};
+
+// Bytes the library took (a refused one comes again and is recorded then).
+int16_t recordAndReceive(uint8_t byte) {
+  const int16_t taken = gps_receive_byte(byte);
+  if (taken == 0)
+    if (ByteRecorder* r = active_received.load(std::memory_order_acquire)) r->put(byte);
+  return taken;
+}
+
+// The foreground and the tick work may both send: one at a time puts.
+void recordSent(uint8_t byte) {
+  CriticalSection held;
+  if (ByteRecorder* r = active_sent.load(std::memory_order_acquire)) r->put(byte);
+}
+
+bool writeAll(int fd, const uint8_t* data, std::size_t size, int* error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string joined(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return a + b;
+  return a + "\n" + b;
+}
+
+}  // namespace
+
+bool ByteRecorder::open(const std::string& path, std::string* why) {
+  close();
+  path_ = path;
+  if (!ring_) ring_ = std::make_unique<uint8_t[]>(kRingSize);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  put_count_.store(0);
+  taken_count_.store(0);
+  lost_.store(0);
+  told_lost_ = false;
+  fd_.store(fd, std::memory_order_release);
+  return true;
+}
+
+void ByteRecorder::put(uint8_t byte) {
+  if (!recording()) return;
+  const uint64_t at = put_count_.load(std::memory_order_relaxed);
+  if (at - taken_count_.load(std::memory_order_acquire) >= kRingSize) {
+    lost_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  ring_[at % kRingSize] = byte;
+  put_count_.store(at + 1, std::memory_order_release);
+}
+
+std::string ByteRecorder::flush() {
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0) return "";
+  const uint64_t end = put_count_.load(std::memory_order_acquire);
+  uint64_t from = taken_count_.load(std::memory_order_relaxed);
+  int error = 0;
+  bool ok = true;
+  while (ok && from < end) {
+    const std::size_t at = from % kRingSize;
+    const std::size_t run = static_cast<std::size_t>(std::min<uint64_t>(end - from, kRingSize - at));
+    ok = writeAll(fd, &ring_[at], run, &error);
+    from += run;
+  }
+  taken_count_.store(end, std::memory_order_release);
+  if (!ok) {
+    ::close(fd_.exchange(-1));
+    return "Recording to '" + path_ + "' stopped: " + std::strerror(error);
+  }
+  const uint64_t lost = lost_.load(std::memory_order_relaxed);
+  if (lost == 0 || told_lost_) return "";
+  told_lost_ = true;
+  return "Recording to '" + path_ + "': " + std::to_string(lost) +
+         " bytes came while it could not be written out; the recording has a gap";
+}
+
+std::string ByteRecorder::close() {
+  std::string message = flush();
+  const int fd = fd_.exchange(-1);
+  if (fd >= 0 && ::close(fd) != 0 && message.empty())
+    message = "Recording to '" + path_ + "' stopped: " + std::strerror(errno);
+  return message;
+}
+
+std::string SessionRecording::open(const std::string& path, bool alsoSent) {
+  std::string why, why_sent;
+  received_.open(path, &why);
+  if (alsoSent) sent_.open(path + ".sent", &why_sent);
+  return joined(why.empty() ? "" : "Cannot record: " + why,
+                why_sent.empty() ? "" : "Cannot record: " + why_sent);
+}
+
+CommReceiver SessionRecording::attach() {
+  active.store(this);
+  active_received.store(&received_, std::memory_order_release);
+  active_sent.store(&sent_, std::memory_order_release);
+  gps_comm_set_send_tap(recordSent);
+  return recordAndReceive;
+}
+
+std::string SessionRecording::flush() { return joined(received_.flush(), sent_.flush()); }
+
+std::string SessionRecording::stop() {
+  SessionRecording* self = this;
+  if (active.compare_exchange_strong(self, nullptr)) {
+    gps_comm_set_send_tap(nullptr);
+    active_received.store(nullptr);
+    active_sent.store(nullptr);
+    // A tick work or a send that found the rings a moment ago ends first.
+    CriticalSection held;
+  }
+  return joined(received_.close(), sent_.close());
+}

@@ -1,0 +1,128 @@
+// Text mode with --listen, as a user runs it against fixdesk-sim: a report
+// line per position, nothing sent, the initialization data file left alone,
+// and a recording that replays to the same positions.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/startup/startup_support.h"
+#include "tests/text_mode/programs.h"
+
+namespace {
+
+using fdtest::kProgram;
+using fdtest::Process;
+using fdtest::Sim;
+
+const std::string kCapture = std::string(FIXDESK_SOURCE_DIR) + "/tests/data/captures/field-moving-lla.bin";
+constexpr std::size_t kCapturePositions = 40;  // 0x84 packets in it
+
+std::vector<std::string> reportLines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (std::size_t at = output.find("Pos: "); at != std::string::npos; at = output.find("Pos: ", at + 1)) {
+    const std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) break;
+    lines.push_back(output.substr(at, end - at));
+  }
+  return lines;
+}
+
+// Reads the program's output until it holds `count` report lines (or a
+// while has passed).
+void readPositions(Process& run, std::size_t count, int seconds = 30) {
+  for (int i = 0; i < seconds && reportLines(run.output()).size() < count; ++i)
+    run.read_until(std::string(1, '\0'), 1);
+}
+
+// Polls until `path` holds `size` bytes.
+bool waitForSize(const std::string& path, std::size_t size) {
+  for (int i = 0; i < 200; ++i) {
+    if (read_file(path).size() >= size) return true;
+    usleep(50'000);
+  }
+  return false;
+}
+
+TEST(ListenText, ReplayedCaptureShowsItsPositions) {
+  TempHome home;
+  const std::vector<unsigned char> stored(2500, 0x5A);
+  write_file(home.path("gpsinit.dat"), stored);
+  Sim sim(home, {"--replay", kCapture});  // at the line's own rate
+  const std::string recording = home.path("session.bin");
+  Process run({kProgram, "-t", "--listen", "-c", sim.pty(), "--record", recording, "--record-both"},
+              home.dir());
+  readPositions(run, kCapturePositions);
+  const std::vector<std::string> lines = reportLines(run.output());
+  ASSERT_EQ(lines.size(), kCapturePositions) << run.output();
+  EXPECT_NE(lines.front().find("by 087"), std::string::npos) << lines.front();
+  EXPECT_NE(lines.front().find("W UTC TOF: FRI 04:09:48.000"), std::string::npos) << lines.front();
+  EXPECT_NE(lines.back().find("TOF: FRI 04:10:27.000"), std::string::npos) << lines.back();
+  // The whole capture came and was recorded byte for byte.
+  EXPECT_TRUE(waitForSize(recording, read_file(kCapture).size()));
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_EQ(read_file(recording), read_file(kCapture));
+  EXPECT_TRUE(file_exists(recording + ".sent"));
+  EXPECT_TRUE(read_file(recording + ".sent").empty()) << "a listen-only run sent bytes";
+  EXPECT_EQ(read_file(home.path("gpsinit.dat")), stored);
+  // Neither read (no summary of it) nor written.
+  EXPECT_EQ(run.output().find("The following items are valid"), std::string::npos) << run.output();
+  EXPECT_EQ(run.output().find("Warning"), std::string::npos) << run.output();
+}
+
+TEST(ListenText, LiveSensorIsSentNothing) {
+  TempHome home;
+  Sim sim(home, {"--fix-delay", "1"});
+  Process run({kProgram, "-t", "--listen", "-c", sim.pty()}, home.dir());
+  readPositions(run, 3);
+  EXPECT_GE(reportLines(run.output()).size(), 3u) << run.output();
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(sim.stop().empty()) << "the sensor received packets";
+  EXPECT_FALSE(file_exists(home.path("gpsinit.dat")));
+}
+
+// A session recorded live and replayed later shows the same positions, in
+// the same order (the replay may show one more: bytes recorded after the
+// last line was printed).
+TEST(ListenText, RecordingReplaysToTheSamePositions) {
+  TempHome home;
+  const std::string recording = home.path("live.bin");
+  std::vector<std::string> live;
+  {
+    Sim sim(home, {"--fix-delay", "1"});
+    Process run({kProgram, "-t", "--listen", "-c", sim.pty(), "--record", recording}, home.dir());
+    readPositions(run, 4);
+    run.signal(SIGINT);
+    EXPECT_EQ(run.finish(), 0);
+    live = reportLines(run.output());
+  }
+  ASSERT_GE(live.size(), 4u);
+  Sim replay(home, {"--replay", recording});
+  Process run({kProgram, "-t", "--listen", "-c", replay.pty()}, home.dir());
+  readPositions(run, live.size());
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  std::vector<std::string> replayed = reportLines(run.output());
+  ASSERT_GE(replayed.size(), live.size()) << run.output();
+  replayed.resize(live.size());
+  EXPECT_EQ(replayed, live);
+}
+
+TEST(ListenText, RecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {
+  TempHome home;
+  Sim sim(home, {"--replay", kCapture});  // at the line's own rate
+  Process run({kProgram, "-t", "--listen", "-c", sim.pty(), "--record", home.path("no/such/dir/x.bin")},
+              home.dir());
+  readPositions(run, 2);
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_NE(run.output().find("Cannot record: " + home.path("no/such/dir/x.bin") + ": No such file"),
+            std::string::npos)
+      << run.output();
+  EXPECT_GE(reportLines(run.output()).size(), 2u);
+}
+
+}  // namespace

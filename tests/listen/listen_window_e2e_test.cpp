@@ -1,0 +1,88 @@
+// The windowed monitor with --listen and --record, in a terminal against
+// fixdesk-sim: a live session is recorded, its replay shows the positions
+// the live screen showed, and the listen-only run sends nothing, refuses
+// to set the clock and leaves the initialization data file alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app_shell/e2e_support.h"
+
+namespace {
+
+using namespace e2e;
+
+// The screen's latitude, longitude and time of fix ("" until all three
+// are shown). Each value starts 14 columns after its label.
+std::string positionShown(const std::string& screen) {
+  struct Field {
+    const char* label;
+    std::vector<std::string> ends;  // the value ends with one of these
+  };
+  const Field fields[] = {{"Latitude:", {"North", "South"}},
+                          {"Longitude:", {"East", "West"}},
+                          {"Time Of Fix: ", {}}};
+  std::string shown;
+  for (const Field& f : fields) {
+    const std::size_t at = screen.find(f.label);
+    if (at == std::string::npos) return "";
+    const std::string value = screen.substr(at + 14, screen.find('\n', at) - at - 14);
+    std::size_t length = std::string::npos;
+    for (const std::string& end : f.ends)
+      if (const std::size_t e = value.find(end); e != std::string::npos) length = e + end.size();
+    if (f.ends.empty() && value.size() >= 12 && value[6] == ':' && value[9] == ':') length = 12;  // "SAT 12:00:05"
+    if (length == std::string::npos) return "";
+    shown += value.substr(0, length) + "|";
+  }
+  return shown;
+}
+
+struct FileId {
+  ino_t inode = 0;
+  long mtime_ns = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId idOf(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000L + st.st_mtim.tv_nsec};
+}
+
+TEST(ListenWindow, RecordedSessionReplaysToTheSamePositions) {
+  Scratch scratch;
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG\n");  // no box about a new one
+  const std::string recording = scratch.dir + "/live.bin";
+  std::string live;
+  {
+    Simulator sim(scratch.dir + "/gps", "--fix-delay 1 --start-time 2024-06-01T12:00:00");
+    Terminal term(scratch.dir, quote(kFixdesk) + " -c " + quote(scratch.dir + "/gps") + " --record " +
+                                   quote(recording));
+    ASSERT_TRUE(waitUntil([&] { return !positionShown(term.screen()).empty(); }, 40)) << term.screen();
+    live = positionShown(term.screen());
+    term.keys("M-x");
+    ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+  }
+  const FileId stored = idOf(scratch.dir + "/gpsinit.dat");
+  ASSERT_NE(stored.inode, 0u) << "the live session wrote no initialization data";
+
+  // About the live rate, so each position stays on the screen for a while.
+  Simulator sim(scratch.dir + "/gps2", "--replay " + quote(recording) + " --rate 200");
+  Terminal term(scratch.dir, quote(kFixdesk) + " --listen -c " + quote(scratch.dir + "/gps2"));
+  EXPECT_TRUE(waitUntil([&] { return positionShown(term.screen()) == live; }, 60))
+      << "live: " << live << "\n" << term.screen();
+  EXPECT_EQ(term.screen().find("Communication Time-Out"), std::string::npos);
+  // Setting the clock would ask the sensor for the time.
+  term.keys("F10");
+  term.keys("Right Right Right Enter");
+  ASSERT_TRUE(term.waitFor("Set PC clock")) << term.screen();
+  term.keys("Down Enter");
+  EXPECT_TRUE(term.waitFor("Not available in listen-only")) << term.screen();
+  term.keys("Enter");
+  term.keys("M-x");
+  ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+  EXPECT_TRUE(idOf(scratch.dir + "/gpsinit.dat") == stored) << "the listen-only run rewrote the file";
+}
+
+}  // namespace
