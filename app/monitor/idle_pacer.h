@@ -11,7 +11,7 @@
 class IdleTargets {
  public:
   virtual ~IdleTargets() = default;
-  virtual void everyCall() = 0;  // processNotifications, then drawValues
+  virtual void everyCall() = 0;  // processNotifications, drawValues, a log line waiting for its fix
   virtual void clockUpdate() = 0;
   virtual void loggingSecond() = 0;
   virtual bool satelliteCycleIdle() = 0;

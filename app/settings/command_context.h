@@ -40,6 +40,9 @@ class CommandWindow {
   // when no position has been read yet or none new for a while (the sensor
   // went quiet: the old one is not logged again).
   virtual bool formatLogLine(std::string* line) = 0;
+  // The latest position's time of fix (seconds into the GPS week), which
+  // tells one fix from the next; false when no position has been read yet.
+  virtual bool fixTime(float* seconds) = 0;
   // Total minutes, negative west of UTC (also stored in the initialization
   // data).
   virtual void setLocalOffset(int16_t minutes) = 0;

@@ -1,5 +1,8 @@
 #include "app/settings/logging_commands.h"
 
+#include <cmath>
+#include <limits>
+
 #include "app/settings/config_file.h"
 #include "app/settings/settings_commands.h"
 #include "app/ui/commands.h"
@@ -11,6 +14,10 @@ constexpr const char* kLogRemoved = "\003Log file was removed !!\n\n Started a n
 constexpr const char* kLogOpenFailed = "\003Could not open log file !!\n\n";
 constexpr const char* kLogNameTooLong = "\003Log file name is longer than 79 characters !!";
 constexpr const char* kLogNameControl = "\003Log file name has a control character !!";
+
+// A fix within this of the step is the one nearest it.
+constexpr auto kNearStep = std::chrono::milliseconds(500);
+constexpr double kWeekSeconds = 604800.0;
 
 // The first word of `text` (leading blanks skipped), or "".
 std::string firstWord(const std::string& text) {
@@ -28,6 +35,8 @@ bool LoggingCommands::openLog(const std::string& name) {
   std::string error;
   if (log_.open(name, &error)) {
     write_failing_ = false;
+    line_due_ = false;
+    on_schedule_ = false;
     return true;
   }
   ui_.errorBox(std::string(kLogOpenFailed) + error);
@@ -67,8 +76,14 @@ void LoggingCommands::toggleLogging() {
   if (log_.isOpen()) window_.toggleLogging();
 }
 
-void LoggingCommands::loggingSecond() {
+void LoggingCommands::loggingSecond(Clock::time_point now) {
   if (!log_.isOpen()) return;
+  noteFix(now);
+  if (line_due_) {  // the second is over without a new fix
+    line_due_ = false;
+    on_schedule_ = false;
+  }
+  if (steps_since_line_ < std::numeric_limits<int16_t>::max()) ++steps_since_line_;
   int16_t& countdown = settings_.logCountdown;
   if (countdown == settings_.logInterval) window_.clearLoggedNotice();
   // An interval of 0 or less never logs; a countdown left over from one
@@ -79,8 +94,47 @@ void LoggingCommands::loggingSecond() {
   }
   if (--countdown != 0) return;
   countdown = settings_.logInterval;
+  // Before the first position there is nothing to wait for.
+  float fix = 0;
+  if (!window_.logging() || !window_.fixTime(&fix)) return;
+  line_due_ = true;
+  due_at_ = now;
+  writeDueLine();
+}
+
+void LoggingCommands::everyCall(Clock::time_point now) {
+  noteFix(now);  // also while no log is open: the first due line asks when its fix came
+  if (line_due_ && log_.isOpen()) writeDueLine();
+}
+
+void LoggingCommands::noteFix(Clock::time_point now) {
+  float fix = 0;
+  if (!window_.fixTime(&fix) || seen_fix_ == fix) return;
+  seen_fix_ = fix;
+  seen_at_ = now;
+}
+
+bool LoggingCommands::fitsDueLine(float fix) const {
+  if (logged_fix_) {
+    double ahead = static_cast<double>(fix) - static_cast<double>(*logged_fix_);
+    if (ahead < -kWeekSeconds / 2) ahead += kWeekSeconds;  // into the next week
+    if (ahead > kWeekSeconds / 2) ahead -= kWeekSeconds;
+    if (std::fabs(ahead) < 0.5) return false;  // the fix logged last
+    // Back in time (the sensor started again): a fix of its own.
+    if (on_schedule_) return ahead < 0 || ahead > steps_since_line_ - 0.5;
+  }
+  return seen_at_ + kNearStep >= due_at_;
+}
+
+void LoggingCommands::writeDueLine() {
+  float fix = 0;
   std::string line;
-  if (!window_.logging() || !window_.formatLogLine(&line)) return;
+  if (!window_.logging() || !window_.fixTime(&fix) || !fitsDueLine(fix) || !window_.formatLogLine(&line)) return;
+  line_due_ = false;
+  on_schedule_ = true;
+  logged_fix_ = fix;
+  steps_since_line_ = 0;
+  // A line that failed is not tried again: the next one keeps its place.
   if (write(line + "\n")) window_.showLoggedNotice();
 }
 

@@ -3,6 +3,8 @@
 // and close.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/settings/command_context.h"
@@ -23,10 +25,21 @@ class LoggingCommands {
   // a box. The configuration file is stored in either case of the dialog,
   // with the name that opened, else the one the settings had.
   void toggleLogging();
-  // The once-per-second step, only while the log file is open: a line every
-  // logInterval seconds once a position is known; "Location Logged " for
-  // one second after each line is on disk.
-  void loggingSecond();
+  using Clock = std::chrono::steady_clock;
+
+  // The once-per-second step, only while the log file is open: a line is due
+  // every logInterval seconds; "Location Logged " for one second after each
+  // line is on disk. The fixes come at their own pace, so a due line is
+  // written from a fix not logged before, and waits for one until the next
+  // step: never the same fix twice. Once lines follow each other, a line is
+  // for the fix as many seconds of fix after the last one as steps passed
+  // (interval 1: every fix), taken as soon as it is there; the first one,
+  // and the first after a line that found no fix, is the fix nearest the
+  // step (one that came at most half a second before it, or the next).
+  void loggingSecond(Clock::time_point now);
+  // On every idle call, after the window took its news: notes when a new fix
+  // came, and writes the due line when the fix it waits for is there.
+  void everyCall(Clock::time_point now);
   // Writes the current line at once, then the typed mark text exactly as
   // typed (nothing when cancelled) and the line end.
   void mark();
@@ -43,10 +56,22 @@ class LoggingCommands {
   // said so). Returns whether the text reached the disk.
   bool write(const std::string& text);
   bool openLog(const std::string& name);
+  void noteFix(Clock::time_point now);
+  // Whether the fix with time of fix `fix` is the one the due line is for.
+  bool fitsDueLine(float fix) const;
+  void writeDueLine();
 
   MonitorSettings& settings_;
   CommandUi& ui_;
   CommandWindow& window_;
   PositionLog log_;
   bool write_failing_ = false;
+
+  std::optional<float> seen_fix_;  // the time of fix seen last
+  Clock::time_point seen_at_{};    // when it was first seen
+  bool line_due_ = false;          // a due line waits for its fix until the next step
+  Clock::time_point due_at_{};     // the step it became due at
+  std::optional<float> logged_fix_;  // the fix of the last interval line
+  bool on_schedule_ = false;       // the next line follows that one
+  int16_t steps_since_line_ = 0;   // steps since the one the last line was for
 };

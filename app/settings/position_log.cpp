@@ -102,6 +102,8 @@ bool PositionLog::replaceWith(const std::string& name, std::string* error) {
   // Where it is, also after the working directory changes.
   char cwd[4096];
   path_ = name.starts_with('/') || getcwd(cwd, sizeof cwd) == nullptr ? name : std::string(cwd) + "/" + name;
+  // What the file held is kept as it is, also a last line without its end.
+  whole_size_ = regularSize();
   if (!exists && !write(logHeaderLine(), error)) {
     close();
     return false;
@@ -123,11 +125,25 @@ bool PositionLog::write(const std::string& text, std::string* error) {
   // A device or pipe cannot be synced (EINVAL): what it took is written.
   const bool ok = std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
                   std::fflush(file_) == 0 && (fsync(fileno(file_)) == 0 || errno == EINVAL);
-  if (!ok) {
-    if (error) *error = name_ + ": " + std::strerror(errno ? errno : EIO);
-    std::clearerr(file_);
+  if (ok) {
+    if (text.ends_with('\n')) whole_size_ = regularSize();
+    return true;
   }
-  return ok;
+  const int why = errno ? errno : EIO;
+  std::clearerr(file_);
+  // Appending goes on at the end, so once there is room again the next line
+  // starts on a line of its own. A cut that fails leaves the reason as it was.
+  if (whole_size_ >= 0 && regularSize() > whole_size_ && ftruncate(fileno(file_), whole_size_) == 0) {
+    fsync(fileno(file_));
+  }
+  if (error) *error = name_ + ": " + std::strerror(why);
+  return false;
+}
+
+long PositionLog::regularSize() const {
+  struct stat st{};
+  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long>(st.st_size);
 }
 
 void PositionLog::flush() {

@@ -31,7 +31,8 @@ std::string formatLogFields(const LogFix& fix);
 
 // The open log file. Every write is flushed to disk before it returns, so a
 // line is on disk when the screen says it was logged; a write that fails is
-// reported, never silent.
+// reported, never silent, and the file is cut back to its last whole line,
+// so a full disk never leaves half a line for the next one to be glued to.
 class PositionLog {
  public:
   PositionLog() = default;
@@ -47,8 +48,10 @@ class PositionLog {
   void close();
 
   // Writes `text` as it stands (never used as a format). Returns false and
-  // fills `error` when the bytes did not reach the disk; the file stays open
-  // and the lines written before are kept.
+  // fills `error` when the bytes did not reach the disk; the file stays open,
+  // the lines written before are kept and whatever stood after the last line
+  // end (part of this text, or the start of a line written before without
+  // its end) is cut off again.
   bool write(const std::string& text, std::string* error);
 
   // Flushes what is buffered (before another program reads the file).
@@ -64,8 +67,12 @@ class PositionLog {
 
  private:
   bool replaceWith(const std::string& name, std::string* error);
+  // The file's size now, or -1 when it has none to cut back to (a device).
+  long regularSize() const;
+
 
   std::FILE* file_ = nullptr;
   std::string name_;  // as given
   std::string path_;  // absolute
+  long whole_size_ = -1;  // the size up to the last line end written, -1 for a device
 };

@@ -49,6 +49,13 @@ bool TMonitorApp::WindowLink::formatLogLine(std::string* line) {
   return true;
 }
 
+bool TMonitorApp::WindowLink::fixTime(float* seconds) {
+  const PositionDisplayRecord* position = app_.window_ != nullptr ? app_.window_->model().position() : nullptr;
+  if (position == nullptr) return false;
+  *seconds = position->position.time_of_fix;
+  return true;
+}
+
 void TMonitorApp::WindowLink::setLocalOffset(int16_t minutes) {
   if (app_.window_ != nullptr) app_.window_->setLocalOffset(minutes);
 }

@@ -219,11 +219,12 @@ void TMonitorApp::everyCall() {
   if (window_ == nullptr) return;
   window_->processNotifications();
   window_->drawValues();
+  logging_.everyCall(LoggingCommands::Clock::now());
   if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() {
-  logging_.loggingSecond();
+  logging_.loggingSecond(LoggingCommands::Clock::now());
   const std::string recording = startup_.flushRecording();
   if (!recording.empty()) dialogs_.laterErrorBox(recording);
 }

@@ -91,6 +91,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
     void clearLoggedNotice() override;
     void showLoggedNotice() override;
     bool formatLogLine(std::string* line) override;
+    bool fixTime(float* seconds) override;
     void setLocalOffset(int16_t minutes) override;
 
    private:

@@ -36,21 +36,39 @@ bool copyField(char* field, std::size_t size, const std::string& text) {
   return true;
 }
 
-// The options that take a value, and what they do with it.
+// An offset goes at most to 23:59 either way, as the offset dialog takes it;
+// the minutes may carry their own sign (-H-5 -M-30 is 5:30 behind UTC).
+constexpr int16_t kOffsetHoursMax = 23;
+constexpr int16_t kOffsetMinutesMax = 59;
+// The ports the sensor can be on: COM1 to COM4.
+constexpr int16_t kCommPortMax = 4;
+
+// -H and -M: false (nothing changed) when `n` is beyond `most` either way.
+bool setOffset(StartupOptions& o, int16_t* field, int16_t n, int16_t most) {
+  if (n < -most || n > most) return false;
+  *field = n;
+  o.offsetGiven = true;
+  return true;
+}
+
+// The options, and what they do with their value; false: the value is out
+// of range and the option is ignored.
 enum class Value { None, Number, Text };
 struct OptionRow {
   char letter;
   Value value;
-  void (*apply)(StartupOptions& o, int16_t number);
+  bool (*apply)(StartupOptions& o, int16_t number);
 };
 constexpr OptionRow kOptions[] = {
-    {'C', Value::None, [](StartupOptions& o, int16_t) { o.colorMonitor = true; }},
-    {'H', Value::Number, [](StartupOptions& o, int16_t n) { o.offsetHours = n; o.offsetGiven = true; }},
-    {'M', Value::Number, [](StartupOptions& o, int16_t n) { o.offsetMinutes = n; o.offsetGiven = true; }},
-    {'I', Value::None, [](StartupOptions& o, int16_t) { o.fullInit = false; }},
+    {'C', Value::None, [](StartupOptions& o, int16_t) { o.colorMonitor = true; return true; }},
+    {'H', Value::Number,
+     [](StartupOptions& o, int16_t n) { return setOffset(o, &o.offsetHours, n, kOffsetHoursMax); }},
+    {'M', Value::Number,
+     [](StartupOptions& o, int16_t n) { return setOffset(o, &o.offsetMinutes, n, kOffsetMinutesMax); }},
+    {'I', Value::None, [](StartupOptions& o, int16_t) { o.fullInit = false; return true; }},
     {'c', Value::Text, nullptr},  // a number, or a device path
     {'i', Value::Text, nullptr},
-    {'t', Value::None, [](StartupOptions& o, int16_t) { o.windowed = false; }},
+    {'t', Value::None, [](StartupOptions& o, int16_t) { o.windowed = false; return true; }},
 };
 
 const OptionRow* findOption(char letter) {
@@ -60,19 +78,24 @@ const OptionRow* findOption(char letter) {
   return nullptr;
 }
 
-// -c: a number keeps its meaning; a value with '/' names the port's device.
-bool applyPort(StartupOptions& o, const char* value, std::FILE* out) {
+enum class Applied { kTaken, kIgnored, kCannotRun };
+
+// -c: a number keeps its meaning (a port the driver has, else ignored); a
+// value with '/' names the port's device.
+Applied applyPort(StartupOptions& o, const char* value, std::FILE* out) {
   if (std::strchr(value, '/') == nullptr) {
-    o.commPort = parseNumber(value);
+    const int16_t port = parseNumber(value);
+    if (port < 1 || port > kCommPortMax) return Applied::kIgnored;
+    o.commPort = port;
     o.commDevice[0] = '\0';
-    return true;
+    return Applied::kTaken;
   }
   if (!copyField(o.commDevice, sizeof o.commDevice, value)) {
     pc_fprintf(out, "Error: Device path for -c is too long (at most %zu characters): '%s'\n",
           sizeof o.commDevice - 1, value);
-    return false;
+    return Applied::kCannotRun;
   }
-  return true;
+  return Applied::kTaken;
 }
 
 bool applyInitPath(StartupOptions& o, const char* value, std::FILE* out) {
@@ -194,15 +217,20 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
         continue;
       }
     }
-    bool ok = true;
+    Applied applied = Applied::kTaken;
     if (row->letter == 'c') {
-      ok = applyPort(o, value, out);
+      applied = applyPort(o, value, out);
     } else if (row->letter == 'i') {
-      ok = applyInitPath(o, value, out);
-    } else {
-      row->apply(o, value ? parseNumber(value) : 0);
+      applied = applyInitPath(o, value, out) ? Applied::kTaken : Applied::kCannotRun;
+    } else if (!row->apply(o, value ? parseNumber(value) : 0)) {
+      applied = Applied::kIgnored;
     }
-    if (!ok) return kExitUsage;
+    if (applied == Applied::kCannotRun) return kExitUsage;
+    if (applied == Applied::kIgnored) {
+      // As typed, so the value that was refused can be seen.
+      const std::string typed = value == arg + 2 ? std::string(arg) : std::string(arg) + " " + value;
+      pc_fprintf(out, "Warning: Argument '%s' ignored. \n", typed.c_str());
+    }
   }
   if (o.recordSent && o.recordPath.empty()) {
     pc_fprintf(out, "Error: --record-both needs --record FILE (what was sent goes to FILE.sent).\n");

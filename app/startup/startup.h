@@ -32,11 +32,11 @@ inline constexpr int kCommandLineHelp = 2;
 inline constexpr int kCommandLineVersion = 3;
 
 struct StartupOptions {
-  int16_t commPort = kDefaultCommPort;     // -c n
+  int16_t commPort = kDefaultCommPort;     // -c n, 1..4
   char initFilePath[kInitFilePathSize] = {};  // -i file; default: program dir + gpsinit.dat
   bool windowed = true;                    // -t clears it; also the console-quiet switch
-  int16_t offsetHours = 0;                 // -H n
-  int16_t offsetMinutes = 0;               // -M n
+  int16_t offsetHours = 0;                 // -H n, -23..23
+  int16_t offsetMinutes = 0;               // -M n, -59..59
   bool offsetGiven = false;                // -H or -M seen
   bool fullInit = true;                    // -I clears it
   bool colorMonitor = false;               // -C
@@ -59,7 +59,8 @@ struct StartupConsole {
 };
 
 // Fills `options` from the command line (defaults first, later options
-// override earlier ones). Returns 0 to go on; 1 when the help text was shown
+// override earlier ones; a number out of its range is warned about and
+// ignored). Returns 0 to go on; 1 when the help text was shown
 // or the command line cannot be run (a message says why: an -i value of 80
 // characters or more, no usable default file path, --record without a file
 // or --record-both without --record); kCommandLineHelp or

@@ -11,10 +11,10 @@ namespace {
 // The COM ports this edition's driver has.
 constexpr const char* kPorts108 =
     "  -c n         the sensor's COM port: 1 to 4 are COM1 to COM4, which are\n"
-    "               /dev/ttyS0 to /dev/ttyS3 (default 2; any other number: COM1)\n";
+    "               /dev/ttyS0 to /dev/ttyS3 (default 2; others are ignored)\n";
 constexpr const char* kPorts106 =
     "  -c n         the sensor's COM port: 2 is COM2 (/dev/ttyS1, the default);\n"
-    "               any other number is COM1 (/dev/ttyS0)\n";
+    "               1, 3 and 4 are COM1 (/dev/ttyS0); others are ignored\n";
 
 constexpr const char* kBody =
     "  -c path      the device the sensor is wired to: a value holding '/',\n"
@@ -22,8 +22,8 @@ constexpr const char* kBody =
     "               1 stop bit; DTR wakes the sensor)\n"
     "  -i file      the initialization data file (default: gpsinit.dat in the\n"
     "               program's directory)\n"
-    "  -H n         local time offset from UTC, hours (e.g. -H-5)\n"
-    "  -M n         local time offset from UTC, minutes\n"
+    "  -H n         local time offset from UTC, hours, -23 to 23 (e.g. -H-5)\n"
+    "  -M n         local time offset from UTC, minutes, -59 to 59\n"
     "  -C           colour monitor (default: black and white)\n"
     "  -I           hand the sensor only its I/O options, not the stored data\n"
     "               and time (the file is still rewritten)\n"

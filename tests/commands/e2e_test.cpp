@@ -24,6 +24,15 @@ const std::regex kLineStart(fd::kEdition106
     ? R"(\d\d:\d\d:\d\d,\d\d, ?\d?\d\.\d{4},[NS],\d{3}, ?\d?\d\.\d{4},[EW],-?\d+\.\d,\d{3}\.\d,\d+\.\d,)"
     : R"(\d\d:\d\d:\d\d,[+-]\d+\.\d{5},[+-]\d+\.\d{5},-?\d+\.\d,\d{3}\.\d,\d+\.\d,)");
 
+// The seconds from the time of fix of log line `a` to that of `b` (both
+// "hh:mm:ss,...", within a day).
+int secondsApart(const std::string& a, const std::string& b) {
+  const auto seconds = [](const std::string& l) {
+    return std::stoi(l.substr(0, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(6, 2));
+  };
+  return (seconds(b) - seconds(a) + 86400) % 86400;
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -131,9 +140,10 @@ TEST_F(OnScreen, LogsEveryIntervalAndAppendsAfterStopAndStart) {
     SCOPED_TRACE(first[i]);
     EXPECT_TRUE(std::regex_match(first[i], kLineStart)) << "an unmarked line ends with the empty Mark field";
   }
-  // Every 2 seconds: the whole seconds of consecutive lines differ by 2.
-  const auto second = [](const std::string& l) { return std::stoi(l.substr(6, 2)); };
-  EXPECT_EQ((second(first[2]) - second(first[1]) + 60) % 60, 2) << first[1] << "\n" << first[2];
+  // Every 2 seconds: the times of fix of consecutive lines differ by 2,
+  // whatever the phase of the fixes against the clock's second.
+  for (std::size_t i = 2; i < first.size(); ++i)
+    EXPECT_EQ(secondsApart(first[i - 1], first[i]), 2) << first[i - 1] << "\n" << first[i];
   expectConfig("2,00:00,trip.log\n");
 
   startLogging("trip.log");
@@ -142,6 +152,20 @@ TEST_F(OnScreen, LogsEveryIntervalAndAppendsAfterStopAndStart) {
   const auto again = logLines("trip.log");
   EXPECT_EQ(std::count(again.begin(), again.end(), first[0]), 1) << "no second header";
   EXPECT_TRUE(std::equal(first.begin(), first.end(), again.begin())) << "appended";
+  quit();
+}
+
+// Each second a line, each from the fix of its own second: none twice,
+// none left out, though the fixes keep their own phase against the clock.
+TEST_F(OnScreen, IntervalOneLogsEachFixOnce) {
+  startWithConfig("1,00:00,FIXDESK.LOG");
+  waitForPosition();
+  startLogging("each.log");
+  ASSERT_TRUE(waitUntil([&] { return logLines("each.log").size() >= 22; }, 40)) << readFile(path("each.log"));
+  stopLogging();
+  const auto log = logLines("each.log");
+  for (std::size_t i = 2; i < log.size(); ++i)
+    EXPECT_EQ(secondsApart(log[i - 1], log[i]), 1) << log[i - 1] << "\n" << log[i];
   quit();
 }
 

@@ -69,6 +69,7 @@ class Window : public CommandWindow {
  public:
   bool flag = false;
   std::optional<std::string> line;  // the latest position's line
+  float fix = 0;                    // and its time of fix
   std::vector<std::string> notices; // "clear" / "show"
   std::vector<int> offsets;         // setLocalOffset calls
 
@@ -79,6 +80,11 @@ class Window : public CommandWindow {
   bool formatLogLine(std::string* out) override {
     if (!line) return false;
     *out = *line;
+    return true;
+  }
+  bool fixTime(float* seconds) override {
+    if (!line) return false;
+    *seconds = fix;
     return true;
   }
   void setLocalOffset(int16_t minutes) override { offsets.push_back(minutes); }

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <vector>
+
 #include "app/settings/config_file.h"
 #include "fakes.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -15,6 +23,7 @@ constexpr auto kMark = InputDialog::kMark;
 
 struct Logging : fakes::CommandTest {
   LoggingCommands commands{settings, ui, window};
+  LoggingCommands::Clock::time_point now{};  // moved by hand
 
   Logging() { window.line = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,"; }
   std::string log(const char* name = "FIXDESK.LOG") const { return dir.file(name); }
@@ -29,8 +38,14 @@ struct Logging : fakes::CommandTest {
     commands.toggleLogging();
     ASSERT_TRUE(commands.logOpen());
   }
+  // `n` seconds, each with a new fix just before its step.
   void seconds(int n) {
-    for (int i = 0; i < n; ++i) commands.loggingSecond();
+    for (int i = 0; i < n; ++i) {
+      now += std::chrono::seconds(1);
+      window.fix += 1;
+      commands.everyCall(now);
+      commands.loggingSecond(now);
+    }
   }
   std::string header() const { return logHeaderLine(); }
 };
@@ -167,20 +182,27 @@ TEST_F(Logging, IntervalOfZeroOrLessNeverLogsUntilChanged) {
   EXPECT_EQ(logFile(), one + *window.line + "\n");
 }
 
+// The disk is full (a child process whose files cannot grow): shown once,
+// never "Location Logged" for a line that is not on disk, logging stays on,
+// and once there is room the next line stands on its own.
 TEST_F(Logging, WriteFailureIsShownOnceAndLoggingGoesOn) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   settings.logInterval = 1;
   settings.logCountdown = 1;
-  settings.logFileName = "/dev/full";
-  ui.script = {{kFile, kAsShown, cmOK}};
-  commands.toggleLogging();
-  ASSERT_TRUE(commands.logOpen());
-  seconds(3);
-  ASSERT_EQ(ui.laterBoxes.size(), 1u) << "shown once while it keeps failing";
-  EXPECT_NE(ui.laterBoxes[0].find("/dev/full"), std::string::npos);
-  EXPECT_EQ(std::count(window.notices.begin(), window.notices.end(), "show"), 0)
-      << "never \"Location Logged\" for a line that is not on disk";
-  EXPECT_TRUE(window.flag) << "logging stays on";
+  const std::string report = fdtest::inChildWithFileSizeLimit(header().size() + 3, [&] {
+    start();
+    seconds(3);
+    std::string out = std::to_string(ui.laterBoxes.size()) + " box(es)";
+    if (!ui.laterBoxes.empty()) out += ": " + ui.laterBoxes[0];
+    out += "|shown " + std::to_string(std::count(window.notices.begin(), window.notices.end(), "show"));
+    out += window.flag ? "|on" : "|off";
+    fdtest::setFileSizeLimit(RLIM_INFINITY);
+    seconds(1);
+    out += "|shown " + std::to_string(std::count(window.notices.begin(), window.notices.end(), "show"));
+    return out;
+  });
+  const std::string box = std::string("\003Log file write failed !!\n\n") + log() + ": " + std::strerror(EFBIG);
+  EXPECT_EQ(report, "1 box(es): " + box + "|shown 0|on|shown 1");
+  EXPECT_EQ(logFile(), header() + *window.line + "\n") << "only whole lines";
 }
 
 TEST_F(Logging, RemovedLogFileIsStartedAgainAndSaid) {
@@ -202,6 +224,109 @@ TEST_F(Logging, RemovedLogFileIsStartedAgainAndSaid) {
   seconds(1);
   EXPECT_EQ(logFile(), header() + line + line);
   EXPECT_EQ(ui.laterBoxes.size(), 1u);
+}
+
+// The fixes come once a second at their own phase, the steps on whole
+// seconds. What one run of `seconds` seconds logs: the number of each fix,
+// in order. Each fix's line names it ("F<n>,"); fix n arrives at n seconds
+// plus `phaseMs` plus the next of `jitterMs`. At a step the idle call comes
+// first, as in the pacing; `missing` fixes never come.
+struct FixStream {
+  int phaseMs;
+  std::vector<int> jitterMs;
+  std::vector<int> missing = {};
+};
+
+std::vector<int> loggedFixes(const std::string& text) {
+  std::vector<int> out;
+  std::size_t at = text.find('\n');
+  while ((at = text.find("\nF", at)) != std::string::npos) out.push_back(std::atoi(text.c_str() + (at += 2)));
+  return out;
+}
+
+// `seconds` seconds of `stream` logged at `interval` from a fresh start.
+std::vector<int> logStream(int interval, const FixStream& stream, int seconds) {
+  fakes::TempDir dir;
+  MonitorSettings settings;
+  settings.configPath = dir.file("FIXDESK.CFG");
+  settings.logFileName = dir.file("P.LOG");
+  settings.logInterval = interval;
+  settings.logCountdown = interval;
+  fakes::Ui ui;
+  fakes::Window window;
+  LoggingCommands commands{settings, ui, window};
+  ui.script = {{kFile, kAsShown, cmOK}};
+  commands.toggleLogging();
+  EXPECT_TRUE(commands.logOpen());
+  std::multimap<int, int> events;  // ms -> fix number, or -1 for a step
+  for (int n = 0; n <= seconds; ++n) {
+    if (std::find(stream.missing.begin(), stream.missing.end(), n) == stream.missing.end())
+      events.emplace(n * 1000 + stream.phaseMs + stream.jitterMs[n % stream.jitterMs.size()], n);
+    if (n > 0) events.emplace(n * 1000, -1);
+  }
+  for (const auto& [ms, n] : events) {
+    const auto now = LoggingCommands::Clock::time_point{} + std::chrono::milliseconds(ms);
+    if (n >= 0) {
+      window.fix = static_cast<float>(400000 + n);
+      window.line = "F" + std::to_string(n) + ",";
+    }
+    commands.everyCall(now);
+    if (n < 0) commands.loggingSecond(now);
+  }
+  commands.close();
+  return loggedFixes(fakes::slurp(settings.logFileName).value_or(""));
+}
+
+const struct {
+  const char* legend;
+  FixStream stream;
+} kPhaseRows[] = {
+    {"on the step, either side of it", {0, {0, 20, -20, 40, -40, 5, -5, -30}}},
+    {"just after the step", {30, {0, -50, 40, -60, 10, 20}}},
+    {"just before the step", {970, {0, 50, -40, 60, -10}}},
+    {"mid second", {500, {0, 60, -60, 30, -30, 90, -90}}},
+    {"a quarter in", {250, {0, -200, 200, 100}}},
+    {"steady", {700, {0}}},
+};
+
+TEST(LogPhases, IntervalOneLogsEveryFixOnce) {
+  for (const auto& row : kPhaseRows) {
+    SCOPED_TRACE(row.legend);
+    const std::vector<int> fixes = logStream(1, row.stream, 60);
+    ASSERT_GE(fixes.size(), 58u) << ::testing::PrintToString(fixes);
+    EXPECT_LE(fixes.front(), 2);
+    EXPECT_GE(fixes.back(), 59);
+    for (std::size_t i = 1; i < fixes.size(); ++i)
+      EXPECT_EQ(fixes[i], fixes[i - 1] + 1) << "after fix " << fixes[i - 1];
+  }
+}
+
+TEST(LogPhases, LongerIntervalsKeepTheirSecondsOfFix) {
+  for (int interval : {2, 5}) {
+    for (const auto& row : kPhaseRows) {
+      SCOPED_TRACE(std::string(row.legend) + ", interval " + std::to_string(interval));
+      const std::vector<int> fixes = logStream(interval, row.stream, 60);
+      EXPECT_GE(fixes.size(), 60u / interval - 1);
+      for (std::size_t i = 1; i < fixes.size(); ++i)
+        EXPECT_EQ(fixes[i], fixes[i - 1] + interval) << "after fix " << fixes[i - 1];
+    }
+  }
+}
+
+// No fix for three seconds: nothing is written twice in the gap, and the
+// fixes after it are logged again, each once.
+TEST(LogPhases, AGapInTheFixesRepeatsNothing) {
+  for (const auto& row : kPhaseRows) {
+    SCOPED_TRACE(row.legend);
+    FixStream stream = row.stream;
+    stream.missing = {20, 21, 22};
+    const std::vector<int> fixes = logStream(1, stream, 40);
+    for (std::size_t i = 1; i < fixes.size(); ++i) {
+      EXPECT_GT(fixes[i], fixes[i - 1]);
+      EXPECT_TRUE(fixes[i] == fixes[i - 1] + 1 || fixes[i - 1] == 19) << "after fix " << fixes[i - 1];
+    }
+    EXPECT_GE(fixes.back(), 39);
+  }
 }
 
 TEST_F(Logging, Marking) {

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/edition.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/not_finite.h"
 #include "tests/support/temp_dir.h"
 
@@ -146,11 +149,36 @@ TEST(PositionLogFile, FailuresAreReported) {
   EXPECT_FALSE(log.open(t.dir.file("missing/dir/X.LOG"), &error));
   EXPECT_NE(error.find("missing/dir"), std::string::npos) << error;
   EXPECT_FALSE(log.write("x", &error));
-  if (access("/dev/full", W_OK) == 0) {
-    ASSERT_TRUE(log.open("/dev/full", &error));
-    EXPECT_FALSE(log.write("14:03:07,\n", &error)) << "a full disk is not silent";
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-  }
+}
+
+// A disk that fills up: each write is reported, and the file holds only whole
+// lines, so the line written once there is room again stands on its own.
+TEST(PositionLogFile, AFullDiskIsReportedAndLeavesOnlyWholeLines) {
+  TempLog t;
+  const std::string header = logHeaderLine();
+  const std::string a = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,\n";
+  const std::string report = fdtest::inChildWithFileSizeLimit(header.size() + a.size() + 5, [&] {
+    std::string out;
+    PositionLog log;
+    std::string error;
+    const auto step = [&](bool ok) { out += ok ? "ok|" : "failed: " + error + "|"; };
+    step(log.open(t.path, &error));
+    step(log.write(a, &error));
+    step(log.write("23:31:33,+44.99999,+7.00000,100.0,000.0,0.0,\n", &error));  // 5 bytes fit
+    fdtest::setFileSizeLimit(RLIM_INFINITY);  // room again
+    step(log.write("C,\n", &error));
+    // A mark: its line goes out at once, the text and the line end later.
+    const std::size_t size = header.size() + a.size() + 3;
+    fdtest::setFileSizeLimit(size + 4);
+    step(log.write("D,", &error));
+    step(log.write("pole 7\n", &error));
+    fdtest::setFileSizeLimit(RLIM_INFINITY);
+    step(log.write("E,\n", &error));
+    return out;
+  });
+  const std::string full = "failed: " + t.path + ": " + std::strerror(EFBIG) + "|";
+  EXPECT_EQ(report, "ok|ok|" + full + "ok|ok|" + full + "ok|") << "a full disk is not silent";
+  EXPECT_EQ(slurp(t.path), header + a + "C,\nE,\n") << "the cut-off line and mark are gone whole";
 }
 
 }  // namespace
