@@ -10,6 +10,15 @@
 
 namespace commtest {
 
+// Bytes the receiver took so far, as the foreground sees them: only inside
+// a critical section.
+inline size_t taken_so_far() {
+  const uint16_t f = gps_critical_enter();
+  const size_t n = standin::receiver().taken.size();
+  gps_critical_leave(f);
+  return n;
+}
+
 class CommTest : public pctest::PcTest {
  protected:
   void SetUp() override {

@@ -16,15 +16,8 @@
 namespace {
 
 using commtest::CommTest;
+using commtest::taken_so_far;
 using Clock = std::chrono::steady_clock;
-
-// Bytes the foreground can see only inside a critical section.
-size_t taken_so_far() {
-  const uint16_t f = gps_critical_enter();
-  const size_t n = standin::receiver().taken.size();
-  gps_critical_leave(f);
-  return n;
-}
 
 class PtyTest : public CommTest {
  protected:

@@ -23,12 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-size_t taken_so_far() {
-  const uint16_t f = gps_critical_enter();
-  const size_t n = standin::receiver().taken.size();
-  gps_critical_leave(f);
-  return n;
-}
+using commtest::taken_so_far;
 
 // Whether this process still has `path` open.
 bool holds(const std::string& path) {

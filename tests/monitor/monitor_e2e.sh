@@ -8,36 +8,8 @@
 set -uo pipefail
 program=$1 sim=$2 edition=$3
 
-dir=$(mktemp -d /tmp/fd_monitor_e2e_XXXXXX)
-socket="fd_monitor_e2e_$$"
-sim_pid=""
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
-fail() {
-  echo "FAILED: $*"
-  echo "--- screen:"
-  screen
-  exit 1
-}
-screen() { tmux -L "$socket" capture-pane -p -t T 2>/dev/null; }
-# Screen row (0-based) as characters.
-row() { screen | sed -n "$(($1 + 1))p"; }
-# Characters from 0-based column $2, $3 of them, of row $1.
-cells() { row "$1" | python3 -c "import sys; l=sys.stdin.read().rstrip('\n'); print(l[$2:$2+$3])"; }
-# Waits up to $2 seconds for the command $1 to succeed.
-wait_for() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    eval "$1" && return 0
-    sleep 0.05
-  done
-  eval "$1"
-}
+name=monitor_e2e
+source "$(dirname "$0")/pane.sh"
 
 sim_edition=()
 [ "$edition" = 106 ] && sim_edition=(--edition 106)

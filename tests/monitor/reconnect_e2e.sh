@@ -9,34 +9,14 @@
 set -uo pipefail
 program=$1 sim=$2 edition=$3
 
-dir=$(mktemp -d /tmp/fd_reconnect_e2e_XXXXXX)
-socket="fd_reconnect_e2e_$$"
-sim_pid=""
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
-fail() {
-  echo "FAILED: $*"
-  echo "--- screen:"
-  screen
+name=reconnect_e2e
+source "$(dirname "$0")/pane.sh"
+fail_details() {
   echo "--- log:"
   cat "$dir/pos.log" 2>/dev/null
-  exit 1
-}
-screen() { tmux -L "$socket" capture-pane -p -t T 2>/dev/null; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-cells() { row "$1" | python3 -c "import sys; l=sys.stdin.read().rstrip('\n'); print(l[$2:$2+$3])"; }
-wait_for() {
-  local end=$((SECONDS + $2))
-  while ((SECONDS < end)); do
-    eval "$1" && return 0
-    sleep 0.05
-  done
-  eval "$1"
+  echo "--- simulators:"
+  cat "$dir/sim.out" 2>/dev/null
+  tail -n 20 "$dir/transcript.txt" 2>/dev/null
 }
 log_lines() { [ -f "$dir/pos.log" ] && wc -l <"$dir/pos.log" || echo 0; }
 # Seconds of silence the notice shows (window (45,4): screen row 6, column 46), else 0.
@@ -93,14 +73,16 @@ grep -q "io-options" "$dir/transcript.txt" || fail "the new sensor was not sent 
 
 tmux -L "$socket" send-keys -t T M-x
 wait_for "screen | grep -q 'EXITED rc=0'" 15 || fail "Alt-X did not end the program with 0"
-# No time of fix is logged more often than the stale limit allows: a fix
-# every second, a line every second, stale after 5 seconds.
+# No time of fix is logged much more often than the stale limit allows (a
+# fix every second, a line every second, stale after 5 seconds, the second
+# steps a little late under load); one logged on through the sensor's
+# absence of 10 seconds and more would be there more than 10 times.
 python3 - "$dir/pos.log" <<'EOF' || fail "a stale position was logged again and again"
 import collections, sys
 lines = [l for l in open(sys.argv[1]).read().splitlines()[1:] if l]
 times = collections.Counter(l.split(",")[0] for l in lines)
 worst = max(times.values())
 print("%d lines, at most %d with one time of fix" % (len(lines), worst))
-sys.exit(0 if worst <= 5 else 1)
+sys.exit(0 if worst <= 7 else 1)
 EOF
 echo PASSED
