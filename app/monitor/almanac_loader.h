@@ -26,6 +26,7 @@ class AlmanacLoader {
 
   AlmanacLoader(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& stored)
       : sensor_(sensor), out_(out), stored_(stored) {}
+  ~AlmanacLoader() { sensor_.cancel(handle_); }  // its answer would land in this loader
   AlmanacLoader(const AlmanacLoader&) = delete;
   AlmanacLoader& operator=(const AlmanacLoader&) = delete;
 
