@@ -226,11 +226,7 @@ void TtyLine::read_input(short revents) {
   }
   const ssize_t n = read(fd_, in, room < sizeof in ? room : sizeof in);
   if (n > 0) {
-    {
-      std::lock_guard<std::mutex> g(hw_lock());
-      uart_rx_push(u, in, size_t(n));
-    }
-    take_pending();
+    uart_rx_arrive(u, in, size_t(n));
   } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
     go_dead();
   }

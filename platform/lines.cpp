@@ -209,20 +209,7 @@ PcMemLine* pc_com_attach_memory(int com) {
   return &ends[com - 1];
 }
 
-size_t PcMemLine::write(const uint8_t* data, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    size_t k;
-    {
-      std::lock_guard<std::mutex> g(hw_lock());
-      k = uart_rx_push(uart(com), data + done, n - done);
-    }
-    take_pending();
-    if (k == 0) break;  // the receiver is not being served
-    done += k;
-  }
-  return done;
-}
+size_t PcMemLine::write(const uint8_t* data, size_t n) { return uart_rx_arrive(uart(com), data, n); }
 
 size_t PcMemLine::write(const char* text) {
   return write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));

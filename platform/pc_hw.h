@@ -69,6 +69,13 @@ uint8_t uart_read(Uart& u, int reg);
 void uart_write(Uart& u, int reg, uint8_t value);
 PcLineSettings uart_settings(const Uart& u);
 size_t uart_rx_push(Uart& u, const uint8_t* data, size_t n);
+// Bytes from the line, without hw_lock: pushed kRxSlice at a time, the
+// interrupts they raise taken on this thread after each slice (the serial
+// service, then the tick work its receive notification asks for), so a
+// burst reaches the driver's ring no faster than the tick work empties it,
+// as bytes arriving one by one would. Returns how many the queue took.
+inline constexpr size_t kRxSlice = 16;
+size_t uart_rx_arrive(Uart& u, const uint8_t* data, size_t n);
 size_t uart_tx_pop(Uart& u, uint8_t* out, size_t max);
 void uart_update(Uart& u);  // recompute the interrupt line
 void uart_hold(Uart& u, bool hold);  // in-memory line: transmitter busy

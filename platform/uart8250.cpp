@@ -3,6 +3,7 @@
 // overruns the model (the driver's ring is where bytes may be dropped). The
 // transmitter hands each byte to the line's output queue at once and is
 // empty again while that queue has room.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/pc_hw.h"
@@ -190,6 +191,21 @@ size_t uart_rx_push(Uart& u, const uint8_t* data, size_t n) {
   load_receiver(u);
   uart_update(u);
   return k;
+}
+
+size_t uart_rx_arrive(Uart& u, const uint8_t* data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    size_t k;
+    {
+      std::lock_guard<std::mutex> g(hw_lock());
+      k = uart_rx_push(u, data + done, std::min(n - done, kRxSlice));
+    }
+    take_pending();
+    if (k == 0) break;  // the receiver is not being served
+    done += k;
+  }
+  return done;
 }
 
 size_t uart_tx_pop(Uart& u, uint8_t* out, size_t max) {

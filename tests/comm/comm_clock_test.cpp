@@ -110,6 +110,19 @@ TEST_F(CommClockTest, BytesAreFedAsTheyArriveWithTheTickCountUnchanged) {
   EXPECT_EQ(gps_comm_read(), -1);
 }
 
+// A line that hands over more bytes at once than the receive ring holds
+// (a reader that was kept from its device for a while) must not lose the
+// ones past the ring: the tick work empties it as they come.
+TEST_F(CommClockTest, BurstLongerThanTheRingIsFedWhole) {
+  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  std::string burst;
+  for (int i = 0; i < 3 * COMM_RING_SIZE + 7; ++i) burst += char('a' + i % 26);
+  EXPECT_EQ(pctest::send(line, burst), burst.size());
+  EXPECT_EQ(rx().offered.size(), burst.size());
+  EXPECT_TRUE(rx().offered == burst) << "in order, none twice";
+  EXPECT_EQ(gps_comm_read(), -1);
+}
+
 TEST_F(CommClockTest, RefusedByteAsksForTheNextTick) {
   ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
   rx().refuse_byte = 'B';

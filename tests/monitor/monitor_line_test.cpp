@@ -47,7 +47,14 @@ class FarEnd {
   }
 
  private:
-  void send(const Bytes& bytes) { line_->write(bytes.data(), bytes.size()); }
+  // The timer is not running, so the driver's receive notification raises
+  // no tick: the far end fires one for what it sent. Firing only when no
+  // request is waiting let a stream of repeated requests keep the tick work
+  // out until the receive ring overflowed and answers were lost.
+  void send(const Bytes& bytes) {
+    line_->write(bytes.data(), bytes.size());
+    pc_timer_fire();
+  }
 
   // Frame state: DLE seen, inside a frame, the frame so far (id first).
   void take(uint8_t b) {
