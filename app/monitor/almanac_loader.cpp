@@ -107,7 +107,7 @@ void AlmanacLoader::start() {
   work_.almanac_mask = 0;
   work_.health_valid = work_.ionosphere_valid = work_.utc_valid = 0;
   if (!request(PageKind::kAlmanac, 1, almanacSlot(0))) return fail(kFirstPageFailure);
-  status(almanacPageText(index_ + 1));
+  out_.write(almanacPageStatus(index_ + 1));
 }
 
 void AlmanacLoader::pageStep() {
@@ -123,7 +123,7 @@ void AlmanacLoader::pageStep() {
     // With k = 0 satellite 1 is asked a second time; its first answer is
     // not counted.
     if (!request(PageKind::kAlmanac, static_cast<uint8_t>(k + 1), almanacSlot(k))) return fail(kPageFailure);
-    status(almanacPageText(k + 1));
+    out_.write(almanacPageStatus(k + 1));
   } else {
     const LaterRequest& r = kLaterRequests[k - 32];
     if (!request(r.kind, 0, place(work_, r.kind))) return fail(r.failure);

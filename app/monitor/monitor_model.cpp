@@ -132,7 +132,7 @@ void MonitorModel::startSatelliteCycle() {
 bool MonitorModel::requestTracking(uint8_t sv) {
   satellite_request_ = sensor_.requestTracking(sv, &tracking_, &tracking_request_, &tracking_count_);
   if (satellite_request_ == nullptr) return false;
-  out_.write({kSatelliteStatusAt, requestingSvText(sv), Role::kNormal});
+  out_.write(requestingSvStatus(sv));
   return true;
 }
 

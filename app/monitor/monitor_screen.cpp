@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "platform/edition.h"
 #include "sensor/convert.h"
@@ -167,6 +168,10 @@ std::string requestingSvText(int sv) { return "Requesting SV #" + padded(whole("
 
 std::string almanacPageText(int page) { return "Alm Page #" + padded(whole("%2d", page, 2), 2) + " Requested"; }
 
+ScreenText requestingSvStatus(int sv) { return {kSatelliteStatusAt, requestingSvText(sv), Role::kNormal, true}; }
+
+ScreenText almanacPageStatus(int page) { return {kAlmanacStatusAt, almanacPageText(page), Role::kNormal, true}; }
+
 std::string noDataText(int seconds) {
   return format("No data from sensor (%d s)", std::clamp(seconds, 0, kNoDataMostSeconds));
 }
@@ -220,6 +225,24 @@ ScreenTexts drawValuesTexts(const DrawInput& in) {
     out.insert(out.end(), table.begin(), table.end());
   }
   return out;
+}
+
+// ---- FlushPacing --------------------------------------------------------------------------
+
+bool FlushPacing::wrote(const ScreenText& text) {
+  if (!text.deferrable) {
+    urgent_ = true;
+    return true;
+  }
+  auto same = std::find_if(held_.begin(), held_.end(), [&](const ScreenText& h) { return h.at == text.at; });
+  if (same == held_.end()) held_.push_back(text);
+  else *same = text;
+  return false;
+}
+
+ScreenTexts FlushPacing::flushed() {
+  urgent_ = false;
+  return std::exchange(held_, {});
 }
 
 // ---- WindowCells --------------------------------------------------------------------------

@@ -26,6 +26,9 @@ struct ScreenText {
   tv::TPoint at;
   std::string text;  // PC character set
   Role role;
+  // A text that changes many times a second and tells no one anything: it
+  // need not reach the terminal at once (see FlushPacing).
+  bool deferrable = false;
   friend bool operator==(const ScreenText&, const ScreenText&) = default;
 };
 using ScreenTexts = std::vector<ScreenText>;
@@ -142,6 +145,9 @@ bool inCurrentFix(const SatelliteSelectionRecord& selection, uint8_t sv);
 std::string almanacStateText(bool complete);  // at (11,4)
 std::string requestingSvText(int sv);          // at (50,2)
 std::string almanacPageText(int page);         // at (50,3)
+// Those two as the deferrable writes at their places.
+ScreenText requestingSvStatus(int sv);
+ScreenText almanacPageStatus(int page);
 // "No data from sensor (n s)", n held to kNoDataMostSeconds.
 std::string noDataText(int seconds);
 inline constexpr const char* kLevelRequestError = "Level Req Handle Err..";
@@ -213,6 +219,23 @@ class WindowCells {
   static bool inside(int x, int y);
   char cells_[kHeight][kWidth];
   Role roles_[kHeight][kWidth];
+};
+
+// Which of the window's writes reach the terminal at once. A deferrable text
+// is held back and goes with the next flush something else asks for (a new
+// value, the clock's second); the rest asks for a flush at the pass's end.
+class FlushPacing {
+ public:
+  // A write that changed cells: whether to paint it now (else it is held).
+  bool wrote(const ScreenText& text);
+  // At the end of a pass: whether the terminal is to be updated.
+  bool flushWanted(bool newSecond) const { return urgent_ || newSecond; }
+  // At each flush: the held texts, to be painted first; starts afresh.
+  ScreenTexts flushed();
+
+ private:
+  bool urgent_ = false;
+  ScreenTexts held_;  // one per place, the last written
 };
 
 // Where the window's logic puts what it writes outside drawValues: texts

@@ -70,37 +70,32 @@ tv::ColorRole TMonitorWindow::colorOf(monitor::Role role) const {
 
 void TMonitorWindow::write(const monitor::ScreenText& text) {
   if (!cells_.put(text) || !isShown()) return;
-  table_->paint(text);
-  painted_ = true;
+  if (pacing_.wrote(text)) table_->paint(text);
 }
 
-void TMonitorWindow::flush() {
-  if (!painted_) return;
-  painted_ = false;
-  updateTerminal();
+void TMonitorWindow::flushing() {
+  for (const monitor::ScreenText& t : pacing_.flushed()) table_->paint(t);
 }
 
+// The terminal is updated once, at the end of the loop's pass.
 void TMonitorWindow::processNotifications() {
   model_.processNotifications();
   model_.watchSensor(monitor::MonitorModel::Clock::now());
-  flush();
 }
 
 void TMonitorWindow::drawValues() {
   for (const monitor::ScreenText& t : model_.drawValues()) write(t);
-  flush();
 }
 
 bool TMonitorWindow::toggleLogging() { return model_.toggleLogging(); }
 void TMonitorWindow::setLocalOffset(int16_t minutes) { model_.setLocalOffset(minutes); }
 
-// The operations that write status texts show them at once.
-void TMonitorWindow::startSatelliteCycle() { model_.startSatelliteCycle(); flush(); }
-void TMonitorWindow::startAlmanacLoad() { model_.startAlmanacLoad(); flush(); }
-void TMonitorWindow::abortAlmanacLoad() { model_.abortAlmanacLoad(); flush(); }
-void TMonitorWindow::satelliteTimeout(int16_t periods) { model_.satelliteTimeout(periods); flush(); }
-void TMonitorWindow::clearLoggedNotice() { model_.clearLoggedNotice(); flush(); }
-void TMonitorWindow::showLoggedNotice() { model_.showLoggedNotice(); flush(); }
+void TMonitorWindow::startSatelliteCycle() { model_.startSatelliteCycle(); }
+void TMonitorWindow::startAlmanacLoad() { model_.startAlmanacLoad(); }
+void TMonitorWindow::abortAlmanacLoad() { model_.abortAlmanacLoad(); }
+void TMonitorWindow::satelliteTimeout(int16_t periods) { model_.satelliteTimeout(periods); }
+void TMonitorWindow::clearLoggedNotice() { model_.clearLoggedNotice(); }
+void TMonitorWindow::showLoggedNotice() { model_.showLoggedNotice(); }
 
 void TMonitorWindow::errorBox(std::string_view pcText) {
   if (std::find(errors_.begin(), errors_.end(), pcText) == errors_.end()) errors_.emplace_back(pcText);

@@ -65,6 +65,11 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   virtual void clearLoggedNotice();
   virtual void showLoggedNotice();
   bool satelliteCycleIdle() const { return model_.satelliteCycleIdle(); }
+  // At the end of the loop's pass: whether the terminal is to be updated
+  // (`newSecond`: the pass began a second). Before a flush, flushing()
+  // paints the texts held back until then.
+  bool flushWanted(bool newSecond) const { return pacing_.flushWanted(newSecond); }
+  void flushing();
 
   monitor::MonitorModel& model() { return model_; }
   const monitor::WindowCells& cells() const { return cells_; }
@@ -77,8 +82,6 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
 
  private:
   void write(const monitor::ScreenText& text) override;
-  // Sends what was painted to the terminal.
-  void flush();
   void showErrors();
 
   finalcut::FWidget* desktop_;  // where the error boxes open
@@ -86,7 +89,7 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   monitor::WindowCells cells_;
   monitor::MonitorModel model_;
   TTable* table_;
-  bool painted_ = false;  // something was painted since the terminal was updated
+  monitor::FlushPacing pacing_;
   std::deque<std::string> errors_;
   int error_timer_ = 0;
   bool showing_error_ = false;

@@ -63,8 +63,8 @@ void TSkyWindow::rebuild() {
   const tv::TRect inside = extent().grow(-1, -1);
   const std::vector<monitor::SkySatellite> satellites = monitor::skySatellites(sky_, selection_);
   const monitor::SkySummary summary = monitor::skySummary(static_cast<int>(sky_.size()), selection_);
-  if (chart_->setCells(monitor::skyChartCells(satellites, summary, inside.width(), inside.height())))
-    updateTerminal();
+  // The loop's pass sends it to the terminal.
+  chart_->setCells(monitor::skyChartCells(satellites, summary, inside.width(), inside.height()));
 }
 
 void TSkyWindow::showSky(std::span<const TrackingStatusRecord> sky, const SatelliteSelectionRecord& selection) {

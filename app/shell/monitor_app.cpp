@@ -203,14 +203,36 @@ void TMonitorApp::processExternalUserEvent() {
   in_idle_ = true;
   // A wake-up that came during the pass found the loop outside its wait and
   // was lost: what it announced is taken now, not after a whole wait.
+  bool newSecond = false;
   for (int pass = 0; pass < kIdlePassesMax; ++pass) {
-    pacer_.idle(clockTextNow().c_str(), *this);
+    newSecond = pacer_.idle(clockTextNow().c_str(), *this) || newSecond;
     if (!appWakeTake()) break;
   }
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
-  forceTerminalUpdate();
+  flushPass(newSecond);
   second_timer_.wait();
+}
+
+// A new value, the clock's second, or what a key or a dialog changed is
+// sent at once; texts that only show the satellite cycle or the almanac
+// load going on wait for the next of those. Every write to the terminal
+// costs its emulator a redraw.
+void TMonitorApp::flushPass(bool newSecond) {
+  const bool window = window_ != nullptr && window_->flushWanted(newSecond);
+  if (!window && !newSecond && !screenChanged()) return;
+  if (window_ != nullptr) window_->flushing();
+  forceTerminalUpdate();
+}
+
+// Whether anything was painted that the terminal does not show yet.
+bool TMonitorApp::screenChanged() const {
+  if (hasPendingTerminalUpdates() || (getVirtualDesktop() != nullptr && getVirtualDesktop()->has_changes))
+    return true;
+  if (const auto* windows = getWindowList())
+    for (const auto* w : *windows)
+      if (w->getVWin() != nullptr && w->getVWin()->has_changes) return true;
+  return false;
 }
 
 // The monitor window's parts of the pacing do nothing without the window

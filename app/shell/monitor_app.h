@@ -66,6 +66,9 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
 
  protected:
   void processExternalUserEvent() override;
+  // The pass's one terminal update, when there is something to be seen.
+  void flushPass(bool newSecond);
+  bool screenChanged() const;
   void draw() override;
 
  private:

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kExitStartFailed = 1;
+constexpr std::size_t kScreenBuffer = 16384;  // more than a whole 80x25 screen with its colours
 
 // The toolkit follows the user's locale. One that is not installed here
 // leaves it with C, but a name that says UTF-8 still means a UTF-8
@@ -29,6 +30,10 @@ void keepUtf8Terminals() {
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
                 SensorStartup& startup) {
   keepUtf8Terminals();
+  // The toolkit ends each screen update with a flush of stdout: fully
+  // buffered, an update is one write to the terminal, where line buffering
+  // made one at every line feed the toolkit moves the cursor with.
+  std::setvbuf(stdout, nullptr, _IOFBF, kScreenBuffer);
   // The toolkit reads its own options from the command line: it sees only
   // the program name (ours were read already).
   const int fcArgc = argc > 0 ? 1 : 0;
