@@ -69,7 +69,7 @@ void TSkyWindow::rebuild() {
 
 void TSkyWindow::showSky(std::span<const TrackingStatusRecord> sky, const SatelliteSelectionRecord& selection) {
   const bool same = shown_ && sky.size() == sky_.size() &&
-                    std::memcmp(sky.data(), sky_.data(), sky.size_bytes()) == 0 &&
+                    (sky.empty() || std::memcmp(sky.data(), sky_.data(), sky.size_bytes()) == 0) &&
                     std::memcmp(&selection, &selection_, sizeof selection) == 0;
   if (same) return;
   shown_ = true;
