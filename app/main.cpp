@@ -1,4 +1,6 @@
 // fixdesk / fixdesk6: the program entry.
+#include <csignal>
+
 #include "app/shell/windowed.h"
 #include "app/startup/startup.h"
 #include "app/startup/stop_signals.h"
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (parsed != 0) return kExitUsage;
+  // Under a file size limit a write past it then fails with EFBIG, which
+  // the log and the file writers handle (cut back, told), instead of the
+  // signal ending the run without the shutdown.
+  std::signal(SIGXFSZ, SIG_IGN);
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
   // Before any other thread starts, so that none of them takes the signals;

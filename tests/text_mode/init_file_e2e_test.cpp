@@ -46,6 +46,20 @@ TEST(InitFileE2E, FifoIsNeitherReadNorReplaced) {
   sim.stop();
 }
 
+// Under a file size limit below the record's size the write fails: the run
+// says so and ends normally, instead of being ended by the limit's signal.
+TEST(InitFileE2E, FileSizeLimitIsAFailedWriteNotAnEnd) {
+  TempHome home;
+  Sim sim(home, {});
+  const std::string path = home.path("gpsinit.dat");
+  Process run({"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", kProgram, "-t", "-i", path, "-c", sim.pty()},
+              home.dir());
+  EXPECT_EQ(run.finish(), 0) << run.output();
+  EXPECT_NE(run.output().find("\tGPS Sensor initialization data will NOT be saved!\n"), std::string::npos)
+      << run.output();
+  sim.stop();
+}
+
 TEST(InitFileE2E, LinkedFileOfTheWrongSizeIsKeptAndItsTargetRewritten) {
   TempHome home;
   ASSERT_EQ(mkdir(home.path("data").c_str(), 0700), 0);
