@@ -183,6 +183,15 @@ class Terminal {
   bool waitGone(const std::string& what, double seconds = 5) {
     return waitUntil([&] { return screen().find(what) == std::string::npos; }, seconds);
   }
+  // F10 and Down: selects the menu bar (its title shows in other colours)
+  // and drops the first menu. True once "About..." shows.
+  bool openFirstMenu() {
+    const std::string before = screen(true).substr(0, 40);
+    keys("F10");
+    if (!waitUntil([&] { return screen(true).substr(0, 40) != before; }, 5)) return false;
+    keys("Down");
+    return waitFor("About...");
+  }
   // The screen line `row` (0-based).
   std::string line(int row) {
     const std::string s = screen();

@@ -47,13 +47,9 @@ class Monitor : public ::testing::Test {
 
 TEST_F(Monitor, MenusOpenAndAltXEndsWithZeroRewritingTheInitFile) {
   start();
-  // F10 selects the menu bar; Down drops the ≡ menu, Right moves to File.
   const std::string before = term_->screen(true);
-  term_->keys("F10");
-  // The selected title shows in other colours.
-  ASSERT_TRUE(waitUntil([&] { return term_->screen(true).substr(0, 40) != before.substr(0, 40); }, 5));
-  term_->keys("Down");
-  ASSERT_TRUE(term_->waitFor("About...")) << term_->screen();
+  // The ≡ menu first; Right moves to File.
+  ASSERT_TRUE(term_->openFirstMenu()) << term_->screen();
   term_->keys("Right");
   ASSERT_TRUE(term_->waitFor("Change Dir...")) << term_->screen();
   EXPECT_NE(term_->screen().find("Open...  F3"), std::string::npos);

@@ -166,13 +166,8 @@ TEST_F(SkyView, F5ShowsTheLastCycleOverTheDesktopAndAltF3ClosesIt) {
 
 TEST_F(SkyView, OpensFromTheLastItemOfTheOptionMenu) {
   start();
-  // F10 selects the menu bar (its title shows in other colours); Down drops
-  // the first menu, Right moves on.
-  const std::string before = term_->screen(true);
-  term_->keys("F10");
-  ASSERT_TRUE(waitUntil([&] { return term_->screen(true).substr(0, 40) != before.substr(0, 40); }, 5));
-  term_->keys("Down");
-  ASSERT_TRUE(term_->waitFor("About...")) << term_->screen();
+  // The ≡ menu first; Right moves on.
+  ASSERT_TRUE(term_->openFirstMenu()) << term_->screen();
   term_->keys("Right Right Right");
   ASSERT_TRUE(term_->waitFor("Sky view")) << term_->screen();
   const std::string menu = term_->screen();
