@@ -146,7 +146,7 @@ TEST(DumpPackets, EveryKindTheLibraryDecodes) {
   raw = floats({1.5f, 40.25f, 100.0f, -2000.0f}, raw);
   put_be(raw, 446990.0);
   std::vector<uint8_t> tracking = {12, 0, 0, 0};
-  tracking = floats({44.5f, 0.0f, 0.5235988f, 0.0f}, tracking);
+  tracking = floats({44.5f, 0.0f, 0.5235988f, 1.5707964f}, tracking);  // elevation 30, azimuth 90 degrees
   tracking.resize(24, 0);
   std::vector<uint8_t> levels = floats({12.25f}, {2, 5});
   levels.push_back(9);
@@ -164,7 +164,7 @@ TEST(DumpPackets, EveryKindTheLibraryDecodes) {
        "2006-12-22T04:09:34.000Z\n"},
       {"signal levels", frame(0x47, levels), "Signal levels: SV 5 12.25, SV 9 31.50\n"},
       {"no signal levels", frame(0x47, {0}), "Signal levels: none\n"},
-      {"tracking", frame(0x5C, tracking), "Tracking: SV 12, signal level 44.50, elevation 30.0 deg\n"},
+      {"tracking", frame(0x5C, tracking), "Tracking: SV 12, signal level 44.50, elevation 30.0 deg, azimuth 90.0 deg\n"},
       {"machine status", frame(0x4B, {0x5A, 0x08, 0x01}), "Machine status: 0x5A 0x08 0x01, Almanac not OK\n"},
       {"software version", frame(0x45, {7, 1, 11, 20, 96, 7, 2, 11, 21, 96}),
        "Software version: 7 1 11 20 96 7 2 11 21 96\n"},

@@ -124,6 +124,7 @@ void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
       o.integer("sv", p.as<TrackingStatusRecord>().sv);
       o.num("signal_level", p.as<TrackingStatusRecord>().signal_level);
       o.num("elevation", p.as<TrackingStatusRecord>().elevation * GPS_DEG_PER_RAD);
+      o.num("azimuth", p.as<TrackingStatusRecord>().azimuth * GPS_DEG_PER_RAD);
       break;
     case DumpKind::machine_status:
       o.bytes("bytes", p.record, sizeof(MachineStatusRecord));

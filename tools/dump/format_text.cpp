@@ -110,8 +110,8 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
     }
     case DumpKind::tracking: {
       const TrackingStatusRecord& r = p.as<TrackingStatusRecord>();
-      std::fprintf(out, "Tracking: SV %u, signal level %.2f, elevation %.1f deg\n", r.sv, r.signal_level,
-                   r.elevation * GPS_DEG_PER_RAD);
+      std::fprintf(out, "Tracking: SV %u, signal level %.2f, elevation %.1f deg, azimuth %.1f deg\n", r.sv,
+                   r.signal_level, r.elevation * GPS_DEG_PER_RAD, r.azimuth * GPS_DEG_PER_RAD);
       break;
     }
     case DumpKind::machine_status: {
