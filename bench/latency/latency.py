@@ -174,6 +174,16 @@ def send(fd, data):
         pass  # the other side is not reading yet: a real line loses it too
 
 
+def stop(prog):
+    """Ends a program this script started: SIGTERM, then SIGKILL after 10 s."""
+    prog.send_signal(signal.SIGTERM)
+    try:
+        prog.wait(10)
+    except subprocess.TimeoutExpired:
+        prog.kill()
+        prog.wait()
+
+
 def percentile(values, p):
     s = sorted(values)
     return s[min(len(s) - 1, max(0, math.ceil(p / 100.0 * len(s)) - 1))]
@@ -251,11 +261,7 @@ def main():
                             latencies.append((now - t) * 1000.0)
                         break
     finally:
-        prog.send_signal(signal.SIGTERM)
-        try:
-            prog.wait(10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
+        stop(prog)
         sim.send_signal(signal.SIGTERM)
         sim.wait(10)
         subprocess.run(["rm", "-rf", work])

@@ -20,7 +20,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "latency"))
-from latency import COLS, ROWS, Screen  # noqa: E402
+from latency import COLS, ROWS, Screen, stop  # noqa: E402
 
 NOTICE = "Initializing..."
 
@@ -53,12 +53,7 @@ def one_launch(build, work, sim_path):
             if any(NOTICE in screen.text(r) for r in range(ROWS)):
                 seen = (time.monotonic() - start) * 1000.0
     finally:
-        prog.send_signal(signal.SIGTERM)
-        try:
-            prog.wait(10)
-        except subprocess.TimeoutExpired:
-            prog.kill()
-            prog.wait()
+        stop(prog)
         os.close(master)
     return seen
 
