@@ -48,10 +48,17 @@ class LineBackend {
   // Reading by another thread (pc_lines_claim): while `on`, the line's own
   // thread leaves input alone; input_fd gives the descriptor to wait on for
   // input (-1: none, or no room for it now) and read_input moves what is
-  // there into the UART, taking its interrupts on the calling thread.
+  // there into the UART, taking its interrupts on the calling thread; it
+  // returns true when it read all it could take, so more may be waiting.
+  // input_generation changes whenever input_fd's number stands for another
+  // open device than before (the line was opened again).
   virtual void serve_elsewhere(bool on) { (void)on; }
   virtual int input_fd() { return -1; }
-  virtual void read_input(short revents) { (void)revents; }
+  virtual bool read_input(short revents) {
+    (void)revents;
+    return false;
+  }
+  virtual uint32_t input_generation() const { return 0; }
 };
 
 // ---- reading the lines on the program's thread ----------------------------
@@ -72,6 +79,39 @@ void pc_lines_release();
 // the readable ones as bits (bit i: fds[i]); 0 for none.
 inline constexpr int PC_WAIT_FDS_MAX = 4;
 unsigned pc_wait(const int* fds, int count, int timeout_ms);
+
+// The same wait for a loop that waits again and again on the same
+// descriptors: they and the lines' input are registered with the kernel
+// once, and a descriptor is looked at only when it has news. (Polling a
+// terminal just after writing to it can sleep until the kernel has moved
+// the written bytes: a wake-up for nothing, twice a pass in a loop that
+// writes to its terminal and to its line.) The descriptors must stay open
+// while the set lives; where the kernel cannot register one, the set waits
+// as pc_wait does. One thread only.
+class PcWaitSet {
+ public:
+  PcWaitSet(const int* fds, int count);
+  ~PcWaitSet();
+  PcWaitSet(const PcWaitSet&) = delete;
+  PcWaitSet& operator=(const PcWaitSet&) = delete;
+  // As pc_wait with the set's descriptors.
+  unsigned wait(int timeout_ms);
+
+ private:
+  static constexpr int kLines = 4;
+  struct Registered {
+    LineBackend* line = nullptr;
+    int fd = -1;
+    uint32_t generation = 0;
+    bool more = false;  // its last read took all it could: look again
+  };
+  void follow_lines();
+
+  int fds_[PC_WAIT_FDS_MAX] = {};
+  int count_ = 0;
+  int epoll_ = -1;  // -1: waits as pc_wait
+  Registered lines_[kLines];
+};
 
 inline constexpr size_t PC_DEVICE_PATH_MAX = 256;
 // Room for the path, the system's reason and the advice that follows it.

@@ -212,24 +212,27 @@ int TtyLine::input_fd() {
 
 // One read of what the device has, at most what the UART's input queue
 // takes; a hang-up or error ends the input.
-void TtyLine::read_input(short revents) {
+bool TtyLine::read_input(short revents) {
   uint8_t in[512];
   Uart& u = uart(com_);
   if (!(revents & POLLIN)) {
     if (revents & (POLLERR | POLLHUP | POLLNVAL)) go_dead();
-    return;
+    return false;
   }
   size_t room;
   {
     std::lock_guard<std::mutex> g(hw_lock());
     room = u.rxq.room();
   }
-  const ssize_t n = read(fd_, in, room < sizeof in ? room : sizeof in);
+  const size_t asked = room < sizeof in ? room : sizeof in;
+  if (asked == 0) return false;  // read again once the queue has room
+  const ssize_t n = read(fd_, in, asked);
   if (n > 0) {
     uart_rx_arrive(u, in, size_t(n));
-  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-    go_dead();
+    return size_t(n) == asked;
   }
+  if (n == 0 || (errno != EAGAIN && errno != EINTR)) go_dead();
+  return false;
 }
 
 // Any thread: the device is gone; the line's thread lets it go.

@@ -36,7 +36,8 @@ class TtyLine : public LineBackend {
   void send() override;
   void serve_elsewhere(bool on) override;
   int input_fd() override;
-  void read_input(short revents) override;
+  bool read_input(short revents) override;
+  uint32_t input_generation() const override { return reopens_.load(); }
   // How many times the device came back since the program started.
   uint32_t reopens() const { return reopens_.load(); }
 

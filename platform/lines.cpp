@@ -132,6 +132,20 @@ void pc_lines_release() {
   serve_all(false);
 }
 
+void pcx::line_inputs(LineInput (&out)[kComPorts]) {
+  for (int com = 1; com <= kComPorts; ++com) {
+    LineBackend* line;
+    {
+      std::lock_guard<std::mutex> g(hw_lock());
+      line = uart(com).line;
+    }
+    LineInput& in = out[com - 1];
+    in.line = line;
+    in.fd = line ? line->input_fd() : -1;
+    in.generation = line ? line->input_generation() : 0;
+  }
+}
+
 unsigned pc_wait(const int* fds, int count, int timeout_ms) {
   pollfd p[PC_WAIT_FDS_MAX + kComPorts];
   LineBackend* reads[PC_WAIT_FDS_MAX + kComPorts] = {};
@@ -139,16 +153,12 @@ unsigned pc_wait(const int* fds, int count, int timeout_ms) {
   int n = 0;
   for (; n < count; ++n) p[n] = {fds[n], POLLIN, 0};
   if (claimer) {
-    for (int com = 1; com <= kComPorts; ++com) {
-      LineBackend* line;
-      {
-        std::lock_guard<std::mutex> g(hw_lock());
-        line = uart(com).line;
-      }
-      const int input = line ? line->input_fd() : -1;
-      if (input < 0) continue;
-      reads[n] = line;
-      p[n++] = {input, POLLIN, 0};
+    LineInput inputs[kComPorts];
+    line_inputs(inputs);
+    for (const LineInput& in : inputs) {
+      if (in.fd < 0) continue;
+      reads[n] = in.line;
+      p[n++] = {in.fd, POLLIN, 0};
     }
   }
   if (poll(p, nfds_t(n), timeout_ms) <= 0) return 0;

@@ -88,6 +88,14 @@ void uart_send_queued();
 // without hw_lock.
 void line_ensure(int com);
 bool lines_claimed_here();  // the calling thread reads the lines' input
+// For the claiming thread's wait: each port's line and the descriptor its
+// input is waited on (-1: none now), with the line's input generation.
+struct LineInput {
+  LineBackend* line = nullptr;
+  int fd = -1;
+  uint32_t generation = 0;
+};
+void line_inputs(LineInput (&out)[kComPorts]);
 void lines_close_all_unconnected();  // pc_reset
 
 // ---- vectors --------------------------------------------------------------

@@ -71,6 +71,8 @@ bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); 
 void SecondTimer::start() {
   if (started_) return;
   started_ = true;
+  const int fds[] = {STDIN_FILENO, wake_fd};
+  waits_ = std::make_unique<PcWaitSet>(fds, 2);
   pc_lines_claim();
 }
 
@@ -92,9 +94,8 @@ void SecondTimer::wait() {
         soon_at_ - std::chrono::steady_clock::now());
     if (left < timeout) timeout = left < std::chrono::microseconds(0) ? std::chrono::microseconds(0) : left;
   }
-  const int fds[] = {STDIN_FILENO, wake_fd};
   // Rounded up: a wait that ends before the second would cost a pass more.
-  const unsigned ready = pc_wait(fds, 2, static_cast<int>((timeout.count() + 999) / 1000));
+  const unsigned ready = waits_->wait(static_cast<int>((timeout.count() + 999) / 1000));
   if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
   uint64_t n;
   if ((ready & 2u) && read(wake_fd, &n, sizeof n) < 0) {
@@ -106,4 +107,5 @@ void SecondTimer::stop() {
   if (!started_) return;
   started_ = false;
   pc_lines_release();
+  waits_.reset();
 }

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
+
+#include "platform/line.h"
 
 // Thread-safe and async-signal-safe; cheap when a wake-up is already on its
 // way (several calls before the loop runs wake it once). Does nothing
@@ -57,6 +60,7 @@ class SecondTimer {
 
  private:
   bool started_ = false;
+  std::unique_ptr<PcWaitSet> waits_;  // the terminal and the wake-up, from start on
   bool soon_ = false;  // the next wait ends at `soon_at_` at the latest
   std::chrono::steady_clock::time_point soon_at_;
 };

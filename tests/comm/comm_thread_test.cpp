@@ -175,4 +175,38 @@ TEST_F(PtyTest, WaitReturnsWithTheReadableDescriptorsOrAtItsTimeOut) {
   for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
 }
 
+// The loop's wait set: its own descriptors level-triggered, the line read
+// on arrival, and a burst longer than one read still read to its end
+// without new bytes to announce the rest.
+TEST_F(PtyTest, WaitSetReportsItsDescriptorsAndReadsWholeBursts) {
+  int a[2], b[2];
+  ASSERT_EQ(pipe(a), 0);
+  ASSERT_EQ(pipe(b), 0);
+  {
+    const int fds[] = {a[0], b[0]};
+    PcWaitSet set(fds, 2);
+    EXPECT_EQ(set.wait(0), 0u);
+    ASSERT_EQ(write(b[1], "k", 1), 1);
+    EXPECT_EQ(set.wait(10000), 2u);
+    EXPECT_EQ(set.wait(10000), 2u) << "unread, so still readable";
+    ASSERT_EQ(write(a[1], "k", 1), 1);
+    EXPECT_EQ(set.wait(10000), 3u);
+    char drain[4];
+    ASSERT_EQ(read(a[0], drain, sizeof drain), 1);
+    ASSERT_EQ(read(b[0], drain, sizeof drain), 1);
+
+    ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+    pc_timer_start();
+    pc_lines_claim();
+    const std::string burst(1500, 'q');
+    ASSERT_EQ(write(master, burst.data(), burst.size()), ssize_t(burst.size()));
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (taken_so_far() < burst.size() && Clock::now() < give_up) EXPECT_EQ(set.wait(1000), 0u);
+    EXPECT_EQ(rx().taken, burst);
+    pc_lines_release();
+    pc_timer_stop();
+  }
+  for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
+}
+
 }  // namespace
