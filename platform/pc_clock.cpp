@@ -11,8 +11,13 @@ class SystemPcClock : public PcClock {
   PcDateTime now() const override {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
+    // Asked on every pass of the loop: the calendar is worked out once a second.
+    thread_local time_t seen = -1;
+    thread_local std::tm tm{};
+    if (ts.tv_sec != seen) {
+      localtime_r(&ts.tv_sec, &tm);
+      seen = ts.tv_sec;
+    }
     return PcDateTime{static_cast<int16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
                       static_cast<uint8_t>(tm.tm_mday),        static_cast<uint8_t>(tm.tm_hour),
                       static_cast<uint8_t>(tm.tm_min),         static_cast<uint8_t>(tm.tm_sec),

@@ -80,6 +80,7 @@ ScreenTexts MonitorModel::drawValues() {
   in.entries = table_;
   in.satelliteCount = satellite_count_;
   in.markerSelection = &selection_;
+  if (!drawn_.changed(in) && !in.tableChanged) return {};
   return drawValuesTexts(in);
 }
 

@@ -143,6 +143,7 @@ class MonitorModel {
   Clock::time_point position_at_{};
   Clock::time_point velocity_at_{};
   bool table_changed_ = false;
+  DrawnValues drawn_;
   AlmanacLoader loader_;
   bool cycle_busy_ = false;
   bool first_call_ = true;

@@ -2,6 +2,7 @@
 #include "app/monitor/monitor_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
@@ -194,6 +195,9 @@ ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
                    Role::kHighlight});
     out.push_back({{k + kLevelColumn, y}, padded(number("%4.1f", e.level, 4), 4), Role::kHighlight});
   }
+  // Drawn once a cycle, as the cycle's last answer comes in: it goes out
+  // with the next position or clock second, not in an update of its own.
+  for (ScreenText& t : out) t.deferrable = true;
   return out;
 }
 
@@ -225,6 +229,33 @@ ScreenTexts drawValuesTexts(const DrawInput& in) {
     out.insert(out.end(), table.begin(), table.end());
   }
   return out;
+}
+
+namespace {
+
+// Keeps `*from` (or zeros without it) in `kept`; true when that changed it.
+template <typename Record>
+bool keep(Record& kept, const Record* from) {
+  const Record now = from != nullptr ? *from : Record{};
+  if (std::memcmp(&kept, &now, sizeof now) == 0) return false;
+  kept = now;
+  return true;
+}
+
+}  // namespace
+
+bool DrawnValues::changed(const DrawInput& in) {
+  const Flags flags{in.logging,        in.selection != nullptr, in.health != nullptr,
+                    in.position != nullptr, in.courseSpeed != nullptr, in.positionStale,
+                    in.courseSpeedStale, in.noDataSeconds};
+  bool changed = !drawn_ || !(flags == flags_);
+  drawn_ = true;
+  flags_ = flags;
+  changed = keep(selection_, in.selection) || changed;
+  changed = keep(health_, in.health) || changed;
+  changed = keep(position_, in.position) || changed;
+  changed = keep(course_speed_, in.courseSpeed) || changed;
+  return changed;
 }
 
 // ---- FlushPacing --------------------------------------------------------------------------

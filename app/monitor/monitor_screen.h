@@ -171,7 +171,7 @@ struct SatelliteEntry {
 };
 
 // The table's texts for `count` entries: each listed entry, then the
-// remaining entries up to 12 blanked.
+// remaining entries up to 12 blanked. They are deferrable.
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
                                 const SatelliteSelectionRecord& selection);
 
@@ -195,6 +195,30 @@ struct DrawInput {
   const SatelliteSelectionRecord* markerSelection = nullptr;
 };
 ScreenTexts drawValuesTexts(const DrawInput& in);
+
+// What the last drawValues call drew from, by value. The values are drawn
+// on every pass of the loop, mostly unchanged: a call with the same input
+// (and no table to draw) would paint the same cells again, so it need not
+// format anything.
+class DrawnValues {
+ public:
+  // Whether `in` (apart from its table) differs from the input of the last
+  // call; remembers it. True at the first call.
+  bool changed(const DrawInput& in);
+
+ private:
+  struct Flags {
+    bool logging, selection, health, position, courseSpeed, positionStale, courseSpeedStale;
+    int noDataSeconds;
+    friend bool operator==(const Flags&, const Flags&) = default;
+  };
+  bool drawn_ = false;
+  Flags flags_{};
+  SatelliteSelectionRecord selection_{};
+  ReceiverHealthRecord health_{};
+  PositionDisplayRecord position_{};
+  CourseSpeedRecord course_speed_{};
+};
 
 // ---- the window's cells ------------------------------------------------------------------
 // What the window's interior shows: the labels, then every text written into

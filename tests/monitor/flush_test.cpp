@@ -1,6 +1,7 @@
 // Which of the window's writes reach the terminal at once: the satellite
-// cycle's and the almanac load's progress texts wait for the next flush,
-// anything else asks for one at the end of the pass.
+// cycle's and the almanac load's progress texts and the finished cycle's
+// table wait for the next flush, anything else asks for one at the end of
+// the pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ TEST(FlushPacingTest, OnlyTheProgressTextsWait) {
   withPosition.position = &position;
   monitor::DrawInput withFixMode;
   withFixMode.selection = &selection;
+  const monitor::SatelliteEntry entries[] = {{3, 45.0f, 40.0f}, {14, 12.5f, 33.0f}};
   struct Case {
     const char* legend;
     ScreenTexts writes;
@@ -57,6 +59,7 @@ TEST(FlushPacingTest, OnlyTheProgressTextsWait) {
       {"the next satellite asked for", {monitor::requestingSvStatus(7)}, false, false},
       {"the next almanac page asked for", {monitor::almanacPageStatus(12)}, false, false},
       {"both progress texts", {monitor::requestingSvStatus(7), monitor::almanacPageStatus(12)}, false, false},
+      {"a finished cycle's table", monitor::satelliteTableTexts(entries, 2, selection), false, false},
       {"a progress text at a new second", {monitor::requestingSvStatus(7)}, true, true},
       {"nothing written at a new second", {}, true, true},
       {"nothing written", {}, false, false},
@@ -146,6 +149,16 @@ TEST_F(PacedModelTest, ACycleInProgressWaitsANewPositionDoesNot) {
   EXPECT_FALSE(pass());
   EXPECT_TRUE(pass(true));  // at the latest with the next second
   EXPECT_EQ(screen.painted, (std::vector<std::string>{"Requesting SV # 7 data"}));
+
+  // The last answer: the table is drawn into the window, and goes out with
+  // the next second.
+  screen.painted.clear();
+  sensor.deliverTracking(0.7f, 32.0f);
+  EXPECT_FALSE(pass());
+  EXPECT_EQ(screen.cells.text(4, 13, 3), "# 7");
+  EXPECT_TRUE(screen.painted.empty());
+  EXPECT_TRUE(pass(true));
+  EXPECT_NE(std::find(screen.painted.begin(), screen.painted.end(), "# 7"), screen.painted.end());
 }
 
 }  // namespace

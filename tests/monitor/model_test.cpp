@@ -271,3 +271,32 @@ TEST_F(MonitorModelTest, LoggingStateAndNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values are drawn on every pass; a pass with nothing new formats and
+// paints nothing, and any change (or a finished table) draws again.
+TEST_F(MonitorModelTest, UnchangedValuesAreNotDrawnAgain) {
+  model.installHooks();
+  model.processNotifications();
+  EXPECT_FALSE(model.drawValues().empty()) << "the first draw";
+  EXPECT_TRUE(model.drawValues().empty());
+
+  sensor.havePosition = true;
+  sensor.position.position.altitude = 100.0;
+  ++*sensor.positionCounter;
+  idle();
+  EXPECT_EQ(screen.cells.text(17, 8, 9), "328.08'  ");
+  EXPECT_TRUE(model.drawValues().empty());
+
+  sensor.position.position.altitude = 200.0;
+  ++*sensor.positionCounter;
+  idle();
+  EXPECT_EQ(screen.cells.text(17, 8, 9), "656.17'  ");
+
+  runCycle({5});
+  EXPECT_EQ(screen.cells.text(4, 12, 3), "# 5") << "a finished cycle draws its table";
+  EXPECT_TRUE(model.drawValues().empty());
+}
+
+}  // namespace
