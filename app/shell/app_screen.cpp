@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/shell/first_frame.h"
 #include "app/shell/monitor_app.h"
 #include "app/ui/clock_view.h"
 #include "app/ui/commands.h"
@@ -15,6 +16,7 @@
 #include "app/ui/status_line.h"
 #include "app/ui/tv_theme.h"
 #include "app/ui/wake.h"
+#include "platform/console.h"
 
 using finalcut::FPoint;
 using finalcut::FSize;
@@ -27,8 +29,8 @@ constexpr int kInputWaitMicroseconds = 1'000'000;
 // The menu's texts: the hot letter between tildes becomes the toolkit's
 // '&' mark (not for the ≡ menu, whose character is no key).
 FString menuText(const char* pc) {
-  if (pc[0] == '~' && static_cast<unsigned char>(pc[1]) >= 0x80) return screenText(std::string_view(pc + 1, 1));
-  return tv::hotKeyText(pc);
+  const MenuTitle title = menuTitle(pc);
+  return title.hot < 0 ? screenText(title.text) : tv::hotKeyText(pc);
 }
 
 }  // namespace
@@ -81,9 +83,13 @@ void TMonitorApp::buildScreen() {
   buildMenuBar();
   clock_ = new TClockView{desktop_, clockBounds(static_cast<int>(getWidth()))};
   new TSizeNotice{desktop_};
+  // No frame goes out before the notice's: the first one on the screen
+  // (also the program's own, first_frame.h) is the notice's.
+  setTerminalUpdates(TerminalUpdate::Stop);
   desktop_->show();
   desktop_->setFocus();
   redraw();
+  setTerminalUpdates(TerminalUpdate::Continue);
 }
 
 // The menus of kMenuTable, in its order.
@@ -113,8 +119,9 @@ void TMonitorApp::buildMenuBar() {
 void TMonitorApp::draw() {
   setColor(tv::fcColors(tv::ColorRole::kDesktop).getForegroundColor(),
            tv::fcColors(tv::ColorRole::kDesktop).getBackgroundColor());
+  const wchar_t pattern = screenChar(static_cast<wchar_t>(pc_char_to_unicode(kDesktopPattern)));
   for (int y = 1; y <= static_cast<int>(getHeight()); ++y) {
     print() << FPoint{1, y};
-    for (std::size_t x = 0; x < getWidth(); ++x) print(screenChar(L'░'));
+    for (std::size_t x = 0; x < getWidth(); ++x) print(pattern);
   }
 }

@@ -1,10 +1,15 @@
 #include "app/shell/windowed.h"
 
 #include <locale.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "app/shell/first_frame.h"
 #include "app/shell/monitor_app.h"
 #include "platform/console.h"
 
@@ -25,6 +30,48 @@ void keepUtf8Terminals() {
   if (pc_charset_is_utf8(pc_locale_charset(""))) setenv("LC_ALL", "C.UTF-8", 1);
 }
 
+bool writeTerminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The first frame is on the screen and the toolkit does not have the
+// terminal yet: an end of the program then must leave the alternate screen
+// (the toolkit itself ends the process on some errors, with exit).
+bool& firstFramePending() {
+  static bool pending = false;
+  return pending;
+}
+
+void leaveFirstFrame() {
+  if (!firstFramePending()) return;
+  firstFramePending() = false;
+  std::fflush(stdout);
+  writeTerminal(kFirstFrameLeave);
+}
+
+// The start-up screen at once, on a terminal whose handling of it is known
+// (both ends of it a terminal: the toolkit ends at once when input is none;
+// UTF-8, 80x25 at least); elsewhere the toolkit's first frame is the first.
+void showFirstFrame(bool colorMode) {
+  winsize size{};
+  const char* term = std::getenv("TERM");
+  const std::optional<FrameColors> colors = firstFrameColors(term != nullptr ? term : "");
+  if (!colors || isatty(STDIN_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+      !firstFrameFits(size.ws_col, size.ws_row) || !pc_charset_is_utf8(pc_locale_charset("")))
+    return;
+  static bool registered = false;
+  if (!registered) registered = std::atexit(leaveFirstFrame) == 0;
+  firstFramePending() = true;
+  if (!writeTerminal(firstFrameBytes(startScreen(size.ws_col, size.ws_row, colorMode), *colors)))
+    leaveFirstFrame();
+}
+
 }  // namespace
 
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
@@ -38,14 +85,19 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   // the program name (ours were read already).
   const int fcArgc = argc > 0 ? 1 : 0;
   char* fcArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+  showFirstFrame(options.colorMonitor);
   int code = kExitOk;
-  {
+  try {
     TMonitorApp app{fcArgc, fcArgv, options, init, startup};
+    firstFramePending() = false;  // the toolkit has the terminal, and restores it
     switch (app.start()) {
       case StartOutcome::kRunning: code = app.run(); break;
       case StartOutcome::kFailed: code = kExitStartFailed; break;
       case StartOutcome::kStopped: code = kExitOk; break;
     }
+  } catch (...) {
+    leaveFirstFrame();
+    throw;
   }
   // The screen is restored now: the reason stays readable after the exit.
   if (!startup.portOpenError().empty())

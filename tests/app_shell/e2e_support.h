@@ -174,6 +174,12 @@ class Terminal {
   }
   // "--": a text that begins with '-' is typed, not taken as an option.
   void text(const std::string& t) { run(tmux() + " send-keys -t T -l -- " + quote(t)); }
+  // A tmux format of the pane ("#{mouse_any_flag}", ...), without the line end.
+  std::string display(const std::string& format) {
+    std::string out = run(tmux() + " display-message -p -t T " + quote(format));
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
   std::string screen(bool colours = false) {
     return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t T");
   }

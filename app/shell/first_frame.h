@@ -1,0 +1,86 @@
+// The start-up screen the program draws itself, before the toolkit has the
+// terminal.
+//
+// The toolkit first asks the terminal what it is: it waits 150 ms for an
+// answer-back and up to 600 ms more for the device attributes, and only
+// then enters the alternate screen and draws. Until then the user would
+// look at the shell. So the program writes that screen at once: the
+// alternate screen, then the menu bar, the desktop, the status line and the
+// "Initializing" notice, cell for cell and colour for colour as the
+// toolkit's first frame has them. The toolkit's own switch to the
+// alternate screen then changes nothing (it is on already), and its first
+// frame draws the same cells again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui/colors.h"
+
+// The desktop's background pattern, the light shade (PC character set).
+inline constexpr char kDesktopPattern = '\xB0';
+
+// A menu bar title of kMenuTable ("~F~ile") as the bar shows it.
+struct MenuTitle {
+  std::string text;  // without the tildes, PC character set
+  int hot = -1;      // the hot letter's index in text; -1: none (the ≡ menu's sign is no key)
+};
+MenuTitle menuTitle(std::string_view pcTitle);
+
+struct FrameCell {
+  char ch = ' ';  // PC character set
+  tv::ColorAttr color{0x07};
+  bool underline = false;
+  friend bool operator==(const FrameCell& a, const FrameCell& b) {
+    return a.ch == b.ch && a.color.attr == b.color.attr && a.underline == b.underline;
+  }
+};
+
+// A whole screen, row by row.
+struct FrameScreen {
+  int columns = 0;
+  int rows = 0;
+  std::vector<FrameCell> cells;
+  const FrameCell& at(int x, int y) const { return cells[static_cast<std::size_t>(y * columns + x)]; }
+};
+
+// True when a terminal of `columns` by `rows` shows the screen as laid out
+// (80 by 25 at least); on a smaller one the toolkit covers it with the size
+// notice, which no first frame draws.
+bool firstFrameFits(int columns, int rows);
+
+// The screen behind the "Initializing" notice on a terminal of `columns` by
+// `rows` (firstFrameFits), in the colour mode of the -C option: the menu
+// bar with the clock's place still blank, the desktop, the status line and
+// the notice at kNoticeBounds.
+FrameScreen startScreen(int columns, int rows, bool colorMode);
+
+// The colours a terminal's SGR sequences have as the toolkit uses them: 8
+// (a bright colour is shown as its dark one) or 16 (90-97 and 100-107 for
+// the bright ones).
+enum class FrameColors : uint8_t { k8, k16 };
+
+// The colours for the terminal type `term` ($TERM), for the types whose
+// handling of the frame's sequences (alternate screen, cursor saving, SGR,
+// UTF-8) is known and matches the toolkit's first frame: xterm, screen and
+// tmux, with or without "-256color" ("xterm-color" too). Else nothing: no
+// first frame.
+std::optional<FrameColors> firstFrameColors(std::string_view term);
+
+// The bytes that show `screen` on a UTF-8 terminal, for one write: the
+// cursor saved (DECSC), the alternate screen, the cursor hidden, every
+// cell; then the cursor restored (DECRC), in the status line's colours.
+// The toolkit begins with "\r \b" (a blank at the start of the cursor's
+// row) and saves the cursor for its end where that leaves it. A terminal
+// that keeps one saved cursor (tmux) puts it back on the user's row, where
+// the shell's prompt then comes back as before; a desktop row loses its
+// first pattern cell until the toolkit draws. One that keeps a saved cursor
+// for each screen (xterm) puts it at the top left, on the menu bar's blank.
+std::string firstFrameBytes(const FrameScreen& screen, FrameColors colors);
+
+// Leaves the alternate screen again, when the program ends before the
+// toolkit had the terminal.
+inline constexpr std::string_view kFirstFrameLeave = "\033[0m\033[?25h\033[?1049l";

@@ -1,0 +1,230 @@
+// The screen the program writes before the toolkit has the terminal, end to
+// end: it is the toolkit's own first frame, cell for cell and colour for
+// colour; it is written only where it can be; and after the program the
+// shell's cursor is back on its row.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace e2e;
+
+constexpr char kEnq = '\005';  // the toolkit's first byte: its terminal detection begins
+constexpr const char* kInitializing = "Initializing...";
+
+// A pseudo-terminal nobody answers on: the program's sensor line (its
+// start-up then waits behind the notice for long), or its terminal.
+class SilentPty {
+ public:
+  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~SilentPty() {
+    if (master_ >= 0) close(master_);
+  }
+  SilentPty(const SilentPty&) = delete;
+  SilentPty& operator=(const SilentPty&) = delete;
+  int master() const { return master_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+struct Launch {
+  std::string term;
+  std::string lang;
+  std::string option;  // "" or one option
+  unsigned short columns;
+  unsigned short rows;
+};
+
+// The environment of a launch: ours, with the terminal type and the locale
+// of `l` and the program's home.
+std::vector<std::string> environmentOf(const Launch& l, const std::string& home) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string v = *e;
+    const std::string name = v.substr(0, v.find('='));
+    if (name != "TERM" && name != "LANG" && name != "LC_ALL" && name != "LC_CTYPE" && name != "FIXDESK_HOME")
+      env.push_back(v);
+  }
+  env.push_back("TERM=" + l.term);
+  env.push_back("LANG=" + l.lang);
+  env.push_back("FIXDESK_HOME=" + home);
+  return env;
+}
+
+// What the program writes on a terminal of its own that answers nothing,
+// up to the toolkit's first byte (the program is ended then); nothing when
+// that byte never came.
+std::optional<std::string> outputBeforeToolkit(const std::string& dir, const Launch& l) {
+  SilentPty terminal;
+  SilentPty line;
+  if (terminal.path().empty() || line.path().empty()) return std::nullopt;
+  std::vector<std::string> env = environmentOf(l, dir);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = {kFixdesk, "-c", line.path()};
+  if (!l.option.empty()) args.push_back(l.option);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const winsize size{l.rows, l.columns, 0, 0};
+
+  const pid_t pid = fork();
+  if (pid == 0) {  // only async-signal-safe calls until the exec
+    setsid();
+    const int slave = open(terminal.path().c_str(), O_RDWR);
+    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || ioctl(slave, TIOCSWINSZ, &size) != 0) _exit(127);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(terminal.master());
+    close(line.master());
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string out;
+  bool toolkit = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!toolkit && pid > 0 && std::chrono::steady_clock::now() < end) {
+    pollfd p{terminal.master(), POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(terminal.master(), buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    const std::size_t enq = out.find(kEnq);
+    if (enq != std::string::npos) {
+      out.resize(enq);
+      toolkit = true;
+    }
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  if (!toolkit) return std::nullopt;
+  return out;
+}
+
+// The screen of `term` (with colours) once `ready` holds and it shows the
+// notice, the same in three captures in a row; "" when it never did.
+std::string settledScreen(Terminal& term, const std::function<bool()>& ready) {
+  std::string last;
+  int same = 0;
+  const bool settled = waitUntil(
+      [&] {
+        if (!ready()) return false;
+        std::string now = term.screen(true);
+        same = now == last && now.find(kInitializing) != std::string::npos ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 2;
+      },
+      20);
+  return settled ? last : "";
+}
+
+struct FrameCase {
+  const char* legend;
+  Launch launch;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.legend; }
+
+class FirstFrame : public ::testing::TestWithParam<FrameCase> {};
+
+// The first frame replayed in one pane; the program in another, where
+// tmux answers the toolkit's questions, once the toolkit has drawn (it
+// switches the mouse on after its detection).
+TEST_P(FirstFrame, IsTheToolkitsFirstFrame) {
+  const Launch& l = GetParam().launch;
+  Scratch scratch;
+  const std::optional<std::string> frame = outputBeforeToolkit(scratch.dir, l);
+  ASSERT_TRUE(frame.has_value()) << "the toolkit never began";
+  ASSERT_FALSE(frame->empty()) << "no first frame";
+  writeFile(scratch.dir + "/first-frame", *frame);
+  Terminal replay{scratch.dir, "cat first-frame && sleep 600"};
+  const std::string replayed = settledScreen(replay, [] { return true; });
+  ASSERT_FALSE(replayed.empty()) << replay.screen();
+
+  SilentPty line;
+  Terminal program{scratch.dir, "env -u LC_ALL -u LC_CTYPE TERM=" + l.term + " LANG=" + l.lang + " " +
+                                    quote(kFixdesk) + " -c " + quote(line.path()) + " " + l.option};
+  const std::string drawn =
+      settledScreen(program, [&] { return program.display("#{mouse_any_flag}") == "1"; });
+  ASSERT_FALSE(drawn.empty()) << program.screen();
+  EXPECT_EQ(replayed, drawn);
+}
+
+const FrameCase kFrameCases[] = {
+    {"Tmux256Colours",             {"tmux-256color", "C.UTF-8", "", 80, 25}},
+    {"Tmux256ColoursColourOption", {"tmux-256color", "C.UTF-8", "-C", 80, 25}},
+    {"Screen8Colours",             {"screen", "C.UTF-8", "", 80, 25}},
+    {"Screen8ColoursColourOption", {"screen", "C.UTF-8", "-C", 80, 25}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(kFrameCases),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+class NoFirstFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(NoFirstFrame, NothingComesBeforeTheToolkit) {
+  Scratch scratch;
+  const std::optional<std::string> frame = outputBeforeToolkit(scratch.dir, GetParam().launch);
+  ASSERT_TRUE(frame.has_value()) << "the toolkit never began";
+  EXPECT_EQ(*frame, "");
+}
+
+const FrameCase kNoFrameCases[] = {
+    {"UnknownTerminal", {"dumb", "C.UTF-8", "", 80, 25}},
+    {"LinuxConsole",    {"linux", "C.UTF-8", "", 80, 25}},
+    {"NotUtf8",         {"tmux-256color", "C", "", 80, 25}},
+    {"Latin1",          {"tmux-256color", "C.ISO-8859-1", "", 80, 25}},
+    {"TooNarrow",       {"tmux-256color", "C.UTF-8", "", 79, 25}},
+    {"TooShort",        {"tmux-256color", "C.UTF-8", "", 80, 24}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, NoFirstFrame, ::testing::ValuesIn(kNoFrameCases),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+// The toolkit saves the cursor for its end where the first frame left it:
+// on the shell's row, so the shell goes on below its own lines.
+TEST(FirstFrameEnd, TheShellsCursorIsBackOnItsRow) {
+  Scratch scratch;
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
+  Simulator sim{scratch.dir + "/gps", "--start warm"};
+  Terminal term{scratch.dir, "sh -c " + quote("printf 'one\\ntwo\\nthree\\n'; exec " + quote(kFixdesk) +
+                                              " -c " + quote(scratch.dir + "/gps"))};
+  ASSERT_TRUE(term.waitFor("FIELDNAV APPLICATION DEMONSTRATION", 20)) << term.screen();
+  term.keys("M-x");
+  ASSERT_TRUE(term.waitFor("EXITED rc=0", 15)) << term.screen();
+  EXPECT_EQ(term.line(0), "one");
+  EXPECT_EQ(term.line(2), "three");
+  EXPECT_EQ(term.line(3), "EXITED rc=0");
+}
+
+}  // namespace
