@@ -18,16 +18,17 @@ using tv::ColorRole;
 // PC's (blue is 1 there, red 4).
 constexpr uint8_t kPcToAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-// A terminal type ($TERM) whose handling of the frame is known.
+// The terminal types whose handling of the frame is known.
 struct KnownTerm {
   const char* name;
   FrameColors colors;
+  bool tmuxPaneOnly;  // the type GNU screen has too
 };
 constexpr KnownTerm kKnownTerms[] = {
-    {"xterm", FrameColors::k8},         {"xterm-color", FrameColors::k8},
-    {"xterm-256color", FrameColors::k16}, {"screen", FrameColors::k8},
-    {"screen-256color", FrameColors::k16}, {"tmux", FrameColors::k8},
-    {"tmux-256color", FrameColors::k16},
+    {"tmux", FrameColors::k8, false},
+    {"tmux-256color", FrameColors::k16, false},
+    {"screen", FrameColors::k8, true},
+    {"screen-256color", FrameColors::k16, true},
 };
 
 class Painter {
@@ -130,9 +131,9 @@ FrameScreen startScreen(int columns, int rows, bool colorMode) {
   return screen;
 }
 
-std::optional<FrameColors> firstFrameColors(std::string_view term) {
+std::optional<FrameColors> firstFrameColors(const FrameTerminal& terminal) {
   for (const KnownTerm& t : kKnownTerms)
-    if (term == t.name) return t.colors;
+    if (terminal.term == t.name && (terminal.tmuxPane || !t.tmuxPaneOnly)) return t.colors;
   return std::nullopt;
 }
 

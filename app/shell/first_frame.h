@@ -63,22 +63,28 @@ FrameScreen startScreen(int columns, int rows, bool colorMode);
 // the bright ones).
 enum class FrameColors : uint8_t { k8, k16 };
 
-// The colours for the terminal type `term` ($TERM), for the types whose
-// handling of the frame's sequences (alternate screen, cursor saving, SGR,
-// UTF-8) is known and matches the toolkit's first frame: xterm, screen and
-// tmux, with or without "-256color" ("xterm-color" too). Else nothing: no
-// first frame.
-std::optional<FrameColors> firstFrameColors(std::string_view term);
+// The terminal the program runs on, as its environment tells.
+struct FrameTerminal {
+  std::string_view term;  // $TERM
+  bool tmuxPane = false;  // $TMUX set, $STY not: a pane of tmux, not GNU screen inside one
+};
+
+// The colours for a terminal whose handling of the frame is known to leave
+// it as the toolkit's own: tmux (its types "tmux" and "tmux-256color", also
+// "screen" and "screen-256color" in a tmux pane). Else nothing: no first
+// frame. Not xterm, where the toolkit then changes the colour palette and
+// its own switch to the alternate screen clears it; not GNU screen, whose
+// switch saves the cursor again (the prompt would come back at the top).
+std::optional<FrameColors> firstFrameColors(const FrameTerminal& terminal);
 
 // The bytes that show `screen` on a UTF-8 terminal, for one write: the
 // cursor saved (DECSC), the alternate screen, the cursor hidden, every
-// cell; then the cursor restored (DECRC), in the status line's colours.
-// The toolkit begins with "\r \b" (a blank at the start of the cursor's
-// row) and saves the cursor for its end where that leaves it. A terminal
-// that keeps one saved cursor (tmux) puts it back on the user's row, where
-// the shell's prompt then comes back as before; a desktop row loses its
-// first pattern cell until the toolkit draws. One that keeps a saved cursor
-// for each screen (xterm) puts it at the top left, on the menu bar's blank.
+// cell; then the cursor restored (DECRC: tmux keeps one saved cursor, so on
+// the user's row), in the status line's colours. The toolkit begins with
+// "\r \b" (a blank at the start of the cursor's row) and saves the cursor
+// for its end where that leaves it: the shell's prompt comes back on its
+// row after the program, and a desktop row loses its first pattern cell
+// until the toolkit draws.
 std::string firstFrameBytes(const FrameScreen& screen, FrameColors colors);
 
 // Leaves the alternate screen again, when the program ends before the

@@ -61,7 +61,9 @@ void leaveFirstFrame() {
 void showFirstFrame(bool colorMode) {
   winsize size{};
   const char* term = std::getenv("TERM");
-  const std::optional<FrameColors> colors = firstFrameColors(term != nullptr ? term : "");
+  const FrameTerminal terminal{term != nullptr ? term : "",
+                               std::getenv("TMUX") != nullptr && std::getenv("STY") == nullptr};
+  const std::optional<FrameColors> colors = firstFrameColors(terminal);
   if (!colors || isatty(STDIN_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
       !firstFrameFits(size.ws_col, size.ws_row) || !pc_charset_is_utf8(pc_locale_charset("")))
     return;

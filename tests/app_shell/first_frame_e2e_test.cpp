@@ -50,8 +50,12 @@ class SilentPty {
   std::string path_;
 };
 
+// What the environment says the terminal is inside of.
+enum class Inside : uint8_t { kNothing, kTmux, kScreenInTmux };
+
 struct Launch {
   std::string term;
+  Inside inside;
   std::string lang;
   std::string option;  // "" or one option
   unsigned short columns;
@@ -65,10 +69,13 @@ std::vector<std::string> environmentOf(const Launch& l, const std::string& home)
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
     const std::string name = v.substr(0, v.find('='));
-    if (name != "TERM" && name != "LANG" && name != "LC_ALL" && name != "LC_CTYPE" && name != "FIXDESK_HOME")
+    if (name != "TERM" && name != "TMUX" && name != "STY" && name != "LANG" && name != "LC_ALL" &&
+        name != "LC_CTYPE" && name != "FIXDESK_HOME")
       env.push_back(v);
   }
   env.push_back("TERM=" + l.term);
+  if (l.inside != Inside::kNothing) env.push_back("TMUX=/tmp/tmux-0/default,1,0");
+  if (l.inside == Inside::kScreenInTmux) env.push_back("STY=1.pts-0.host");
   env.push_back("LANG=" + l.lang);
   env.push_back("FIXDESK_HOME=" + home);
   return env;
@@ -172,7 +179,7 @@ TEST_P(FirstFrame, IsTheToolkitsFirstFrame) {
   ASSERT_FALSE(replayed.empty()) << replay.screen();
 
   SilentPty line;
-  Terminal program{scratch.dir, "env -u LC_ALL -u LC_CTYPE TERM=" + l.term + " LANG=" + l.lang + " " +
+  Terminal program{scratch.dir, "env -u LC_ALL -u LC_CTYPE -u STY TERM=" + l.term + " LANG=" + l.lang + " " +
                                     quote(kFixdesk) + " -c " + quote(line.path()) + " " + l.option};
   const std::string drawn =
       settledScreen(program, [&] { return program.display("#{mouse_any_flag}") == "1"; });
@@ -180,11 +187,12 @@ TEST_P(FirstFrame, IsTheToolkitsFirstFrame) {
   EXPECT_EQ(replayed, drawn);
 }
 
+// The program's own pane in tmux says so in TMUX, as the pty's launch does.
 const FrameCase kFrameCases[] = {
-    {"Tmux256Colours",             {"tmux-256color", "C.UTF-8", "", 80, 25}},
-    {"Tmux256ColoursColourOption", {"tmux-256color", "C.UTF-8", "-C", 80, 25}},
-    {"Screen8Colours",             {"screen", "C.UTF-8", "", 80, 25}},
-    {"Screen8ColoursColourOption", {"screen", "C.UTF-8", "-C", 80, 25}},
+    {"Tmux256Colours",             {"tmux-256color", Inside::kTmux, "C.UTF-8", "", 80, 25}},
+    {"Tmux256ColoursColourOption", {"tmux-256color", Inside::kTmux, "C.UTF-8", "-C", 80, 25}},
+    {"Screen8Colours",             {"screen", Inside::kTmux, "C.UTF-8", "", 80, 25}},
+    {"Screen8ColoursColourOption", {"screen", Inside::kTmux, "C.UTF-8", "-C", 80, 25}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(kFrameCases),
@@ -200,12 +208,15 @@ TEST_P(NoFirstFrame, NothingComesBeforeTheToolkit) {
 }
 
 const FrameCase kNoFrameCases[] = {
-    {"UnknownTerminal", {"dumb", "C.UTF-8", "", 80, 25}},
-    {"LinuxConsole",    {"linux", "C.UTF-8", "", 80, 25}},
-    {"NotUtf8",         {"tmux-256color", "C", "", 80, 25}},
-    {"Latin1",          {"tmux-256color", "C.ISO-8859-1", "", 80, 25}},
-    {"TooNarrow",       {"tmux-256color", "C.UTF-8", "", 79, 25}},
-    {"TooShort",        {"tmux-256color", "C.UTF-8", "", 80, 24}},
+    {"UnknownTerminal",    {"dumb", Inside::kTmux, "C.UTF-8", "", 80, 25}},
+    {"LinuxConsole",       {"linux", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"Xterm",              {"xterm-256color", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"ScreenOutsideTmux",  {"screen", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"GnuScreenInTmux",    {"screen", Inside::kScreenInTmux, "C.UTF-8", "", 80, 25}},
+    {"NotUtf8",            {"tmux-256color", Inside::kTmux, "C", "", 80, 25}},
+    {"Latin1",             {"tmux-256color", Inside::kTmux, "C.ISO-8859-1", "", 80, 25}},
+    {"TooNarrow",          {"tmux-256color", Inside::kTmux, "C.UTF-8", "", 79, 25}},
+    {"TooShort",           {"tmux-256color", Inside::kTmux, "C.UTF-8", "", 80, 24}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, NoFirstFrame, ::testing::ValuesIn(kNoFrameCases),

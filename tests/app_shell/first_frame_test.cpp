@@ -69,19 +69,26 @@ TEST(FirstFrame, LargerTerminalKeepsTheNoticeAndMovesTheEdges) {
 TEST(FirstFrame, WrittenOnlyForKnownTerminalsOfTheScreensSize) {
   struct Case {
     const char* term;
+    bool tmuxPane;
     std::optional<FrameColors> colors;
   };
   const Case cases[] = {
-      {"tmux-256color", FrameColors::k16}, {"screen-256color", FrameColors::k16},
-      {"xterm-256color", FrameColors::k16}, {"screen", FrameColors::k8},
-      {"tmux", FrameColors::k8},           {"xterm", FrameColors::k8},
-      {"dumb", std::nullopt},              {"linux", std::nullopt},
-      {"vt220", std::nullopt},             {"", std::nullopt},
-      {"xterm-256colour", std::nullopt},
+      {"tmux-256color", false, FrameColors::k16},  // tmux's own types say tmux anywhere
+      {"tmux", false, FrameColors::k8},
+      {"screen-256color", true, FrameColors::k16},
+      {"screen", true, FrameColors::k8},
+      {"screen", false, std::nullopt},  // perhaps GNU screen
+      {"screen-256color", false, std::nullopt},
+      {"xterm-256color", true, std::nullopt},
+      {"xterm", false, std::nullopt},
+      {"dumb", true, std::nullopt},
+      {"linux", false, std::nullopt},
+      {"", true, std::nullopt},
+      {"tmux-256colour", true, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.term);
-    EXPECT_EQ(firstFrameColors(c.term), c.colors);
+    SCOPED_TRACE(std::string(c.term) + (c.tmuxPane ? " in a tmux pane" : ""));
+    EXPECT_EQ(firstFrameColors({c.term, c.tmuxPane}), c.colors);
   }
   EXPECT_TRUE(firstFrameFits(80, 25));
   EXPECT_TRUE(firstFrameFits(132, 50));
