@@ -1,4 +1,5 @@
 // fixdesk / fixdesk6: the program entry.
+#include <clocale>
 #include <csignal>
 
 #include "app/shell/windowed.h"
@@ -22,6 +23,10 @@ void requestStop(void* startup) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The character set of the user's locale decides how texts reach the
+  // terminal. A statically linked C library looks locales up (also for
+  // newlocale) only once setlocale has been called with the environment's.
+  std::setlocale(LC_CTYPE, "");
   StartupOptions options;
   const int parsed = parseCommandLine(argc, argv, &options);
   if (parsed == kCommandLineHelp || parsed == kCommandLineVersion) {

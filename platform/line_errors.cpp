@@ -88,14 +88,33 @@ void list_serial_devices(Text& text, const std::string& dir) {
   if (shown < found.size()) text.add(" (and %zu more)", found.size() - shown);
 }
 
+// Names from the local account files, read directly: the name services
+// would load shared libraries, which a statically linked program must not
+// (and a device's group is a local one). Else the number.
 std::string group_name(gid_t gid) {
-  if (const group* g = getgrgid(gid)) return g->gr_name;
-  return std::to_string(gid);
+  std::string name = std::to_string(gid);
+  if (FILE* f = std::fopen("/etc/group", "re")) {
+    while (const group* g = fgetgrent(f))
+      if (g->gr_gid == gid) {
+        name = g->gr_name;
+        break;
+      }
+    std::fclose(f);
+  }
+  return name;
 }
 
 std::string user_name(uid_t uid) {
-  if (const passwd* p = getpwuid(uid)) return p->pw_name;
-  return std::to_string(uid);
+  std::string name = std::to_string(uid);
+  if (FILE* f = std::fopen("/etc/passwd", "re")) {
+    while (const passwd* p = fgetpwent(f))
+      if (p->pw_uid == uid) {
+        name = p->pw_name;
+        break;
+      }
+    std::fclose(f);
+  }
+  return name;
 }
 
 // Joining the device's group helps only when that group may read and write

@@ -41,7 +41,10 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >/dev/null
 deb=$(ls "$tmp"/pkg/*.deb)
 info=$(dpkg-deb -I "$deb")
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
-for lib in libc6 libtinfo6 libgpm2; do
+# A statically linked monitor needs no terminal or mouse libraries.
+libs=(libc6 libtinfo6 libgpm2)
+readelf -l "$tmp/prefix/bin/fixdesk" | grep -q 'program interpreter' || libs=(libc6)
+for lib in "${libs[@]}"; do
   [[ $depends == *"$lib"* ]] || fail "package does not depend on $lib: '$depends'"
 done
 printf '%s\n' "$info" | grep -q '^ Package: fixdesk$' || fail "package name"
