@@ -90,31 +90,31 @@ void list_serial_devices(Text& text, const std::string& dir) {
 
 // Names from the local account files, read directly: the name services
 // would load shared libraries, which a statically linked program must not
-// (and a device's group is a local one). Else the number.
-std::string group_name(gid_t gid) {
-  std::string name = std::to_string(gid);
-  if (FILE* f = std::fopen("/etc/group", "re")) {
-    while (const group* g = fgetgrent(f))
-      if (g->gr_gid == gid) {
-        name = g->gr_name;
+// (and a device's group is a local one). `pick` gives the name of an entry
+// that matches, else null; without one the number stands.
+template <typename Entry, typename Pick>
+std::string account_name(const char* path, Entry* (*next)(FILE*), Pick pick, std::string number) {
+  if (FILE* f = std::fopen(path, "re")) {
+    while (const Entry* e = next(f))
+      if (const char* name = pick(*e)) {
+        number = name;
         break;
       }
     std::fclose(f);
   }
-  return name;
+  return number;
+}
+
+std::string group_name(gid_t gid) {
+  return account_name<group>(
+      "/etc/group", fgetgrent, [gid](const group& g) { return g.gr_gid == gid ? g.gr_name : nullptr; },
+      std::to_string(gid));
 }
 
 std::string user_name(uid_t uid) {
-  std::string name = std::to_string(uid);
-  if (FILE* f = std::fopen("/etc/passwd", "re")) {
-    while (const passwd* p = fgetpwent(f))
-      if (p->pw_uid == uid) {
-        name = p->pw_name;
-        break;
-      }
-    std::fclose(f);
-  }
-  return name;
+  return account_name<passwd>(
+      "/etc/passwd", fgetpwent, [uid](const passwd& p) { return p.pw_uid == uid ? p.pw_name : nullptr; },
+      std::to_string(uid));
 }
 
 // Joining the device's group helps only when that group may read and write
