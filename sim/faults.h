@@ -32,6 +32,11 @@ class FaultInjector {
   explicit FaultInjector(const FaultConfig& c) : c_(c), rng_(c.seed) {}
   // The bytes that go on the line for one packet; `note` names what was done.
   Bytes apply(const Packet& p, std::string& note);
+  // Whether apply() can change a packet at all (else it only frames it).
+  bool mangles() const {
+    return c_.noise > 0 || c_.drop > 0 || c_.doubled > 0 || c_.truncate > 0 || c_.overlong > 0 ||
+           c_.wrong_length > 0;
+  }
   bool silent_at(int64_t ms) const;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,7 +78,7 @@ bool Line::open_pty(const std::string& link, std::string& error) {
     }
     link_ = link;
   }
-  return true;
+  return start_events(error);
 }
 
 bool Line::open_device(const std::string& path, std::string& error) {
@@ -90,6 +92,24 @@ bool Line::open_device(const std::string& path, std::string& error) {
     return false;
   }
   path_ = path;
+  return start_events(error);
+}
+
+// Edge-triggered: the kernel looks at the line only when something
+// happened on it, never on a wait that follows a write (looking at a
+// terminal then can mean sleeping until the kernel's flush work is done).
+bool Line::start_events(std::string& error) {
+  events_ = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event line{EPOLLIN | EPOLLET, {}};
+  line.data.fd = fd_;
+  epoll_event watch{EPOLLIN | EPOLLET, {}};
+  watch.data.fd = watch_;
+  if (events_ < 0 || epoll_ctl(events_, EPOLL_CTL_ADD, fd_, &line) != 0 ||
+      (watch_ >= 0 && epoll_ctl(events_, EPOLL_CTL_ADD, watch_, &watch) != 0)) {
+    error = why("cannot wait for events on " + path_);
+    return false;
+  }
+  present_ = look_for_peer();
   return true;
 }
 
@@ -103,10 +123,12 @@ void Line::close() {
   }
   if (fd_ >= 0) ::close(fd_);
   if (watch_ >= 0) ::close(watch_);
-  fd_ = watch_ = -1;
+  if (events_ >= 0) ::close(events_);
+  fd_ = watch_ = events_ = -1;
+  present_ = false;
 }
 
-bool Line::peer_present() const {
+bool Line::look_for_peer() const {
   if (!pty_) return fd_ >= 0;
   pollfd p{fd_, POLLIN, 0};
   // A pseudo-terminal whose other end nobody holds open reports a hang-up.
@@ -121,7 +143,10 @@ std::optional<bool> Line::wake(WakeLine w) const {
 }
 
 size_t Line::read_some(uint8_t* buf, size_t n) {
+  if (!input_) return 0;
   ssize_t got = ::read(fd_, buf, n);
+  // A read that leaves room took all there was; what comes later is an event.
+  if (got < static_cast<ssize_t>(n)) input_ = false;
   return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
@@ -154,22 +179,28 @@ void Line::drain_watch() {
   }
 }
 
-void Line::wait(int64_t timeout_ms, bool output, bool present, const sigset_t& during) {
-  pollfd p{fd_, static_cast<short>(POLLIN | (output ? POLLOUT : 0)), 0};
-  if (pty_ && !present) {
-    // Events from before now are stale; an open after the drain wakes us.
-    if (watch_ >= 0) drain_watch();
-    if (peer_present()) {
-      timeout_ms = 0;
-    } else if (watch_ >= 0) {
-      p = {watch_, POLLIN, 0};
-    } else {
-      p.fd = -1;
-      timeout_ms = timeout_ms < 0 ? kPeerCheckMs : std::min(timeout_ms, kPeerCheckMs);
-    }
+void Line::wait(int64_t timeout_ms, bool output, const sigset_t& during) {
+  if (output != want_output_) {
+    epoll_event line{EPOLLIN | EPOLLET | (output ? EPOLLOUT : 0u), {}};
+    line.data.fd = fd_;
+    epoll_ctl(events_, EPOLL_CTL_MOD, fd_, &line);
+    want_output_ = output;
   }
-  timespec ts{static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L};
-  ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &during);
+  bool look = pty_ && !present_ && watch_ < 0;
+  if (look) timeout_ms = timeout_ms < 0 ? kPeerCheckMs : std::min(timeout_ms, kPeerCheckMs);
+  epoll_event ev[2];
+  int n = epoll_pwait(events_, ev, 2, static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX)), &during);
+  for (int i = 0; i < n; ++i) {
+    if (ev[i].data.fd == watch_) {
+      // Somebody opened or closed the terminal: see whether anybody still holds it.
+      drain_watch();
+      look = pty_;
+      continue;
+    }
+    if (ev[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) input_ = true;
+    if (pty_ && (ev[i].events & EPOLLHUP)) present_ = false;
+  }
+  if (look) present_ = look_for_peer();
 }
 
 }  // namespace fd::sim

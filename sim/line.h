@@ -33,13 +33,15 @@ class Line {
   bool is_pty() const { return pty_; }
   // The path the program opens: the symlink if one was made.
   const std::string& path() const { return link_.empty() ? path_ : link_; }
-  // Whether the program holds the other end of a pseudo-terminal open
-  // (a device always counts as connected).
-  bool peer_present() const;
+  // Whether the program holds the other end of a pseudo-terminal open (a
+  // device always counts as connected), as the last wait() saw it: opens
+  // and closes arrive as events, so no look at the line is needed.
+  bool peer_present() const { return present_; }
   // The state of the modem input that carries the wake line; empty when
   // the line has none or it cannot be read.
   std::optional<bool> wake(WakeLine w) const;
-  // Reads what is there without waiting; 0 when nothing.
+  // Reads what is there without waiting; 0 when nothing. Only reads the
+  // line when input arrived since it was last found empty.
   size_t read_some(uint8_t* buf, size_t n);
   // Writes all bytes, waiting briefly when the line is full; false when
   // some had to be dropped.
@@ -49,19 +51,24 @@ class Line {
   // Sleeps until input arrives, the line takes output again (when
   // `output`), the program opens or closes a pseudo-terminal, a signal
   // arrives (`during` is the signal mask meanwhile), or `timeout_ms`
-  // passes (< 0: no limit). `present`: what peer_present() just said.
-  // Nothing to report: the caller looks again.
-  void wait(int64_t timeout_ms, bool output, bool present, const sigset_t& during);
+  // passes (< 0: no limit). Nothing to report: the caller looks again.
+  void wait(int64_t timeout_ms, bool output, const sigset_t& during);
 
  private:
   // Without a peer a pseudo-terminal reports a hang-up at once, so opens
   // are watched through inotify instead; without inotify, look this often.
   static constexpr int64_t kPeerCheckMs = 250;
+  bool start_events(std::string& error);
+  bool look_for_peer() const;
   void drain_watch();
 
   int fd_ = -1;
-  int watch_ = -1;  // inotify on the pseudo-terminal's device, -1: none
+  int watch_ = -1;   // inotify on the pseudo-terminal's device, -1: none
+  int events_ = -1;  // epoll over the line and the watch
   bool pty_ = false;
+  bool present_ = false;
+  bool input_ = true;         // input may be waiting (at first, after an event): only then read
+  bool want_output_ = false;  // the line's registration asks for writability too
   std::string path_, link_;
 };
 

@@ -61,12 +61,14 @@ void serve(const Options& o, Sensor& sensor, Line& line, const sigset_t& during)
   WakeLine wake = o.wake == WakeLine::Auto ? (line.is_pty() ? WakeLine::None : WakeLine::Dsr) : o.wake;
   bool modem = wake != WakeLine::None && !line.is_pty();
   const auto t0 = Clock::now();
-  auto sim_ms = [&] { return ms_between(t0, Clock::now()) * o.speed_up; };
   uint8_t buf[512];
+  Bytes out;
   for (;;) {
+    // One look at the clock a wake-up: the sensor's time and the next sleep.
+    double now = ms_between(t0, Clock::now()) * o.speed_up;
     // Catch up while the listener is as it was: what fell due while nobody
     // listened is lost, as on a real line.
-    sensor.advance_to(static_cast<int64_t>(sim_ms()));
+    sensor.advance_to(static_cast<int64_t>(now));
     bool present = line.peer_present();
     sensor.set_listener(present);
     if (g_wake) {
@@ -81,16 +83,16 @@ void serve(const Options& o, Sensor& sensor, Line& line, const sigset_t& during)
       std::fprintf(stderr, "fixdesk-sim: line gone (as asked), stopping\n");
       return;
     }
-    Bytes out = sensor.take_output();
+    sensor.take_output(out);
     if (present && !out.empty()) line.write_all(out);
     if (g_stop) return;
     // Nobody to send to: only the line going away (a fault) is worth a wake-up.
     std::optional<int64_t> due;
     if (present) due = sensor.next_event_ms();
     if (auto h = o.sensor.faults.hangup_ms; h && *h > sensor.now_ms()) due = std::min(due.value_or(*h), *h);
-    int64_t timeout = due ? sleep_ms((static_cast<double>(*due) - sim_ms()) / o.speed_up) : -1;
+    int64_t timeout = due ? sleep_ms((static_cast<double>(*due) - now) / o.speed_up) : -1;
     if (modem) timeout = timeout < 0 ? kModemCheckMs : std::min(timeout, kModemCheckMs);
-    line.wait(timeout, false, present, during);
+    line.wait(timeout, false, during);
   }
 }
 
@@ -117,7 +119,7 @@ void play(const Options& o, Bytes recording, Transcript& transcript, Line& line,
         size_t n = line.write_some(chunk);
         replay.sent(n);
         full = n < chunk.size();
-        if (n > 0)
+        if (n > 0 && transcript.writing())
           transcript.note(at, "replay bytes=" + std::to_string(n) + " total=" + std::to_string(replay.total_sent()));
       }
     }
@@ -130,7 +132,7 @@ void play(const Options& o, Bytes recording, Transcript& transcript, Line& line,
     if (g_stop) return;
     auto next = replay.next_due_ms();
     int64_t timeout = present && !full && next ? sleep_ms(static_cast<double>(*next) - played) : -1;
-    line.wait(timeout, full, present, during);
+    line.wait(timeout, full, during);
   }
 }
 

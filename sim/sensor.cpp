@@ -159,6 +159,11 @@ void Sensor::emit(const Due& d) {
     return;
   }
   if (!awake_ || !listener_ || faults_.silent_at(now_)) return;
+  if (!faults_.mangles()) {
+    append_frame(out_, d.packet.id, d.packet.data);
+    transcript_.add(now_, true, d.packet, d.note);
+    return;
+  }
   std::string note = d.note;
   Bytes line = faults_.apply(d.packet, note);
   out_.insert(out_.end(), line.begin(), line.end());

@@ -56,6 +56,12 @@ class Sensor {
   void advance_to(int64_t ms) { advance(ms - now_); }
   // The bytes sent since the last call, in order.
   Bytes take_output();
+  // The same into `into` (what it held is dropped), trading buffers so a
+  // long-running caller allocates nothing once both are grown.
+  void take_output(Bytes& into) {
+    into.swap(out_);
+    out_.clear();
+  }
 
   int64_t now_ms() const { return now_; }
   // The earliest time something is due (for the program's poll time-out).

@@ -61,16 +61,18 @@ Sky::Sky(uint32_t seed) : seed_(seed) {
     o.m0 = (slot * 360.0 / slots[plane] + plane * 13.0 + 4.0 * noise(seed, sv, 2)) * kDeg;
     o.axis = 26559700.0 + 2000.0 * noise(seed, sv, 3);
     o.raan_rate = -8.0e-9;
+    motion_[sv - 1] = {std::sqrt(kMu / (o.axis * o.axis * o.axis)), std::cos(o.inclination), std::sin(o.inclination)};
   }
 }
 
 std::array<double, 3> Sky::sv_ecef(int sv, double gps_t, double week_start) const {
   const Orbit& o = orbit(sv);
+  const Motion& m = motion_[sv - 1];
   double tk = gps_t - (week_start + kToa);
-  double u = o.m0 + std::sqrt(kMu / (o.axis * o.axis * o.axis)) * tk;
+  double u = o.m0 + m.mean_motion * tk;
   double raan = o.raan0 + (o.raan_rate - kEarthRate) * tk - kEarthRate * kToa;
   double x = o.axis * std::cos(u), y = o.axis * std::sin(u);
-  double ci = std::cos(o.inclination), si = std::sin(o.inclination);
+  double ci = m.cos_i, si = m.sin_i;
   return {x * std::cos(raan) - y * ci * std::sin(raan), x * std::sin(raan) + y * ci * std::cos(raan), y * si};
 }
 
@@ -81,9 +83,10 @@ std::vector<SvView> Sky::in_view(const Geodetic& rx, double gps_t, double week_s
   for (int sv = 1; sv <= kSvCount; ++sv) {
     auto p = sv_ecef(sv, gps_t, week_start);
     double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
+    double u = cl * co * dx + cl * so * dy + sl * dz;
+    if (u < 0) continue;  // below the horizon, so below the mask: no angles needed
     double e = -so * dx + co * dy;
     double n = -sl * co * dx - sl * so * dy + cl * dz;
-    double u = cl * co * dx + cl * so * dy + sl * dz;
     double el = std::atan2(u, std::hypot(e, n));
     if (el < kMaskElevation) continue;
     double az = std::atan2(e, n);

@@ -60,7 +60,14 @@ class Sky {
   static Dops dops(const std::vector<SvView>& used);
 
  private:
+  // What sv_ecef() needs of an orbit that never changes: worked out once,
+  // by the same expressions, so positions come out bit for bit the same.
+  struct Motion {
+    double mean_motion;  // radians per second
+    double cos_i, sin_i;
+  };
   std::array<Orbit, kSvCount> orbits_{};
+  std::array<Motion, kSvCount> motion_{};
   uint32_t seed_;
 };
 

@@ -153,6 +153,7 @@ void Transcript::add(int64_t ms, bool sent, const Packet& p, const std::string& 
 }
 
 void Transcript::note(int64_t ms, const std::string& text) {
+  if (!file_) return;
   write_line(fmt("%9" PRId64 ".%03d -- ", ms / 1000, static_cast<int>(ms % 1000)) + text);
 }
 

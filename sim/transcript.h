@@ -32,6 +32,8 @@ class Transcript {
   // Opens the file (truncating it); false with errno set when it cannot be opened.
   bool open(const std::string& path);
   void keep_in_memory(bool keep) { keep_ = keep; }
+  // Whether lines go to a file (notes are only written, never kept).
+  bool writing() const { return file_ != nullptr; }
   void add(int64_t ms, bool sent, const Packet& p, const std::string& note);
   void note(int64_t ms, const std::string& text);
   const std::vector<TranscriptEntry>& entries() const { return entries_; }

@@ -5,15 +5,19 @@ namespace fd::sim {
 Bytes frame_packet(uint8_t id, std::span<const uint8_t> data) {
   Bytes f;
   f.reserve(data.size() * 2 + 4);
-  f.push_back(kDle);
-  f.push_back(id);
-  for (uint8_t b : data) {
-    if (b == kDle) f.push_back(kDle);
-    f.push_back(b);
-  }
-  f.push_back(kDle);
-  f.push_back(kEtx);
+  append_frame(f, id, data);
   return f;
+}
+
+void append_frame(Bytes& out, uint8_t id, std::span<const uint8_t> data) {
+  out.push_back(kDle);
+  out.push_back(id);
+  for (uint8_t b : data) {
+    if (b == kDle) out.push_back(kDle);
+    out.push_back(b);
+  }
+  out.push_back(kDle);
+  out.push_back(kEtx);
 }
 
 std::optional<Packet> FrameReader::feed(uint8_t b) {

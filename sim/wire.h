@@ -27,6 +27,8 @@ struct Packet {
 // Appends fields in wire order (most significant byte first).
 class Writer {
  public:
+  // Room for any common packet at once, instead of regrowing byte by byte.
+  Writer() { out_.reserve(64); }
   Writer& u8(uint8_t v) { out_.push_back(v); return *this; }
   Writer& u16(uint16_t v) { return be(v, 2); }
   Writer& i16(int16_t v) { return be(static_cast<uint16_t>(v), 2); }
@@ -70,6 +72,8 @@ class Reader {
 
 // One framed packet: DLE, id, data with every DLE doubled, DLE, ETX.
 Bytes frame_packet(uint8_t id, std::span<const uint8_t> data);
+// The same frame appended to `out`.
+void append_frame(Bytes& out, uint8_t id, std::span<const uint8_t> data);
 
 // Collects frames from a byte stream. A DLE followed by anything but DLE or
 // ETX starts a new frame (which resynchronises after noise); bytes outside

@@ -5,6 +5,17 @@
 # /proc/PID/schedstat and voluntary context switches (one per sleep).
 # Targets: at most 0.05 % of one core, at most 10 wake-ups a second
 # besides its answers.
+# Measured on the 15-core development VM, min/median/max of 3 x 60 s:
+#   serving the monitor  0.0732/0.0757/0.0784 % and 22.5/22.9/23.2 wake-ups/s
+#     with a poll of the line before each step and a read until EAGAIN;
+#     0.0626/0.0665/0.0678 % and 21.4/22.0/22.1 wake-ups/s with the
+#     edge-triggered wait. Two wake-ups per request (its arrival, its answer
+#     falling due), about 1.2 a second besides them. A bare program doing
+#     only the same exchange on a pty (wait for 5 bytes, sleep 30 ms, write
+#     29, eleven times a second) costs 0.045-0.05 % on this machine: the
+#     kernel's share of those wake-ups and pty writes alone fills the target.
+#   replaying            0.0226/0.0226/0.0244 % -> 0.0170/0.0184/0.0187 %,
+#     5 wake-ups/s.
 # usage: bench/sim_idle/run.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -eu
 BUILD=${1:-build}

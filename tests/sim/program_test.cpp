@@ -60,6 +60,34 @@ TEST(SimProgram, MakesAndRemovesTheSymlink) {
   EXPECT_TRUE(seen);
 }
 
+// The simulator learns of opens and closes from events, not by looking at
+// the line each time it wakes: a line opened again is served again, and a
+// second holder keeps it served when the first one closes.
+TEST(SimProgram, ServesTheLineAgainAndWhileAnybodyHoldsIt) {
+  SimProcess sim({"--fix-delay", "0", "--start", "warm", "--start-time", "2024-05-01T12:00:00"});
+  std::string path = sim.first_line();
+  ASSERT_FALSE(path.empty());
+  Bytes req = simtest::frame(0x1F, {});
+  simtest::Frame f;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, req.data(), req.size()), static_cast<ssize_t>(req.size()));
+    EXPECT_TRUE(wait_for(fd, 0x45, f));
+    close(fd);
+  }
+  int first = open(path.c_str(), O_RDWR | O_NOCTTY);
+  int second = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  close(first);
+  ASSERT_EQ(write(second, req.data(), req.size()), static_cast<ssize_t>(req.size()));
+  EXPECT_TRUE(wait_for(second, 0x45, f));
+  close(second);
+  EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(SimProgram, BadCommandLineExitsWithAMessage) {
   SimProcess sim({"--lat", "north"});
   EXPECT_EQ(sim.first_line(), "");
