@@ -96,6 +96,8 @@ class PcWaitSet {
   PcWaitSet& operator=(const PcWaitSet&) = delete;
   // As pc_wait with the set's descriptors.
   unsigned wait(int timeout_ms);
+  // Whether the last wait read input from a line.
+  bool lines_read() const { return lines_read_; }
 
  private:
   static constexpr int kLines = 4;
@@ -111,6 +113,7 @@ class PcWaitSet {
   int count_ = 0;
   int epoll_ = -1;  // -1: waits as pc_wait
   Registered lines_[kLines];
+  bool lines_read_ = false;
 };
 
 inline constexpr size_t PC_DEVICE_PATH_MAX = 256;

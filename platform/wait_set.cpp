@@ -68,6 +68,7 @@ void PcWaitSet::follow_lines() {
 }
 
 unsigned PcWaitSet::wait(int timeout_ms) {
+  lines_read_ = false;
   if (epoll_ < 0) return pc_wait(fds_, count_, timeout_ms);
   follow_lines();
   epoll_event events[PC_WAIT_FDS_MAX + kComPorts];
@@ -84,6 +85,7 @@ unsigned PcWaitSet::wait(int timeout_ms) {
     Registered& r = lines_[tag - kLineTag];
     if (r.line == nullptr) continue;
     r.more = r.line->read_input(revents);
+    lines_read_ = true;
   }
   return ready;
 }

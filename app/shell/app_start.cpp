@@ -8,6 +8,7 @@
 #include "app/shell/start_notice.h"
 #include "app/ui/colors.h"
 #include "platform/files.h"
+#include "sensor/library.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ StartOutcome TMonitorApp::start() {
   startSatelliteCycle();
   // The loop's one wait is second_timer_'s: the toolkit's only looks.
   finalcut::FKeyboard::setReadBlockingTime(0);
-  second_timer_.start();
+  second_timer_.start(gps_packet_count);
   // A stop during the start-up (also inside a box it showed) ends the run
   // before the loop, as Alt-X would have.
   return stopRequested() ? StartOutcome::kStopped : StartOutcome::kRunning;

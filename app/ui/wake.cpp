@@ -68,9 +68,10 @@ void appWakeRemove() { installed.store(false, std::memory_order_release); }
 
 bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); }
 
-void SecondTimer::start() {
+void SecondTimer::start(uint32_t (*packetCount)()) {
   if (started_) return;
   started_ = true;
+  packet_count_ = packetCount;
   const int fds[] = {STDIN_FILENO, wake_fd};
   waits_ = std::make_unique<PcWaitSet>(fds, 2);
   pc_lines_claim();
@@ -89,18 +90,27 @@ void SecondTimer::wait() {
   clock_gettime(CLOCK_REALTIME, &now);
   // Just past the change of the second, so the clock text has moved on.
   auto timeout = std::chrono::microseconds((1'000'000'000L - now.tv_nsec) / 1000 + 200);
+  const auto start = std::chrono::steady_clock::now();
   if (soon_) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        soon_at_ - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(soon_at_ - start);
     if (left < timeout) timeout = left < std::chrono::microseconds(0) ? std::chrono::microseconds(0) : left;
   }
-  // Rounded up: a wait that ends before the second would cost a pass more.
-  const unsigned ready = waits_->wait(static_cast<int>((timeout.count() + 999) / 1000));
-  if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
-  uint64_t n;
-  if ((ready & 2u) && read(wake_fd, &n, sizeof n) < 0) {
-    // taken by an earlier read
+  const auto end = start + timeout;
+  const uint32_t packets = packet_count_ != nullptr ? packet_count_() : 0;
+  for (auto left = timeout;;) {
+    // Rounded up: a wait that ends before the second would cost a pass more.
+    const unsigned ready = waits_->wait(static_cast<int>((left.count() + 999) / 1000));
+    uint64_t n;
+    if ((ready & 2u) && read(wake_fd, &n, sizeof n) < 0) {
+      // taken by an earlier read
+    }
+    // Only a piece of a packet: nothing for a pass to show.
+    const bool piece = ready == 0 && waits_->lines_read() && packet_count_ != nullptr &&
+                       !pending.load(std::memory_order_acquire) && packet_count_() == packets;
+    left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
+    if (!piece || left <= std::chrono::microseconds(0)) break;
   }
+  if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
 }
 
 void SecondTimer::stop() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "platform/line.h"
@@ -47,8 +48,11 @@ class SecondTimer {
 
   // From here on this thread reads the lines, and the loop waits here (the
   // caller makes the toolkit's own input wait return at once). A second
-  // call does nothing.
-  void start();
+  // call does nothing. With `packetCount` (the count of whole packets
+  // received), bytes that complete no packet do not end the wait: a device
+  // that delivers a packet in pieces, as a serial port does, costs the loop
+  // one pass per packet, not one per piece.
+  void start(uint32_t (*packetCount)() = nullptr);
   // The next wait ends after `delay` at the latest, e.g. to finish a lone
   // Esc whose key time-out runs out.
   void soon(std::chrono::milliseconds delay);
@@ -60,6 +64,7 @@ class SecondTimer {
 
  private:
   bool started_ = false;
+  uint32_t (*packet_count_)() = nullptr;
   std::unique_ptr<PcWaitSet> waits_;  // the terminal and the wake-up, from start on
   bool soon_ = false;  // the next wait ends at `soon_at_` at the latest
   std::chrono::steady_clock::time_point soon_at_;

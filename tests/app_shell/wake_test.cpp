@@ -1,9 +1,16 @@
-// The event loop's wake-up: sent from other threads, coalesced until taken.
+// The event loop's wake-up: sent from other threads, coalesced until taken;
+// and its wait, which a piece of a packet does not end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <string>
 #include <thread>
 
 #include "app/ui/wake.h"
+#include "tests/comm/comm_fixture.h"
 
 namespace {
 
@@ -27,6 +34,81 @@ TEST(Wake, CoalescedUntilTakenAndSilentWhenRemoved) {
   std::thread late([] { appWake(); });
   late.join();
   EXPECT_FALSE(appWakeTake());
+}
+
+}  // namespace
+
+namespace {
+
+// 'P' stands for the byte that completes a packet.
+std::atomic<uint32_t> packets{0};
+uint32_t packetCount() { return packets.load(); }
+void countPackets(uint8_t b) {
+  if (b == 'P') packets.fetch_add(1);
+}
+
+class WaitTest : public commtest::CommTest {
+ protected:
+  void SetUp() override {
+    CommTest::SetUp();
+    master = pctest::pty_master();
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(pc_com_set_device(2, ptsname(master)), 0);
+    ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+    pc_timer_start();
+    rx().on_byte = countPackets;
+    appWakeInstall();
+    // The wait also watches the terminal: here a pipe that stays quiet.
+    ASSERT_EQ(pipe(keys), 0);
+    saved_stdin = dup(STDIN_FILENO);
+    ASSERT_EQ(dup2(keys[0], STDIN_FILENO), STDIN_FILENO);
+  }
+  void TearDown() override {
+    if (saved_stdin >= 0) dup2(saved_stdin, STDIN_FILENO);
+    for (int fd : {saved_stdin, keys[0], keys[1]})
+      if (fd >= 0) close(fd);
+    appWakeRemove();
+    appWakeTake();
+    pc_timer_stop();
+    CommTest::TearDown();
+    if (master >= 0) close(master);
+  }
+  // Writes `first`, and `second` once the waiting thread has read the first.
+  void sendInTwo(const std::string& first, const std::string& second) {
+    sensor = std::thread([this, first, second] {
+      ASSERT_EQ(write(master, first.data(), first.size()), ssize_t(first.size()));
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (commtest::taken_so_far() < first.size() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+      ASSERT_EQ(write(master, second.data(), second.size()), ssize_t(second.size()));
+    });
+  }
+  int master = -1;
+  int keys[2] = {-1, -1};
+  int saved_stdin = -1;
+  std::thread sensor;
+};
+
+// The wait ends at the next second at the latest; a run that crossed one
+// is tried again.
+TEST_F(WaitTest, APieceOfAPacketDoesNotEndTheWaitAWholeOneDoes) {
+  SecondTimer timer;
+  timer.start(packetCount);
+  std::string seen;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const size_t had = commtest::taken_so_far();
+    sendInTwo("ab", "cP");
+    timer.wait();
+    const uint16_t f = gps_critical_enter();
+    seen = rx().taken.substr(had);
+    gps_critical_leave(f);
+    sensor.join();
+    while (commtest::taken_so_far() < had + 4) timer.wait();
+    if (seen == "abcP" || std::time(nullptr) == before) break;
+  }
+  EXPECT_EQ(seen, "abcP");
+  timer.stop();
 }
 
 }  // namespace
