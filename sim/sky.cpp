@@ -84,6 +84,7 @@ std::vector<SvView> Sky::in_view(const Geodetic& rx, double gps_t, double week_s
     auto p = sv_ecef(sv, gps_t, week_start);
     double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
     double u = cl * co * dx + cl * so * dy + sl * dz;
+    static_assert(kMaskElevation >= 0, "the horizon test below stands for the mask");
     if (u < 0) continue;  // below the horizon, so below the mask: no angles needed
     double e = -so * dx + co * dy;
     double n = -sl * co * dx - sl * so * dy + cl * dz;

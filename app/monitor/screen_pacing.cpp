@@ -26,7 +26,7 @@ bool DrawnValues::changed(const DrawInput& in) {
   const Flags flags{in.logging,        in.selection != nullptr, in.health != nullptr,
                     in.position != nullptr, in.courseSpeed != nullptr, in.positionStale,
                     in.courseSpeedStale, in.noDataSeconds};
-  bool changed = !drawn_ || !(flags == flags_);
+  bool changed = !drawn_ || flags != flags_;
   drawn_ = true;
   flags_ = flags;
   changed = keep(selection_, in.selection) || changed;
