@@ -12,6 +12,7 @@
 #include "app/ui/dos_shell.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/file_viewer.h"
+#include "app/ui/type_ahead.h"
 #include "app/ui/wake.h"
 #include "platform/pc_clock.h"
 #include "sensor/services.h"
@@ -183,6 +184,10 @@ void TMonitorApp::processExternalUserEvent() {
     FApplication::exit(kExitOk);
     return;
   }
+  // Keys typed ahead of a dialog that has closed go on now; while one is
+  // still closing, the wait is cut short for them.
+  while (tv::typeAheadDue()) tv::sendTypeAhead();
+  if (tv::typeAheadKept()) second_timer_.soon(std::chrono::milliseconds{0});
   if (in_idle_) {  // a box the pass opened: its news waits for the pass
     appWakeTake();
     second_timer_.wait();

@@ -2,6 +2,7 @@
 
 #include "app/ui/commands.h"
 #include "app/ui/screen_charset.h"
+#include "app/ui/type_ahead.h"
 
 using finalcut::FColor;
 using finalcut::FColorPair;
@@ -88,6 +89,11 @@ TvWindow::TvWindow(finalcut::FWidget* parent, const TRect& bounds, std::string_v
   setRightPadding(1, false);
 }
 
+TvWindow::~TvWindow() {
+  // A run cut short (the program ends) leaves the end event queued.
+  if (auto* app = finalcut::getFApplication()) app->removeQueuedEvent(this);
+}
+
 TRect TvWindow::extent() const {
   return {0, 0, static_cast<int>(getWidth()), static_cast<int>(getHeight())};
 }
@@ -100,8 +106,12 @@ void TvWindow::writeStr(TPoint p, std::string_view pcText, ColorRole role, int w
 
 int16_t TvWindow::execView() {
   end_command_ = cmCancel;
+  ending_ = false;
   setModal();
   const auto result = exec();
+  ending_ = false;
+  // It may still name this window, which is about to go.
+  finalcut::FApplication::setKeyboardWidget(nullptr);
   if (result == ResultCode::Reject) end_command_ = cmCancel;
   // Keys must go somewhere when no window is left to take the focus back.
   auto* parent = getParentWidget();
@@ -111,8 +121,19 @@ int16_t TvWindow::execView() {
 }
 
 void TvWindow::endModal(int16_t command) {
+  if (ending_) return;
+  ending_ = true;
   end_command_ = command;
-  done(command == cmCancel ? ResultCode::Reject : ResultCode::Accept);
+  // The run ends once the keys read with this one are handed out: the
+  // toolkit drops every key that comes after the end. They come to this
+  // window instead of its focused button or line, and are kept.
+  finalcut::FApplication::setKeyboardWidget(this);
+  if (auto* app = finalcut::getFApplication()) app->queueEvent(this, &end_event_);
+}
+
+void TvWindow::onUserEvent(finalcut::FUserEvent* ev) {
+  if (ev != &end_event_ || !ending_) return FDialog::onUserEvent(ev);
+  done(end_command_ == cmCancel ? ResultCode::Reject : ResultCode::Accept);
 }
 
 void TvWindow::drawFrame() {
@@ -163,7 +184,14 @@ void TvWindow::draw() {
   if (getFlags().shadow) drawDialogShadow();
 }
 
+void TvWindow::onKeyDown(finalcut::FKeyEvent* ev) {
+  if (!ending_) return FDialog::onKeyDown(ev);
+  keepTypeAhead(ev->key());
+  ev->accept();
+}
+
 void TvWindow::onKeyPress(finalcut::FKeyEvent* ev) {
+  if (ending_) return ev->accept();  // kept at its key-down
   const FKey key = ev->key();
   const bool escape = key == FKey::Escape || key == FKey::Escape_mintty;
   if (escape && getMoveSizeWidget() == nullptr) {

@@ -56,6 +56,9 @@ class TvWindow : public finalcut::FDialog {
   // `bounds` on the desktop; `pcTitle` in the PC character set.
   TvWindow(finalcut::FWidget* parent, const TRect& bounds, std::string_view pcTitle,
            int number = kNoNumber, WindowLook look = WindowLook::kGray, WindowFlags flags = {});
+  ~TvWindow() override;
+  TvWindow(const TvWindow&) = delete;
+  TvWindow& operator=(const TvWindow&) = delete;
 
   int number() const { return number_; }
   const WindowFlags& windowFlags() const { return flags_; }
@@ -69,8 +72,12 @@ class TvWindow : public finalcut::FDialog {
   // Runs the window as a modal dialog; returns the command it ended with
   // (cmOK or cmCancel).
   int16_t execView();
-  // Ends a modal run with `command`.
+  // Ends a modal run with `command`; the first call counts. Keys read
+  // after it, before the run returns, are kept for what comes next
+  // (type_ahead.h).
   void endModal(int16_t command);
+  // Between endModal and the end of the run.
+  bool ending() const { return ending_; }
 
   finalcut::FString getClassName() const override { return "TvWindow"; }
 
@@ -81,6 +88,8 @@ class TvWindow : public finalcut::FDialog {
   ColorRole textRole() const;
 
   void draw() override;
+  void onKeyDown(finalcut::FKeyEvent* ev) override;
+  void onUserEvent(finalcut::FUserEvent* ev) override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onClose(finalcut::FCloseEvent* ev) override;
   void onWindowActive(finalcut::FEvent* ev) override;
@@ -93,6 +102,8 @@ class TvWindow : public finalcut::FDialog {
   WindowLook look_;
   WindowFlags flags_;
   int16_t end_command_ = 0;
+  bool ending_ = false;
+  finalcut::FUserEvent end_event_{finalcut::Event::User, 0};  // queued by endModal
 };
 
 }  // namespace tv

@@ -71,6 +71,27 @@ TEST_F(Monitor, MenusOpenAndAltXEndsWithZeroRewritingTheInitFile) {
   EXPECT_EQ(st.st_size, 2500);
 }
 
+// Keys typed right after the one that closes a box, read together with it,
+// go to what comes after the box: a menu's letter, then Alt-X.
+TEST_F(Monitor, KeysTypedAheadOfAClosingBoxAreNotLost) {
+  start();
+  const std::string bar = term_->screen(true).substr(0, 40);
+  const auto openAbout = [&] {
+    if (!term_->openFirstMenu()) return false;
+    term_->keys("Enter");
+    return term_->waitFor("Sample Application");
+  };
+  ASSERT_TRUE(openAbout()) << term_->screen();
+  term_->keys("Enter M-f");  // one write: both keys come in one read
+  ASSERT_TRUE(term_->waitFor("Change Dir...")) << term_->screen();
+  EXPECT_TRUE(term_->waitGone("Sample Application")) << term_->screen();
+  term_->keys("Escape");  // a menu opened with its letter closes with one Escape
+  ASSERT_TRUE(waitUntil([&] { return term_->screen(true).substr(0, 40) == bar; }, 5));
+  ASSERT_TRUE(openAbout()) << term_->screen();
+  term_->keys("Enter M-x");
+  EXPECT_TRUE(term_->waitFor("EXITED rc=0")) << term_->screen();
+}
+
 TEST_F(Monitor, F3OpensAFileInAViewerAndAltF3ClosesIt) {
   {
     std::ofstream f(scratch_.dir + "/notes.txt");

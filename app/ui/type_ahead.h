@@ -1,0 +1,28 @@
+// Keys typed ahead of a closing dialog.
+//
+// The toolkit hands every key it read in one go to the widget that had the
+// focus when it read them. A key typed right after the one that ended a
+// modal dialog (Enter on "OK", then Alt-X) therefore went to the dialog on
+// its way out and was lost. An ended dialog keeps such keys here instead,
+// and the event loop hands them on, in order, once the dialog is gone.
+#pragma once
+
+#include <sys/wait.h>  // before the toolkit's headers, which clash with its macros
+#include <final/final.h>
+
+namespace tv {
+
+// Keeps `key` for the widget that has the focus once no ended dialog is left.
+void keepTypeAhead(finalcut::FKey key);
+// Whether a key is kept.
+bool typeAheadKept();
+// Whether a kept key waits and no ended dialog is still on its way out.
+bool typeAheadDue();
+// Sends the oldest kept key to the widget with the focus as a key read from
+// the terminal would go: down, press, then up if nobody took it, and to the
+// accelerators (of its window, then the root's: the menu bar's letters).
+// Does nothing when no key is kept. The key may open a dialog: the next
+// one then goes to it, from that dialog's own loop.
+void sendTypeAhead();
+
+}  // namespace tv
