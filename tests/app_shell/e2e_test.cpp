@@ -11,12 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "e2e_support.h"
 
@@ -54,16 +52,15 @@ TEST_F(Monitor, MenusOpenAndAltXEndsWithZeroRewritingTheInitFile) {
   ASSERT_TRUE(term_->waitFor("Change Dir...")) << term_->screen();
   EXPECT_NE(term_->screen().find("Open...  F3"), std::string::npos);
   EXPECT_NE(term_->screen().find("Exit  Alt-X"), std::string::npos);
+  // One Escape closes the menu and leaves the bar. (A second one would
+  // run into the Alt-X below: an Esc followed at once by more is no key.)
   term_->keys("Escape");
   ASSERT_TRUE(term_->waitGone("Change Dir...")) << term_->screen();
-  term_->keys("Escape");
   ASSERT_TRUE(waitUntil([&] { return term_->screen(true).substr(0, 40) == before.substr(0, 40); }, 5));
   EXPECT_EQ(term_->line(24), " Alt-F3 Close  Alt-M Mark  Alt-X Exit");  // trailing blanks cut
   EXPECT_EQ(term_->line(0).rfind(" ≡  File  Logging  Option  Mark ", 0), 0u);
 
   unlink(initFile().c_str());
-  // The focus goes back to the window at the loop's next pass.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   term_->keys("M-x");
   ASSERT_TRUE(term_->waitFor("EXITED rc=0")) << term_->screen();
   struct stat st{};
