@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kEscapeWake{120};
 constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
+constexpr int kPassesInHookMax = 64;  // the same for a sensor that never pauses
 constexpr const char* kListenOnlyRefusal =
     "\003Not available in listen-only mode: nothing is sent to the sensor.";
 
@@ -193,6 +194,20 @@ void TMonitorApp::processExternalUserEvent() {
     second_timer_.wait();
     return;
   }
+  // A wait that ended for the sensor's news alone leaves the toolkit
+  // nothing to do (no key, no signal, no timer of its own): the next pass
+  // runs here, which spares a pass of the toolkit's loop for each of the
+  // satellite cycle's answers. Back to the toolkit at the second at least.
+  for (int pass = 0; pass < kPassesInHookMax; ++pass) {
+    const bool newSecond = idlePass();
+    if (!second_timer_.wait() || newSecond || stopRequested() || tv::typeAheadKept()) return;
+    if (const auto* timers = getTimerList(); timers != nullptr && !timers->empty()) return;
+  }
+}
+
+// One pass of the idle steps, ending with the terminal update it asks for.
+// Returns whether the calendar second changed.
+bool TMonitorApp::idlePass() {
   // Keys need a receiver: after a menu closes the focus may be left on
   // nothing, or on the hidden menu.
   finalcut::FWidget* focus = getFocusWidget();
@@ -216,7 +231,7 @@ void TMonitorApp::processExternalUserEvent() {
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
   flushPass(newSecond);
-  second_timer_.wait();
+  return newSecond;
 }
 
 // A new value, the clock's second, or what a key or a dialog changed is

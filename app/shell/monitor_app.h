@@ -66,6 +66,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
 
  protected:
   void processExternalUserEvent() override;
+  bool idlePass();
   // The pass's one terminal update, when there is something to be seen.
   void flushPass(bool newSecond);
   bool screenChanged() const;

@@ -84,8 +84,9 @@ void SecondTimer::soon(std::chrono::milliseconds delay) {
   soon_at_ = at;
 }
 
-void SecondTimer::wait() {
-  if (!started_ || pending.load(std::memory_order_acquire)) return;
+bool SecondTimer::wait() {
+  if (!started_) return false;
+  if (pending.load(std::memory_order_acquire)) return true;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // Just past the change of the second, so the clock text has moved on.
@@ -97,6 +98,7 @@ void SecondTimer::wait() {
   }
   const auto end = start + timeout;
   const uint32_t packets = packet_count_ != nullptr ? packet_count_() : 0;
+  bool news = false;
   for (auto left = timeout;;) {
     // Rounded up: a wait that ends before the second would cost a pass more.
     const unsigned ready = waits_->wait(static_cast<int>((left.count() + 999) / 1000));
@@ -104,13 +106,19 @@ void SecondTimer::wait() {
     if ((ready & 2u) && read(wake_fd, &n, sizeof n) < 0) {
       // taken by an earlier read
     }
+    news = (ready & 1u) == 0 && ((ready & 2u) != 0 || waits_->lines_read());
     // Only a piece of a packet: nothing for a pass to show.
     const bool piece = ready == 0 && waits_->lines_read() && packet_count_ != nullptr &&
                        !pending.load(std::memory_order_acquire) && packet_count_() == packets;
     left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
-    if (!piece || left <= std::chrono::microseconds(0)) break;
+    if (!piece) break;
+    if (left <= std::chrono::microseconds(0)) {
+      news = false;
+      break;
+    }
   }
   if (soon_ && std::chrono::steady_clock::now() >= soon_at_) soon_ = false;
+  return news;
 }
 
 void SecondTimer::stop() {

@@ -57,8 +57,11 @@ class SecondTimer {
   // Esc whose key time-out runs out.
   void soon(std::chrono::milliseconds delay);
   // Sleeps as described above; returns at once while a wake-up is pending.
-  // Only between start and stop.
-  void wait();
+  // Only between start and stop. Returns true when it ended for news only
+  // (the sensor's packets, a wake-up), with no key waiting: nothing for the
+  // toolkit to do, so the caller may run its next pass at once. False for a
+  // key, a signal, the time-out, or when not started.
+  bool wait();
   // The lines back to their own threads (nothing when not started).
   void stop();
 

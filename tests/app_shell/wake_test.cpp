@@ -111,4 +111,51 @@ TEST_F(WaitTest, APieceOfAPacketDoesNotEndTheWaitAWholeOneDoes) {
   timer.stop();
 }
 
+// What ended the wait decides whether the toolkit gets a pass before the
+// next idle pass: not for the sensor's news or a wake-up alone.
+TEST_F(WaitTest, TellsWhetherItEndedForNewsAlone) {
+  SecondTimer timer;
+  EXPECT_FALSE(timer.wait()) << "not started";
+  timer.start(packetCount);
+  enum class Cause { kPacket, kWakeUp, kKey, kTimeOut };
+  const struct {
+    const char* legend;
+    Cause cause;
+    bool news;
+  } rows[] = {
+      {"a whole packet", Cause::kPacket, true},
+      {"a wake-up from another thread", Cause::kWakeUp, true},
+      {"a key", Cause::kKey, false},
+      {"the time-out", Cause::kTimeOut, false},
+  };
+  for (const auto& row : rows) {
+    bool news = !row.news;
+    // A run that crossed the second ended with the time-out: tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::time_t before = std::time(nullptr);
+      const size_t had = commtest::taken_so_far();
+      const bool key = row.cause == Cause::kKey;
+      if (key) {
+        ASSERT_EQ(write(keys[1], "k", 1), 1);
+      }
+      if (row.cause == Cause::kPacket) {
+        ASSERT_EQ(write(master, "P", 1), 1);
+      }
+      if (row.cause == Cause::kWakeUp) std::thread([] { appWake(); }).join();
+      if (row.cause == Cause::kTimeOut) timer.soon(std::chrono::milliseconds(0));
+      news = timer.wait();
+      appWakeTake();
+      char k;
+      if (key) {
+        ASSERT_EQ(read(keys[0], &k, 1), 1);
+      }
+      if (row.cause == Cause::kPacket)
+        while (commtest::taken_so_far() < had + 1) timer.wait();
+      if (news == row.news || std::time(nullptr) == before) break;
+    }
+    EXPECT_EQ(news, row.news) << row.legend;
+  }
+  timer.stop();
+}
+
 }  // namespace
