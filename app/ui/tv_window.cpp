@@ -185,13 +185,16 @@ void TvWindow::draw() {
 }
 
 void TvWindow::onKeyDown(finalcut::FKeyEvent* ev) {
-  if (!ending_) return FDialog::onKeyDown(ev);
-  keepTypeAhead(ev->key());
-  ev->accept();
+  if (ending_) return ev->accept();  // kept at its key press
+  FDialog::onKeyDown(ev);
 }
 
 void TvWindow::onKeyPress(finalcut::FKeyEvent* ev) {
-  if (ending_) return ev->accept();  // kept at its key-down
+  // Every key comes as a press (a lone Esc only as one).
+  if (ending_) {
+    keepTypeAhead(ev->key());
+    return ev->accept();
+  }
   const FKey key = ev->key();
   const bool escape = key == FKey::Escape || key == FKey::Escape_mintty;
   if (escape && getMoveSizeWidget() == nullptr) {

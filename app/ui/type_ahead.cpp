@@ -58,11 +58,13 @@ void sendTypeAhead() {
   FApplication::sendEvent(focus, &down);
   finalcut::FKeyEvent press{Event::KeyPress, key};
   FApplication::sendEvent(focus, &press);
-  if (down.isAccepted() || press.isAccepted()) return;
+  // As the toolkit does: the accelerators only for a key nobody took,
+  // and not while a menu is open.
+  if (!down.isAccepted() && !press.isAccepted() && FWidget::getOpenMenu() == nullptr &&
+      !sendAccelerator(FWidget::getActiveWindow(), focus, key))
+    sendAccelerator(focus->getRootWidget(), focus, key);
   finalcut::FKeyEvent up{Event::KeyUp, key};
   FApplication::sendEvent(focus, &up);
-  if (!sendAccelerator(finalcut::FWindow::getWindowWidget(focus), focus, key))
-    sendAccelerator(focus->getRootWidget(), focus, key);
 }
 
 }  // namespace tv

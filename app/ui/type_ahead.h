@@ -1,10 +1,11 @@
 // Keys typed ahead of a closing dialog.
 //
-// The toolkit hands every key it read in one go to the widget that had the
-// focus when it read them. A key typed right after the one that ended a
-// modal dialog (Enter on "OK", then Alt-X) therefore went to the dialog on
-// its way out and was lost. An ended dialog keeps such keys here instead,
-// and the event loop hands them on, in order, once the dialog is gone.
+// The toolkit reads the keys that came together and hands them out one by
+// one, but once a modal dialog's run has ended it drops every event until
+// the run returns. A key typed right after the one that ended a dialog
+// (Enter on "OK", then Alt-X) was therefore lost when both came in one
+// read. An ended dialog keeps such keys here instead, and the event loop
+// hands them on, in order, once the dialog is gone.
 #pragma once
 
 #include <sys/wait.h>  // before the toolkit's headers, which clash with its macros
@@ -19,8 +20,9 @@ bool typeAheadKept();
 // Whether a kept key waits and no ended dialog is still on its way out.
 bool typeAheadDue();
 // Sends the oldest kept key to the widget with the focus as a key read from
-// the terminal would go: down, press, then up if nobody took it, and to the
-// accelerators (of its window, then the root's: the menu bar's letters).
+// the terminal would go: down and press; if nobody took it, to the
+// accelerators (the active window's, then the root's: the menu bar's
+// letters); then up.
 // Does nothing when no key is kept. The key may open a dialog: the next
 // one then goes to it, from that dialog's own loop.
 void sendTypeAhead();
