@@ -24,6 +24,9 @@ class CommandUi {
   // An error found inside the once-per-second step: shown from the event
   // loop afterwards (a modal box there would stop the pacing).
   virtual void laterErrorBox(std::string_view pcText) = 0;
+  // Whether the program was asked to stop (a signal): every dialog from
+  // then on ends at once with cmCancel, so no dialog may be asked again.
+  virtual bool stopRequested() = 0;
 };
 
 // The monitor window as these commands see it; with no window every call

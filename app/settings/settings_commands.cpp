@@ -61,11 +61,15 @@ void SettingsCommands::loadConfiguration() {
 }
 
 void SettingsCommands::logIntervalDialog() {
+  const int16_t before = settings_.logInterval;
   std::string inputBuffer;
   do {
     inputBuffer = std::to_string(settings_.logInterval);
     if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK)
       settings_.logInterval = parseLogIntervalText(inputBuffer);
+    // A stop ends every dialog at once: asked again, a 0 would loop for
+    // ever. The interval from before the dialog stands.
+    if (settings_.logInterval == 0 && ui_.stopRequested()) settings_.logInterval = before;
   } while (settings_.logInterval == 0);
   storeConfiguration(settings_, ui_);
 }

@@ -25,6 +25,8 @@ void TMonitorApp::Dialogs::laterErrorBox(std::string_view text) {
   }
 }
 
+bool TMonitorApp::Dialogs::stopRequested() { return app_.stopRequested(); }
+
 bool TMonitorApp::WindowLink::logging() {
   return app_.window_ != nullptr && app_.window_->model().logging();
 }

@@ -81,6 +81,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
     void errorBox(std::string_view pcText) override;
     int16_t warningBox(std::string_view pcText) override;
     void laterErrorBox(std::string_view pcText) override;
+    bool stopRequested() override;
 
    private:
     TMonitorApp& app_;

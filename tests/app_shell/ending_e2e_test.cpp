@@ -36,7 +36,9 @@ pid_t readPid(const std::string& pidFile) {
 }
 
 // Where the program stands when the signal comes.
-enum class Where { kNotice, kMainScreen, kDialog, kMessageBox };
+// kIntervalAgain: the interval dialog that came back after a 0, which a
+// cancel alone does not end.
+enum class Where { kNotice, kMainScreen, kDialog, kIntervalAgain, kMessageBox };
 
 struct SignalCase {
   const char* legend;
@@ -64,11 +66,17 @@ TEST_P(StopSignal, EndsAsAltXDoesAndWritesTheInitFile) {
     // A fix on the screen: the shutdown has a position to capture.
     ASSERT_TRUE(term.waitFor("North", 30)) << term.screen();
   }
-  if (c.where == Where::kDialog) {
+  if (c.where == Where::kDialog || c.where == Where::kIntervalAgain) {
     term.keys("M-l");
     ASSERT_TRUE(term.waitFor("Logging interval")) << term.screen();
     term.keys("l");
     ASSERT_TRUE(term.waitFor("LOG Interval")) << term.screen();
+  }
+  if (c.where == Where::kIntervalAgain) {
+    term.text("0");
+    term.keys("Enter");
+    // Back with the 0 in its line (just inside the dialog's frame).
+    ASSERT_TRUE(term.waitFor("\u2551   0 ")) << term.screen();
   }
   if (c.where == Where::kMessageBox) {
     term.keys("M-m");
@@ -91,6 +99,8 @@ TEST_P(StopSignal, EndsAsAltXDoesAndWritesTheInitFile) {
   if (c.where != Where::kNotice) {
     EXPECT_EQ(+init.position_valid, 1);
   }
+  // The interval from before the dialog stands.
+  EXPECT_EQ(readFile(scratch.dir + "/FIXDESK.CFG").substr(0, 2), "5,");
 }
 
 const SignalCase kSignalCases[] = {
@@ -103,6 +113,7 @@ const SignalCase kSignalCases[] = {
     {"TermInDialog", SIGTERM, Where::kDialog},
     {"IntInDialog", SIGINT, Where::kDialog},
     {"HupInDialog", SIGHUP, Where::kDialog},
+    {"TermInTheIntervalDialogAfterA0", SIGTERM, Where::kIntervalAgain},
     {"TermInMessageBox", SIGTERM, Where::kMessageBox},
     {"IntInMessageBox", SIGINT, Where::kMessageBox},
     {"HupInMessageBox", SIGHUP, Where::kMessageBox},

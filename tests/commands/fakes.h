@@ -40,6 +40,7 @@ class Ui : public CommandUi {
   std::vector<std::string> laterBoxes;   // error boxes from the once-per-second step
   std::vector<std::string> warnings;
   int16_t warningAnswer = cmOK;
+  bool stopped = false;                  // a stop was asked for
   std::function<void()> whileOpen;       // runs inside every input dialog
 
   int16_t runInputDialog(InputDialog which, std::string& inputBuffer) override {
@@ -63,6 +64,7 @@ class Ui : public CommandUi {
     return warningAnswer;
   }
   void laterErrorBox(std::string_view text) override { laterBoxes.emplace_back(text); }
+  bool stopRequested() override { return stopped; }
 };
 
 class Window : public CommandWindow {

@@ -56,6 +56,18 @@ TEST_F(Settings, LogIntervalDialogLoop) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A stop ends every dialog at once with Esc's answer: with a 0 standing,
+// the dialog must not be asked again (it was, for ever, at full speed).
+TEST_F(Settings, AStopEndsTheIntervalLoopWithTheIntervalBefore) {
+  settings.logInterval = 5;
+  ui.script = {{kInterval, "abc", cmOK}, {kInterval, kAsShown, cmCancel}};
+  ui.whileOpen = [&] { ui.stopped = ui.shown.size() == 2; };
+  commands.logIntervalDialog();
+  EXPECT_EQ(ui.shown, (std::vector<std::string>{"5", "0"}));
+  EXPECT_EQ(settings.logInterval, 5);
+  EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG\n");
+}
+
 TEST_F(Settings, LocalOffsetDialogLoop) {
   const struct {
     const char* legend;
