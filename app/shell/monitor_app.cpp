@@ -185,13 +185,13 @@ void TMonitorApp::processExternalUserEvent() {
     FApplication::exit(kExitOk);
     return;
   }
-  // Keys typed ahead of a dialog that has closed go on now; while one is
-  // still closing, the wait is cut short for them.
+  // A run that was ended returns first: no pass, no wait.
+  if (tv::runEnding()) return;
+  // Keys typed ahead of a dialog that has closed go on now.
   while (tv::typeAheadDue()) tv::sendTypeAhead();
-  if (tv::typeAheadKept()) second_timer_.soon(std::chrono::milliseconds{0});
   if (in_idle_) {  // a box the pass opened: its news waits for the pass
     appWakeTake();
-    second_timer_.wait();
+    if (!tv::runEnding()) second_timer_.wait();
     return;
   }
   // A wait that ended for the sensor's news alone leaves the toolkit
@@ -200,7 +200,10 @@ void TMonitorApp::processExternalUserEvent() {
   // satellite cycle's answers. Back to the toolkit at the second at least.
   for (int pass = 0; pass < kPassesInHookMax; ++pass) {
     const bool newSecond = idlePass();
-    if (!second_timer_.wait() || newSecond || stopRequested() || tv::typeAheadKept()) return;
+    // Keys kept by a box the pass ran go on before the terminal is read.
+    while (tv::typeAheadDue()) tv::sendTypeAhead();
+    if (tv::runEnding() || eventInQueue()) return;  // a key or the pass ended a run
+    if (!second_timer_.wait() || newSecond || stopRequested()) return;
     if (const auto* timers = getTimerList(); timers != nullptr && !timers->empty()) return;
   }
 }

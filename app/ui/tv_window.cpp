@@ -91,6 +91,7 @@ TvWindow::TvWindow(finalcut::FWidget* parent, const TRect& bounds, std::string_v
 
 TvWindow::~TvWindow() {
   // A run cut short (the program ends) leaves the end event queued.
+  if (ending_) runReturned();
   if (auto* app = finalcut::getFApplication()) app->removeQueuedEvent(this);
 }
 
@@ -108,7 +109,10 @@ int16_t TvWindow::execView() {
   end_command_ = cmCancel;
   ending_ = false;
   setModal();
+  running_ = true;
   const auto result = exec();
+  running_ = false;
+  if (ending_) runReturned();
   ending_ = false;
   // It may still name this window, which is about to go.
   finalcut::FApplication::setKeyboardWidget(nullptr);
@@ -120,9 +124,21 @@ int16_t TvWindow::execView() {
   return end_command_;
 }
 
+// The toolkit's show (the loop of a modal run is inside it), with the keys
+// kept from the dialog before handed to this one between its showing and
+// its loop: they were typed before anything that loop reads.
+void TvWindow::show() {
+  if (!running_ || !typeAheadKept()) return FDialog::show();
+  if (!isVisible()) return;
+  finalcut::FWindow::show();
+  while (typeAheadDue()) sendTypeAhead();
+  if (isModal() && !finalcut::FApplication::isQuit()) finalcut::getFApplication()->enterLoop();
+}
+
 void TvWindow::endModal(int16_t command) {
-  if (ending_) return;
+  if (ending_ || !running_) return;
   ending_ = true;
+  runEnded();
   end_command_ = command;
   // The run ends once the keys read with this one are handed out: the
   // toolkit drops every key that comes after the end. They come to this
@@ -185,13 +201,13 @@ void TvWindow::draw() {
 }
 
 void TvWindow::onKeyDown(finalcut::FKeyEvent* ev) {
-  if (ending_) return ev->accept();  // kept at its key press
+  if (keepsKey(ev, ending_)) return ev->accept();  // kept at its key press
   FDialog::onKeyDown(ev);
 }
 
 void TvWindow::onKeyPress(finalcut::FKeyEvent* ev) {
   // Every key comes as a press (a lone Esc only as one).
-  if (ending_) {
+  if (keepsKey(ev, ending_)) {
     keepTypeAhead(ev->key());
     return ev->accept();
   }

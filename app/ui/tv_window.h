@@ -76,10 +76,9 @@ class TvWindow : public finalcut::FDialog {
   // after it, before the run returns, are kept for what comes next
   // (type_ahead.h).
   void endModal(int16_t command);
-  // Between endModal and the end of the run.
-  bool ending() const { return ending_; }
 
   finalcut::FString getClassName() const override { return "TvWindow"; }
+  void show() override;
 
  protected:
   // Paints the interior after the frame; the frame and the background are
@@ -102,6 +101,7 @@ class TvWindow : public finalcut::FDialog {
   WindowLook look_;
   WindowFlags flags_;
   int16_t end_command_ = 0;
+  bool running_ = false;  // inside execView's run
   bool ending_ = false;
   finalcut::FUserEvent end_event_{finalcut::Event::User, 0};  // queued by endModal
 };

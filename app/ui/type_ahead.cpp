@@ -2,8 +2,6 @@
 
 #include <deque>
 
-#include "app/ui/tv_window.h"
-
 namespace tv {
 
 using finalcut::Event;
@@ -19,14 +17,9 @@ std::deque<FKey>& kept() {
   static std::deque<FKey> keys;
   return keys;
 }
-
-bool dialogEnding() {
-  if (const auto* windows = FWidget::getWindowList())
-    for (auto* w : *windows)
-      if (const auto* dialog = dynamic_cast<const TvWindow*>(w); dialog != nullptr && dialog->ending())
-        return true;
-  return false;
-}
+int runs_ending = 0;
+// The key being handed on, while it is.
+const finalcut::FKeyEvent* handing_on = nullptr;
 
 bool sendAccelerator(FWidget* owner, FWidget* focus, FKey key) {
   if (owner == nullptr) return false;
@@ -39,13 +32,34 @@ bool sendAccelerator(FWidget* owner, FWidget* focus, FKey key) {
   return false;
 }
 
+// Sends `ev` to `receiver` as the key being handed on.
+bool handOn(FWidget* receiver, finalcut::FKeyEvent* ev) {
+  const finalcut::FKeyEvent* outer = handing_on;
+  handing_on = ev;
+  FApplication::sendEvent(receiver, ev);
+  handing_on = outer;
+  return ev->isAccepted();
+}
+
 }  // namespace
+
+void runEnded() { ++runs_ending; }
+
+void runReturned() {
+  if (runs_ending > 0) --runs_ending;
+}
+
+bool runEnding() { return runs_ending > 0; }
 
 void keepTypeAhead(FKey key) { kept().push_back(key); }
 
 bool typeAheadKept() { return !kept().empty(); }
 
-bool typeAheadDue() { return !kept().empty() && !dialogEnding(); }
+bool typeAheadDue() { return !kept().empty() && !runEnding(); }
+
+bool keepsKey(const finalcut::FKeyEvent* ev, bool ending) {
+  return ev != handing_on && (ending || !kept().empty());
+}
 
 void sendTypeAhead() {
   if (kept().empty()) return;
@@ -55,16 +69,16 @@ void sendTypeAhead() {
   if (focus == nullptr) focus = FWidget::getMainWidget();
   if (focus == nullptr) return;
   finalcut::FKeyEvent down{Event::KeyDown, key};
-  FApplication::sendEvent(focus, &down);
+  const bool downTaken = handOn(focus, &down);
   finalcut::FKeyEvent press{Event::KeyPress, key};
-  FApplication::sendEvent(focus, &press);
+  const bool pressTaken = handOn(focus, &press);
   // As the toolkit does: the accelerators only for a key nobody took,
   // and not while a menu is open.
-  if (!down.isAccepted() && !press.isAccepted() && FWidget::getOpenMenu() == nullptr &&
+  if (!downTaken && !pressTaken && FWidget::getOpenMenu() == nullptr &&
       !sendAccelerator(FWidget::getActiveWindow(), focus, key))
     sendAccelerator(focus->getRootWidget(), focus, key);
   finalcut::FKeyEvent up{Event::KeyUp, key};
-  FApplication::sendEvent(focus, &up);
+  handOn(focus, &up);
 }
 
 }  // namespace tv

@@ -6,6 +6,10 @@
 // (Enter on "OK", then Alt-X) was therefore lost when both came in one
 // read. An ended dialog keeps such keys here instead, and the event loop
 // hands them on, in order, once the dialog is gone.
+//
+// Kept keys were typed before any key read later, so they go first: a
+// dialog that opens next gets them between its showing and its loop, and
+// the event loop hands them on before it reads the terminal again.
 #pragma once
 
 #include <sys/wait.h>  // before the toolkit's headers, which clash with its macros
@@ -13,12 +17,23 @@
 
 namespace tv {
 
-// Keeps `key` for the widget that has the focus once no ended dialog is left.
+// A modal run that was ended (endModal) and has not returned yet: each
+// ending is counted once, and ends with runReturned().
+void runEnded();
+void runReturned();
+// Whether such a run is on its way out: its loop must not sleep.
+bool runEnding();
+
+// Keeps `key` for the widget that has the focus once no run is ending.
 void keepTypeAhead(finalcut::FKey key);
 // Whether a key is kept.
 bool typeAheadKept();
-// Whether a kept key waits and no ended dialog is still on its way out.
+// Whether a kept key waits and no run is still on its way out.
 bool typeAheadDue();
+// Whether `ev`, a key that reached a window, is to be kept: the window's
+// run is `ending` or keys wait, and `ev` is not the one being handed on
+// (which comes back to the window from a child that did not take it).
+bool keepsKey(const finalcut::FKeyEvent* ev, bool ending);
 // Sends the oldest kept key to the widget with the focus as a key read from
 // the terminal would go: down and press; if nobody took it, to the
 // accelerators (the active window's, then the root's: the menu bar's

@@ -218,6 +218,19 @@ TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
   quit();
 }
 
+// Keys typed in one go: "abc" and Enter end the dialog with a 0, so it
+// comes back, and what was typed after that Enter goes to the dialog that
+// came back, in order.
+TEST_F(OnScreen, KeysTypedAheadGoToTheDialogThatComesBack) {
+  startWithConfig("5,00:00,FIXDESK.LOG");
+  command("M-l", "Logging interval", "l");
+  dialogShows("LOG Interval", "5");
+  term_->keys("a b c Enter 7 Enter");
+  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+  expectConfig("7,00:00,FIXDESK.LOG\n");
+  quit();
+}
+
 TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   start();
   ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();
