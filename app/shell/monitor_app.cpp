@@ -21,7 +21,8 @@ using finalcut::FKey;
 
 namespace {
 
-constexpr std::chrono::milliseconds kEscapeWake{120};
+// Past the toolkit's key time-out, after which a lone Esc counts as Esc.
+constexpr std::chrono::milliseconds kEscapeMargin{5};
 constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
 constexpr int kPassesInHookMax = 64;  // the same for a sensor that never pauses
 constexpr const char* kListenOnlyRefusal =
@@ -220,9 +221,13 @@ bool TMonitorApp::idlePass() {
     (active != nullptr && active->isShown() ? active : desktop_)->setFocus();
   }
   appWakeTake();
-  // A lone Esc waits for the key time-out, which is only looked at when the
-  // loop wakes.
-  if (finalcut::FKeyboard::getInstance().hasPendingInput()) second_timer_.soon(kEscapeWake);
+  // A lone Esc (or the start of a sequence) waits in the keyboard's buffer
+  // for the key time-out, which is only looked at when the loop wakes.
+  if (auto& keyboard = finalcut::FKeyboard::getInstance();
+      keyboard.hasPendingInput() || keyboard.getKeyBuffer()[0] != '\0')
+    second_timer_.soon(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::microseconds(finalcut::FKeyboard::getKeypressTimeout())) +
+                       kEscapeMargin);
   in_idle_ = true;
   // A wake-up that came during the pass found the loop outside its wait and
   // was lost: what it announced is taken now, not after a whole wait.
