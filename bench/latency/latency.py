@@ -184,6 +184,25 @@ def stop(prog):
         prog.wait()
 
 
+def spawn_monitor(build, work, line):
+    """Starts the windowed monitor in `work` on `line`, on a new ROWS x COLS
+    pseudo-terminal that is its controlling terminal. Returns the process
+    and the terminal's master side."""
+    term, term_slave = pty.openpty()
+    fcntl.ioctl(term_slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+
+    def controlling_tty():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    env = dict(os.environ, TERM="tmux-256color", FIXDESK_HOME=work)
+    prog = subprocess.Popen([os.path.join(build, "app/fixdesk"), "-c", line], cwd=work, env=env,
+                            stdin=term_slave, stdout=term_slave, stderr=term_slave,
+                            preexec_fn=controlling_tty, close_fds=True)
+    os.close(term_slave)
+    return prog, term
+
+
 def percentile(values, p):
     s = sorted(values)
     return s[min(len(s) - 1, max(0, math.ceil(p / 100.0 * len(s)) - 1))]
@@ -206,18 +225,7 @@ def main():
     raw(relay_slave)
     os.set_blocking(relay, False)
     os.symlink(os.ttyname(relay_slave), os.path.join(work, "gps"))
-    term, term_slave = pty.openpty()  # the program's terminal
-    fcntl.ioctl(term_slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-
-    def controlling_tty():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    env = dict(os.environ, TERM="tmux-256color", FIXDESK_HOME=work)
-    prog = subprocess.Popen([os.path.join(build, "app/fixdesk"), "-c", os.path.join(work, "gps")],
-                            cwd=work, env=env, stdin=term_slave, stdout=term_slave, stderr=term_slave,
-                            preexec_fn=controlling_tty, close_fds=True)
-    os.close(term_slave)
+    prog, term = spawn_monitor(build, work, os.path.join(work, "gps"))
     screen, ends = Screen(), PacketEnds()
     sent = []  # (time, latitude in degrees) of each position packet
     latencies, seen_lat = [], None

@@ -8,38 +8,24 @@ simulator; the screen model of bench/latency reads its output as it comes.
 
 usage: bench/startup/startup.py [BUILD_DIR] [RUNS]
 """
-import fcntl
 import os
 import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "latency"))
-from latency import COLS, ROWS, Screen, stop  # noqa: E402
+from latency import ROWS, Screen, spawn_monitor, stop  # noqa: E402
 
 NOTICE = "Initializing..."
 
 
 def one_launch(build, work, sim_path):
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-
-    def controlling_tty():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    env = dict(os.environ, TERM="tmux-256color", FIXDESK_HOME=work)
     screen = Screen()
     start = time.monotonic()
-    prog = subprocess.Popen([os.path.join(build, "app/fixdesk"), "-c", sim_path], cwd=work, env=env,
-                            stdin=slave, stdout=slave, stderr=slave, preexec_fn=controlling_tty,
-                            close_fds=True)
-    os.close(slave)
+    prog, master = spawn_monitor(build, work, sim_path)
     seen = None
     try:
         while seen is None and time.monotonic() < start + 10 and prog.poll() is None:

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
@@ -155,16 +157,22 @@ class Terminal {
   // The hang-up ends the program as Alt-X does, and it still writes its
   // files: wait for it, so nothing is written into a scratch directory
   // while that is being removed.
+  // A program that does not end is a fault of its own (one spun at full
+  // speed long after its test): it fails the test and is killed.
   ~Terminal() {
     const std::vector<pid_t> programs = childrenOf(panePid());
     run(tmux() + " kill-server 2>/dev/null");
-    waitUntil(
+    const bool ended = waitUntil(
         [&] {
           for (pid_t pid : programs)
             if (alive(pid)) return false;
           return true;
         },
         20);
+    if (ended) return;
+    ADD_FAILURE() << "the program did not end on the hang-up";
+    for (pid_t pid : programs)
+      if (alive(pid)) kill(pid, SIGKILL);
   }
 
   void keys(const std::string& k) { run(tmux() + " send-keys -t T " + k); }
