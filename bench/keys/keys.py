@@ -16,11 +16,11 @@ import select
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "latency"))
-from latency import ROWS, Screen, percentile, spawn_monitor, stop  # noqa: E402
+from latency import (ROWS, Screen, bench_args, percentile, scratch, simulator,  # noqa: E402
+                     spawn_monitor, stop)
 
 MENU_ITEM = "Logging interval"
 DIALOG_TITLE = " LOG Interval "
@@ -60,15 +60,9 @@ class Program:
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-    work = tempfile.mkdtemp(prefix="fd_keys_")
-    with open(os.path.join(work, "FIXDESK.CFG"), "w") as f:
-        f.write("5,00:00,FIXDESK.LOG")
-    sim = subprocess.Popen([os.path.join(build, "sim/fixdesk-sim"), "--link", os.path.join(work, "gps"),
-                            "--start", "warm", "--warm-fix-delay", "1"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    sim.stdout.readline()  # the line is there
+    build, count = bench_args(30)
+    work = scratch("fd_keys_")
+    sim, _ = simulator(build, os.path.join(work, "gps"), "--start", "warm", "--warm-fix-delay", "1")
     program = Program(build, work, os.path.join(work, "gps"))
     figures = {"Alt-L: the menu": [], "L: the dialog": [], "Esc: the dialog closed": []}
     try:

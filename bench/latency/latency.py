@@ -184,6 +184,29 @@ def stop(prog):
         prog.wait()
 
 
+def bench_args(default_count):
+    """The build directory and the count from the command line."""
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    return build, int(sys.argv[2]) if len(sys.argv) > 2 else default_count
+
+
+def scratch(prefix):
+    """A new directory for a run, with a configuration file (so no box
+    stands over the screen at the start)."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    with open(os.path.join(work, "FIXDESK.CFG"), "w") as f:
+        f.write("5,00:00,FIXDESK.LOG")
+    return work
+
+
+def simulator(build, link, *options):
+    """Starts the simulator with its line at `link`; returns it and the
+    line's device once it is there."""
+    sim = subprocess.Popen([os.path.join(build, "sim/fixdesk-sim"), "--link", link] + list(options),
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return sim, sim.stdout.readline().decode().strip()
+
+
 def spawn_monitor(build, work, line):
     """Starts the windowed monitor in `work` on `line`, on a new ROWS x COLS
     pseudo-terminal that is its controlling terminal. Returns the process
@@ -209,16 +232,10 @@ def percentile(values, p):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 100
-    work = tempfile.mkdtemp(prefix="fd_latency_")
-    with open(os.path.join(work, "FIXDESK.CFG"), "w") as f:
-        f.write("5,00:00,FIXDESK.LOG")
-    sim = subprocess.Popen(
-        [os.path.join(build, "sim/fixdesk-sim"), "--link", os.path.join(work, "sim"), "--start", "warm",
-         "--warm-fix-delay", "1", "--speed", "30", "--course", "0", "--jitter", "0"],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    sim_path = sim.stdout.readline().decode().strip()
+    build, count = bench_args(100)
+    work = scratch("fd_latency_")
+    sim, sim_path = simulator(build, os.path.join(work, "sim"), "--start", "warm", "--warm-fix-delay", "1",
+                              "--speed", "30", "--course", "0", "--jitter", "0")
     sensor = os.open(sim_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
     raw(sensor)
     relay, relay_slave = pty.openpty()  # the program's serial line

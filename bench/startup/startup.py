@@ -13,11 +13,11 @@ import select
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "latency"))
-from latency import ROWS, Screen, spawn_monitor, stop  # noqa: E402
+from latency import (ROWS, Screen, bench_args, scratch, simulator, spawn_monitor,  # noqa: E402
+                     stop)
 
 NOTICE = "Initializing..."
 
@@ -45,14 +45,9 @@ def one_launch(build, work, sim_path):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    work = tempfile.mkdtemp(prefix="fd_startup_")
-    with open(os.path.join(work, "FIXDESK.CFG"), "w") as f:
-        f.write("5,00:00,FIXDESK.LOG")
-    sim = subprocess.Popen([os.path.join(build, "sim/fixdesk-sim"), "--link", os.path.join(work, "gps"),
-                            "--start", "warm"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    sim.stdout.readline()
+    build, runs = bench_args(10)
+    work = scratch("fd_startup_")
+    sim, _ = simulator(build, os.path.join(work, "gps"), "--start", "warm")
     times = []
     try:
         for _ in range(runs):
