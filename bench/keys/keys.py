@@ -64,16 +64,16 @@ def main():
     work = scratch("fd_keys_")
     sim, _ = simulator(build, os.path.join(work, "gps"), "--start", "warm", "--warm-fix-delay", "1")
     program = Program(build, work, os.path.join(work, "gps"))
-    figures = {"Alt-L: the menu": [], "L: the dialog": [], "Esc: the dialog closed": []}
+    steps = [(b"\x1bl", lambda: program.shows(MENU_ITEM), "Alt-L: the menu"),
+             (b"l", lambda: program.shows(DIALOG_TITLE), "L: the dialog"),
+             (b"\x1b", lambda: not program.shows(DIALOG_TITLE), "Esc: the dialog closed")]
+    figures = {name: [] for _, _, name in steps}
     try:
         if program.wait(lambda: program.shows("' North"), 30) is None:
             print("fixdesk key latency: no position on the screen; the screen:")
             print("\n".join(program.screen.text(r) for r in range(ROWS)))
             return 1
         for _ in range(count):
-            steps = [(b"\x1bl", lambda: program.shows(MENU_ITEM), "Alt-L: the menu"),
-                     (b"l", lambda: program.shows(DIALOG_TITLE), "L: the dialog"),
-                     (b"\x1b", lambda: not program.shows(DIALOG_TITLE), "Esc: the dialog closed")]
             for keys, done, name in steps:
                 took = program.press(keys, done)
                 if took is None:
