@@ -186,13 +186,13 @@ void TMonitorApp::processExternalUserEvent() {
     FApplication::exit(kExitOk);
     return;
   }
-  // A run that was ended returns first: no pass, no wait.
-  if (tv::runEnding()) return;
+  if (runClosing()) return;
   // Keys typed ahead of a dialog that has closed go on now.
   while (tv::typeAheadDue()) tv::sendTypeAhead();
+  if (runClosing()) return;
   if (in_idle_) {  // a box the pass opened: its news waits for the pass
     appWakeTake();
-    if (!tv::runEnding()) second_timer_.wait();
+    second_timer_.wait();
     return;
   }
   // A wait that ended for the sensor's news alone leaves the toolkit
@@ -203,10 +203,20 @@ void TMonitorApp::processExternalUserEvent() {
     const bool newSecond = idlePass();
     // Keys kept by a box the pass ran go on before the terminal is read.
     while (tv::typeAheadDue()) tv::sendTypeAhead();
-    if (tv::runEnding() || eventInQueue()) return;  // a key or the pass ended a run
+    if (runClosing() || eventInQueue()) return;
     if (!second_timer_.wait() || newSecond || stopRequested()) return;
     if (const auto* timers = getTimerList(); timers != nullptr && !timers->empty()) return;
   }
+}
+
+// A modal run that was ended returns first: no pass, no wait. Its end,
+// when queued since the toolkit's pass (a kept key ended the dialog), goes
+// out now: the toolkit's next pass would read more keys first, for a
+// dialog that is closing.
+bool TMonitorApp::runClosing() {
+  if (!tv::runEnding()) return false;
+  if (eventInQueue()) sendQueuedEvents();
+  return true;
 }
 
 // One pass of the idle steps, ending with the terminal update it asks for.

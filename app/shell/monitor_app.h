@@ -67,6 +67,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
  protected:
   void processExternalUserEvent() override;
   bool idlePass();
+  bool runClosing();
   // The pass's one terminal update, when there is something to be seen.
   void flushPass(bool newSecond);
   bool screenChanged() const;
