@@ -24,21 +24,8 @@ class SystemPcClock : public PcClock {
                       static_cast<uint8_t>(ts.tv_nsec / 10000000)};
   }
 
-  bool set(const PcDateTime& t, std::string* error) override {
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_isdst = -1;
-    const time_t secs = mktime(&tm);
-    if (secs == static_cast<time_t>(-1)) {
-      if (error) *error = "Invalid date or time";
-      return false;
-    }
-    const timespec ts{secs, static_cast<long>(t.hundredths) * 10000000L};
+  bool setUtc(const PcUtcTime& utc, std::string* error) override {
+    const timespec ts{static_cast<time_t>(utc.seconds), static_cast<long>(utc.nanoseconds)};
     if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
       if (error) *error = std::strerror(errno);
       return false;

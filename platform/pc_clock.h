@@ -1,5 +1,6 @@
-// The PC's date and time (local time), read and set through one interface
-// so tests can put a fake in place: tests never change the machine's clock.
+// The PC's date and time, read (local time) and set (UTC) through one
+// interface so tests can put a fake in place: tests never change the
+// machine's clock.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,23 @@ struct PcDateTime {
   uint8_t hundredths;  // 0..99
 };
 
+// A moment as the system clock counts it: seconds since 1970-01-01 00:00
+// UTC and the nanoseconds into that second (0..999999999).
+struct PcUtcTime {
+  int64_t seconds;
+  int32_t nanoseconds;
+};
+
 class PcClock {
  public:
   virtual ~PcClock() = default;
   // The current local date and time.
   virtual PcDateTime now() const = 0;
-  // Sets the local date and time. Returns false and fills `error` (when not
-  // null) with the system's reason if the clock was not set, for example
-  // when the user lacks the right to set it.
-  virtual bool set(const PcDateTime& t, std::string* error) = 0;
+  // Sets the clock to `utc`: the system keeps UTC, and its own time zone,
+  // not the program's offset, makes the local time of it. Returns false and
+  // fills `error` (when not null) with the system's reason if the clock was
+  // not set, for example when the user lacks the right to set it.
+  virtual bool setUtc(const PcUtcTime& utc, std::string* error) = 0;
 };
 
 // The clock the program uses: the system clock unless a test installed
@@ -31,25 +40,27 @@ class PcClock {
 PcClock& pc_clock();
 void pc_clock_install(PcClock* clock);
 
-// A clock that stands still until told otherwise; for tests.
+// A clock that stands still; for tests. It keeps what it was set to.
 class FakePcClock : public PcClock {
  public:
   explicit FakePcClock(const PcDateTime& t) : t_(t) {}
   PcDateTime now() const override { return t_; }
-  bool set(const PcDateTime& t, std::string* error) override {
+  bool setUtc(const PcUtcTime& utc, std::string* error) override {
     if (refuse_) {
       if (error) *error = "Operation not permitted";
       return false;
     }
-    t_ = t;
+    set_to_ = utc;
     ++sets_;
     return true;
   }
   void refuse(bool r) { refuse_ = r; }
   int sets() const { return sets_; }
+  const PcUtcTime& setTo() const { return set_to_; }
 
  private:
   PcDateTime t_;
+  PcUtcTime set_to_{};
   bool refuse_ = false;
   int sets_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/settings/settings_commands.h"
 
+#include <chrono>
 #include <string>
 
 #include "app/settings/config_file.h"
@@ -100,14 +101,20 @@ void SettingsCommands::localOffsetDialog() {
 }
 
 void SettingsCommands::setClock() {
-  if (ui_.warningBox(kSetClockWarning) != cmOK) return;
+  // Asked first, so that the warning can say what the clock becomes.
   GpsTimeRecord gps{};
   // A negative time of week: the sensor does not know the time yet.
   if (query_time_(&gps) != 0 || !(gps.time_of_week >= 0.0f)) {
     ui_.errorBox(kNoDateTime);
     return;
   }
-  const PcDateTime local = localClockFromGps(gps, init_.offset_hours, init_.offset_minutes);
+  const auto answered = std::chrono::steady_clock::now();
+  // The answer left the sensor a frame's time on the line before it came.
+  const double since = kTimeAnswerOnTheLine;
+  if (ui_.warningBox(setClockWarning(utcClockFromGps(gps, since))) != cmOK) return;
+  // The time the box stood open is added, so the clock is set to now.
+  const std::chrono::duration<double> open = std::chrono::steady_clock::now() - answered;
   std::string error;
-  if (!clock_.set(local, &error)) ui_.errorBox(kSetClockFailed);
+  if (!clock_.setUtc(utcClockFromGps(gps, since + open.count()), &error))
+    ui_.errorBox(std::string(kSetClockFailed) + error);
 }

@@ -27,10 +27,12 @@ struct MonitorSettings {
 inline constexpr const char* kConfigStoreFailed = "\003Could not create FIXDESK.CFG !!!";
 inline constexpr const char* kConfigCreated =
     "\003FIXDESK.CFG Does Not Exist !!!\n\n Creating New FIXDESK.CFG file";
-inline constexpr const char* kSetClockWarning =
-    "PC clock will now be set to the local time. Press Esc if you do not want to set PC clock.";
 inline constexpr const char* kNoDateTime = "Date/Time information not available!\n";
+// Followed by the system's reason.
 inline constexpr const char* kSetClockFailed = "Error setting PC time/date\n";
+// Seconds a GPS time answer (0x41, 10 data bytes framed) takes on the line
+// at 9600 baud, 11 bits a byte: what it is old when it has arrived.
+inline constexpr double kTimeAnswerOnTheLine = 14 * 11 / 9600.0;
 
 // Writes the three settings to settings.configPath (replacing the file
 // whole); on failure the "Could not create" box is shown and the values in
@@ -54,7 +56,8 @@ class SettingsCommands {
   void logIntervalDialog();
   // "Local Time Offset": shown again until a valid h:mm or Esc.
   void localOffsetDialog();
-  // Sets the PC clock to the local time from the sensor's GPS time.
+  // Sets the PC clock (which keeps UTC) from the sensor's GPS time, after a
+  // warning that names the time; a refusal is shown with its reason.
   void setClock();
 
  private:

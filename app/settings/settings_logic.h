@@ -12,8 +12,11 @@
 // when none can be read (the dialog is then shown again).
 int16_t parseLogIntervalText(const std::string& text);
 
-// The local date and time the PC clock is set to for a GPS time: the UTC
-// calendar date and time of `gps`, moved by the offset (local = UTC +
-// offset, the date changing across midnight); the hundredths are the
-// fraction of the seconds, truncated.
-PcDateTime localClockFromGps(const GpsTimeRecord& gps, int16_t offsetHours, int16_t offsetMinutes);
+// The moment `later` seconds after the GPS time `gps`, as the system clock
+// counts it (UTC = GPS time - the UTC offset of the record). The local time
+// offset plays no part: the system clock keeps UTC.
+PcUtcTime utcClockFromGps(const GpsTimeRecord& gps, double later);
+
+// The warning before the clock is set, naming the UTC date and time (whole
+// seconds) it is set to.
+std::string setClockWarning(const PcUtcTime& t);

@@ -42,12 +42,17 @@ std::vector<std::string> lines(const std::string& text) {
 
 class OnScreen : public ::testing::Test {
  protected:
-  void start() {
+  // `before`: what the program's command line is run under; `simArgs`: more
+  // for the simulator.
+  void start(const std::string& before = "", const std::string& simArgs = "") {
+    simFrom_ = realNow();
     sim_ = std::make_unique<Simulator>(
         path("gps"), std::string("--start warm --warm-fix-delay 1") +
-                         (fd::kEdition106 ? " --edition 106" : ""));
+                         (fd::kEdition106 ? " --edition 106" : "") + simArgs);
+    simTo_ = realNow();
     term_ = std::make_unique<Terminal>(
-        scratch_.dir, quote(fd::kEdition106 ? kFixdesk6 : kFixdesk) + " -c " + quote(path("gps")));
+        scratch_.dir,
+        before + quote(fd::kEdition106 ? kFixdesk6 : kFixdesk) + " -c " + quote(path("gps")));
     ASSERT_TRUE(term_->waitFor(kTitle, 20)) << term_->screen();
   }
   void startWithConfig(const std::string& line) {
@@ -120,7 +125,14 @@ class OnScreen : public ::testing::Test {
   std::string config() const { return path("FIXDESK.CFG"); }
   std::vector<std::string> logLines(const std::string& name) const { return lines(readFile(path(name))); }
 
+  static double realNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  }
+
   Scratch scratch_;
+  double simFrom_ = 0, simTo_ = 0;  // the simulator's clock started between these
   std::unique_ptr<Simulator> sim_;
   std::unique_ptr<Terminal> term_;
 };
@@ -268,6 +280,40 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("7", "-05:30");  // the reader skips the blank
   expectConfig("7, -05:30,FIXDESK.LOG\n");
+  quit();
+}
+
+// The clock is set in UTC from GPS time, whatever the local time offset and
+// the system's time zone, to the time at the moment it is set. The program
+// runs under strace, which answers its clock call with an injected refusal:
+// the machine's clock is never changed.
+TEST_F(OnScreen, SetPcClockSetsUtcFromGpsTimeAtTheMomentOfTheCall) {
+  writeFile(config(), "5,-05:30,FIXDESK.LOG");
+  const std::string calls = path("clock-calls");
+  // A minute before midnight, so that the date changes too.
+  constexpr double kSimStart = 1797983940;  // 2026-12-22 23:59:00 UTC
+  start("TZ=UTC strace -f -ttt -o " + quote(calls) +
+            " -e trace=clock_settime -e inject=clock_settime:error=EPERM ",
+        " --start-time 1797983940");
+  waitForPosition();
+  command("M-o", "Set PC clock", "s");
+  ASSERT_TRUE(term_->waitFor("UTC from GPS")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitFor("Operation not permitted")) << term_->screen();
+  EXPECT_NE(term_->screen().find("Error setting PC time/date"), std::string::npos) << term_->screen();
+  // "<pid> <when> clock_settime(CLOCK_REALTIME, {tv_sec=S, tv_nsec=N}) = -1 EPERM ... (INJECTED)"
+  const std::string traced = readFile(calls);
+  const std::regex call(
+      R"((\d+\.\d+) clock_settime\(CLOCK_REALTIME, \{tv_sec=(\d+), tv_nsec=(\d+)\}\) = -1 EPERM.*INJECTED)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(traced, m, call)) << traced;
+  // The simulator's UTC when the call was made, from when its clock started.
+  const double called = std::stod(m[1].str());
+  const double setTo = static_cast<double>(std::stoll(m[2].str())) + std::stod(m[3].str()) / 1e9;
+  EXPECT_GE(setTo, kSimStart + called - simTo_ - 0.1) << traced;
+  EXPECT_LE(setTo, kSimStart + called - simFrom_ + 0.1) << traced;
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Operation not permitted")) << term_->screen();
   quit();
 }
 

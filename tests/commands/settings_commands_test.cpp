@@ -180,24 +180,31 @@ TEST_F(Settings, LoadConfiguration) {
   }
 }
 
+// The clock is set in UTC whatever the local time offset (the system's
+// time zone makes its local time); the warning names that time, and a
+// refusal its reason.
 TEST_F(Settings, SetClockFromGpsTime) {
-  init.offset_hours = 1;
-  init.offset_minutes = 0;
+  init.offset_hours = -5;
+  init.offset_minutes = -30;
+  const std::string warning =
+      "PC clock will now be set to 2026-12-22 23:59:59 UTC from GPS time. Press Esc if you do not "
+      "want to set PC clock.";
   const struct {
     const char* legend;
     int16_t warning;
     int16_t status;
     float timeOfWeek;
     bool refuse;
-    int queries;
+    bool warned;
     const char* box;  // null: none
     bool set;
   } rows[] = {
-      {"Esc at the warning changes nothing", cmCancel, 0, 259217.5f, false, 0, nullptr, false},
-      {"no answer", cmOK, -102, 259217.5f, false, 1, kNoDateTime, false},
-      {"the sensor has no time yet", cmOK, 0, -1.0f, false, 1, kNoDateTime, false},
-      {"the system refuses", cmOK, 0, 259217.5f, true, 1, kSetClockFailed, false},
-      {"set across midnight", cmOK, 0, 259217.5f, false, 1, nullptr, true},
+      {"Esc at the warning changes nothing", cmCancel, 0, 259217.5f, false, true, nullptr, false},
+      {"no answer", cmOK, -102, 259217.5f, false, false, kNoDateTime, false},
+      {"the sensor has no time yet", cmOK, 0, -1.0f, false, false, kNoDateTime, false},
+      {"the system refuses", cmOK, 0, 259217.5f, true, true,
+       "Error setting PC time/date\nOperation not permitted", false},
+      {"set", cmOK, 0, 259217.5f, false, true, nullptr, true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -210,19 +217,16 @@ TEST_F(Settings, SetClockFromGpsTime) {
     clock.refuse(r.refuse);
     const int setsBefore = clock.sets();
     commands.setClock();
-    EXPECT_EQ(ui.warnings, std::vector<std::string>{kSetClockWarning});
-    EXPECT_EQ(queries, r.queries);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(ui.warnings, r.warned ? std::vector<std::string>{warning} : std::vector<std::string>{});
     EXPECT_EQ(ui.boxes, r.box ? std::vector<std::string>{r.box} : std::vector<std::string>{});
     EXPECT_EQ(clock.sets() - setsBefore, r.set ? 1 : 0);
   }
-  const PcDateTime t = clock.now();
-  EXPECT_EQ(t.year, 2026);
-  EXPECT_EQ(t.month, 12);
-  EXPECT_EQ(t.day, 23);
-  EXPECT_EQ(t.hour, 0);
-  EXPECT_EQ(t.minute, 59);
-  EXPECT_EQ(t.second, 59);
-  EXPECT_EQ(t.hundredths, 50);
+  // 2026-12-22 23:59:59.5 UTC, and the answer's time on the line since.
+  const PcUtcTime t = clock.setTo();
+  EXPECT_EQ(t.seconds, 1797983999);
+  EXPECT_GE(t.nanoseconds, 500000000 + 16000000);
+  EXPECT_LT(t.nanoseconds, 500000000 + 16000000 + 200000000) << "no more than the test's own time";
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(PcClockTest, FakeClockStandsInForTheSystemClock) {
   EXPECT_EQ(pc_clock().now().day, 22);
   fake.refuse(true);
   std::string error;
-  EXPECT_FALSE(pc_clock().set({2026, 12, 23, 0, 0, 0, 0}, &error));
+  EXPECT_FALSE(pc_clock().setUtc({1797984000, 0}, &error));
   EXPECT_FALSE(error.empty());
   pc_clock_install(nullptr);
   EXPECT_GE(pc_clock().now().year, 2024);

@@ -41,31 +41,34 @@ TEST(LogIntervalDialog, NumbersAsTheDialogReadsThem) {
   }
 }
 
-TEST(SetClock, LocalTimeAcrossMidnightAndYearEnd) {
+// The system clock keeps UTC: the local time offset has no say in it.
+TEST(SetClock, UtcOfTheGpsTimeAcrossMidnightAndYearEnd) {
   const struct {
     const char* legend;
     GpsTimeRecord gps;
-    int16_t h, m;
-    PcDateTime expected;
+    double later;
+    PcUtcTime expected;
   } rows[] = {
       // 2026-12-22 23:59:59.5 UTC (week 2450, Tuesday), GPS 18 s ahead of UTC.
-      {"+1 h moves to the next day", {259217.5f, 2450, 18.0f}, 1, 0, {2026, 12, 23, 0, 59, 59, 50}},
-      {"no offset", {259217.5f, 2450, 18.0f}, 0, 0, {2026, 12, 22, 23, 59, 59, 50}},
-      {"-5:30 stays on the day", {259217.5f, 2450, 18.0f}, -5, -30, {2026, 12, 22, 18, 29, 59, 50}},
+      {"the moment itself", {259217.5f, 2450, 18.0f}, 0.0, {1797983999, 500000000}},
+      {"0.75 s later is the next day", {259217.5f, 2450, 18.0f}, 0.75, {1797984000, 250000000}},
       // 2026-12-31 23:59:59.5 UTC (week 2451, Thursday).
-      {"+1 h over the new year", {432017.5f, 2451, 18.0f}, 1, 0, {2027, 1, 1, 0, 59, 59, 50}},
+      {"the last second of the year", {432017.5f, 2451, 18.0f}, 0.0, {1798761599, 500000000}},
+      {"over the new year", {432017.5f, 2451, 18.0f}, 0.5, {1798761600, 0}},
+      {"the UTC offset going back into the week before", {10.0f, 2451, 18.0f}, 0.0, {1798329592, 0}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
-    const PcDateTime t = localClockFromGps(r.gps, r.h, r.m);
-    EXPECT_EQ(t.year, r.expected.year);
-    EXPECT_EQ(t.month, r.expected.month);
-    EXPECT_EQ(t.day, r.expected.day);
-    EXPECT_EQ(t.hour, r.expected.hour);
-    EXPECT_EQ(t.minute, r.expected.minute);
-    EXPECT_EQ(t.second, r.expected.second);
-    EXPECT_EQ(t.hundredths, r.expected.hundredths);
+    const PcUtcTime t = utcClockFromGps(r.gps, r.later);
+    EXPECT_EQ(t.seconds, r.expected.seconds);
+    EXPECT_NEAR(t.nanoseconds, r.expected.nanoseconds, 1000);
   }
+}
+
+TEST(SetClock, TheWarningNamesTheUtcTimeInWholeSeconds) {
+  EXPECT_EQ(setClockWarning({1797983999, 999000000}),
+            "PC clock will now be set to 2026-12-22 23:59:59 UTC from GPS time. Press Esc if you "
+            "do not want to set PC clock.");
 }
 
 }  // namespace
