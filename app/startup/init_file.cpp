@@ -41,7 +41,8 @@ bool SensorStartup::keepWrongSizedFile() {
   if (pc_keep_file_as_bad(path, &kept, &why)) {
     const std::string line = "Note: Initialization data file '" + path + "' had " + size +
                              ": it is kept as '" + kept + "'";
-    say("%s\n", line.c_str());
+    // Text mode: after the shutdown's own lines, which it must not split.
+    if (!options_.windowed) after_summary_ += line + "\n";
     tellLater(line);
     return true;
   }

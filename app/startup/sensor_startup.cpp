@@ -174,6 +174,7 @@ int16_t SensorStartup::stopSensor() {
     say("\n");
     gps_print_init_summary_to(console_.out, &init_);
     say("\n");
+    if (!after_summary_.empty()) say("%s", after_summary_.c_str());
   }
   return 0;
 }

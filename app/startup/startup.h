@@ -136,6 +136,7 @@ class SensorStartup {
   bool skipped_ = false;  // the sensor initialization was cut short
   std::string port_error_;
   std::string file_notes_;
+  std::string after_summary_;  // text mode: printed after the closing summary
   SessionRecording recording_;
   std::string recording_notice_;  // what to tell at the next flush
   std::counting_semaphore<> wake_up_{0};

@@ -83,10 +83,13 @@ TEST(InitFileE2E, LinkedFileOfTheWrongSizeIsKeptAndItsTargetRewritten) {
   EXPECT_EQ(run.finish(), 0);
   const std::string& text = run.output();
   EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
-  EXPECT_NE(text.find("Done!\n\nNote: Initialization data file '" + link +
-                      "' had 2501 bytes, not 2500: it is kept as '" + target + ".bad'\n\n"),
-            std::string::npos)
-      << text;
+  // The shutdown's lines stand together ("\n", the summary, "\n"); the
+  // note comes after them.
+  EXPECT_NE(text.find("Done!\n\n\nThe following items are valid"), std::string::npos) << text;
+  const std::string note = "\n\nNote: Initialization data file '" + link +
+                           "' had 2501 bytes, not 2500: it is kept as '" + target + ".bad'\n";
+  ASSERT_GE(text.size(), note.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - note.size()), note) << text;
   EXPECT_EQ(read_file(target + ".bad"), bytes);
   const std::vector<unsigned char> written = read_file(target);
   ASSERT_EQ(written.size(), sizeof record);
