@@ -48,9 +48,11 @@ int main(int argc, char** argv) {
   if (options.windowed) {
     code = runWindowed(argc, argv, options, init_data, startup);
   } else {
-    // Listen-only text mode reports positions until a stop; else the
-    // start-up's result changes nothing.
-    if (startup.startSensor() == 0 && options.listenOnly) runListenReport(startup, options);
+    // Listen-only text mode reports positions until a stop. A start-up that
+    // failed, unless a stop cut it short, ends the run with its own code.
+    const int16_t started = startup.startSensor();
+    if (started == 0 && options.listenOnly) runListenReport(startup, options);
+    if (started != 0 && !startup.stopRequest().load()) code = kExitNoStart;
   }
   startup.stopSensor();
   // The screen is restored: what became of the files stays readable.

@@ -164,7 +164,7 @@ void waitForTerminalKey() {
 void printUsage(const StartupConsole& console) {
   std::FILE* out = console.out;
   pc_fprintf(out, "\n");
-  pc_fprintf(out, "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n");
+  pc_fprintf(out, "help: %s [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n", programName());
   pc_fprintf(out, "\t-H -> 'n' is the offset hours from UTC\n");
   pc_fprintf(out, "\t-M -> 'n' is the offset minutes from UTC\n");
   pc_fprintf(out, "\t-c -> 'n' is the comm port connected to the GPS, default 2\n");

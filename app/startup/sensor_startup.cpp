@@ -105,6 +105,8 @@ int16_t SensorStartup::startSensor() {
     return status;
   }
   openPort();
+  // Said at once: initializing a sensor on no line would only time out.
+  if (!port_error_.empty()) return failStart(GPS_ERR_PORT_OPEN);
   hookTimerTick();
   status = gps_wake();
   if (status != 0) {
@@ -136,6 +138,7 @@ int16_t SensorStartup::startListening() {
     return status;
   }
   openPort();
+  if (!port_error_.empty()) return failStart(GPS_ERR_PORT_OPEN);
   hookTimerTick();
   const int16_t woken = gps_wake();
   if (woken != 0) {

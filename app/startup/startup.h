@@ -26,6 +26,7 @@ inline constexpr int kInitSettleSeconds = 3;      // before the sensor initializ
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;  // help shown, or a command line that cannot be run
+inline constexpr int kExitNoStart = 1;  // text mode: the start-up failed (not when stopped)
 // parseCommandLine's answers to --help and --version (app/usage.h prints
 // them); the program then ends with kExitOk.
 inline constexpr int kCommandLineHelp = 2;
@@ -84,7 +85,8 @@ class SensorStartup {
   // Reads the initialization data file, opens the library and the port,
   // hooks the timer tick, wakes and initializes the sensor. Returns 0, or the
   // library's error code of the step that failed (everything it opened is
-  // closed again). Listen-only: opens the library and the port with the
+  // closed again); GPS_ERR_PORT_OPEN as soon as the port's device does not
+  // open (portOpenError says why). Listen-only: opens the library and the port with the
   // transmit side off, hooks the tick and raises DTR (a line state: no byte
   // goes out), and that is all; the file is not read.
   int16_t startSensor();

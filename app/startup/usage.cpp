@@ -72,10 +72,10 @@ constexpr const char* kBody =
     "  Esc          close a menu or a dialog\n"
     "\n"
     "Exit codes:\n"
-    "  0  the run ended (Alt-X, a stop signal; text mode always), or --help or\n"
-    "     --version\n"
+    "  0  the run ended (Alt-X, a stop signal), or --help or --version\n"
     "  1  the short help was shown, the command line cannot be run, or the\n"
-    "     windowed start-up failed\n";
+    "     start-up failed (the sensor's device did not open, the sensor did\n"
+    "     not answer)\n";
 
 }  // namespace
 

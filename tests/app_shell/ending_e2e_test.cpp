@@ -126,8 +126,10 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnTheNoticeAndAfterTheExit) {
   Scratch scratch;
   const std::string device = scratch.dir + "/no-such-tty";
   Terminal term{scratch.dir, quote(kProgram) + " -c " + quote(device)};
-  ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
-  EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos) << term.screen();
+  ASSERT_TRUE(term.waitFor("Error during start up...", 5)) << term.screen();
+  // At once, with the code's text (it has none of its own), not after a
+  // sensor initialization on no line.
+  EXPECT_NE(term.screen().find("Internal system error"), std::string::npos) << term.screen();
   // The reason's wording is the line's; the path and the separator are ours.
   EXPECT_NE(term.screen().find(device + ": "), std::string::npos) << term.screen();
   ASSERT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();

@@ -58,7 +58,8 @@ class CommandLineTest : public ::testing::Test {
 std::string helpText() {
   std::string text =
       "\n"
-      "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"
+      "help: " + std::string(fd::kEdition106 ? "fixdesk6" : "fixdesk") +
+      " [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"
       "\t-H -> 'n' is the offset hours from UTC\n"
       "\t-M -> 'n' is the offset minutes from UTC\n"
       "\t-c -> 'n' is the comm port connected to the GPS, default 2\n"

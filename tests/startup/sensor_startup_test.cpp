@@ -258,9 +258,8 @@ TEST_F(StartupTest, DeviceThatCannotBeOpenedIsNamed) {
   std::strcpy(options.commDevice, device.c_str());
   const std::string text = run();
   const std::string reason = "Error: The GPS sensor's port cannot be opened: " + device + ": ";
-  const size_t at = text.find(reason);
-  ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_LT(at, text.find("ERROR: Initializing GPS"));
+  ASSERT_NE(text.find(reason), std::string::npos) << text;
+  EXPECT_EQ(text.find("Initializing GPS"), std::string::npos) << "no initialization on no line";
 }
 
 // Any -c number opens some COM port (out-of-range ones the first, or the

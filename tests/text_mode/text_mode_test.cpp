@@ -132,17 +132,42 @@ TEST(TextMode, TerminatedDuringStartUpStillSaves) {
   sim.stop();
 }
 
-TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAndTheRunStillSaves) {
+// A device that does not open is said at once, with no sensor
+// initialization that could only time out, and the run ends with 1, also
+// when only listening (which waited for ever); the file is still written.
+TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAtOnceAndTheRunEndsWithOne) {
+  for (const bool listen : {false, true}) {
+    SCOPED_TRACE(listen ? "--listen" : "sensor initialization");
+    TempHome home;
+    const std::string device = home.path("no-such-tty");
+    std::vector<std::string> args = {kProgram, "-t", "-c", device};
+    if (listen) args.push_back("--listen");
+    Process run(args, home.dir());
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.finish(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << run.output();
+    EXPECT_NE(run.output().find("Error: The GPS sensor's port cannot be opened: " + device + ": "),
+              std::string::npos)
+        << run.output();
+    EXPECT_EQ(run.output().find("Please Wait"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("Return Code = -3"), std::string::npos) << run.output();
+    EXPECT_EQ(file_exists(home.path("gpsinit.dat")), !listen);
+  }
+}
+
+// The sensor that does not answer: the start-up failed, and so does the run.
+TEST(TextMode, SilentSensorEndsWithOne) {
   TempHome home;
-  const std::string device = home.path("no-such-tty");
-  Process run({kProgram, "-t", "-c", device}, home.dir());
-  EXPECT_EQ(run.finish(), 0);
-  EXPECT_NE(run.output().find("Error: The GPS sensor's port cannot be opened: " + device + ": "),
-            std::string::npos)
-      << run.output();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  Process run({kProgram, "-t", "-c", ptsname(master)}, home.dir());
+  EXPECT_EQ(run.finish(), 1);
   EXPECT_NE(run.output().find("ERROR: Initializing GPS, Return Code = -3"), std::string::npos)
       << run.output();
   EXPECT_TRUE(file_exists(home.path("gpsinit.dat")));
+  close(master);
 }
 
 // --help and --version answer at once on stdout and end with 0, before any
@@ -166,7 +191,7 @@ TEST(LongOptions, AnswerAtOnceWithoutTouchingAnything) {
       {"--help wins over a mode given before it", {"-t", "--help"}, 0, kHelpParts, "Initializing"},
       {"--version", {"--version"}, 0, {name + " (edition " + (fd::kEdition106 ? "1.06" : "1.08") + ") "}, "Usage"},
       {"another -- argument keeps the warning", {"--helpme", "-?"}, 1,
-       {"Warning: Argument -- ignored.\n", "help: program_name [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"},
+       {"Warning: Argument -- ignored.\n", "help: " + name + " [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"},
        "Usage: "},
   };
   for (const Case& c : cases) {
@@ -204,7 +229,11 @@ TEST(TextMode, HelpEndsWithOneAndTouchesNothing) {
   TempHome home;
   Process run({kProgram, "-t", "-?"}, home.dir());
   EXPECT_EQ(run.finish(), 1);
-  EXPECT_NE(run.output().find("help: program_name"), std::string::npos);
+  // The program's own name, not a placeholder.
+  EXPECT_NE(run.output().find(std::string("help: ") + (fd::kEdition106 ? "fixdesk6" : "fixdesk") + " [-Hn]"),
+            std::string::npos)
+      << run.output();
+  EXPECT_EQ(run.output().find("program_name"), std::string::npos) << run.output();
   EXPECT_FALSE(file_exists(home.path("gpsinit.dat")));
 }
 
