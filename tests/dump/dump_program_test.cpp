@@ -215,6 +215,32 @@ TEST(DumpProgram, LiveFromAPseudoTerminalUntilInterrupted) {
   EXPECT_EQ(validate_gpx(p.out()), 0);
 }
 
+// The simulator sets its pseudo-terminal to 9600 baud and odd parity; the
+// kernel keeps no parity on one, and setting the same again is then
+// reported refused: the decoder reads it all the same (it ended with
+// "Invalid argument").
+TEST(DumpProgram, APseudoTerminalSetToParityBeforeIsReadAllTheSame) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  const int far = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(far, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(far, &t), 0);
+  cfmakeraw(&t);
+  cfsetspeed(&t, B9600);
+  t.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
+  ASSERT_EQ(tcsetattr(far, TCSANOW, &t), 0);
+  close(far);
+  DumpProgram p({pty.path});
+  ASSERT_TRUE(p.wait_for("until Ctrl-C", true)) << p.err();
+  const std::optional<std::string> bytes = fdtest::slurp(kCaptures + "timing-b.bin");
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(write(pty.master, bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
+  EXPECT_TRUE(p.wait_for("Tracking: SV ")) << p.out();
+  p.signal(SIGINT);
+  EXPECT_EQ(p.finish(), 0) << p.err();
+}
+
 TEST(DumpProgram, LiveTextEndsWithTheCounts) {
   Pty pty;
   ASSERT_FALSE(pty.path.empty());

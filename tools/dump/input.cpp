@@ -78,7 +78,15 @@ int dump_open_device(const char* path, std::string* error) {
     return -1;
   }
   dump_line_termios(&t);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+  // A pseudo-terminal keeps no parity: its kernel side drops the enable bit,
+  // and the C library then reports the setting refused (once the line was
+  // set to parity before, by the simulator say). Raw mode is taken without.
+  bool set = tcsetattr(fd, TCSANOW, &t) == 0;
+  if (!set && errno == EINVAL) {
+    t.c_cflag &= ~tcflag_t(PARENB);
+    set = tcsetattr(fd, TCSANOW, &t) == 0;
+  }
+  if (!set) {
     *error = reason(path, errno);
     close(fd);
     return -1;
