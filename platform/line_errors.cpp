@@ -1,6 +1,7 @@
 // Reasons a line device did not open, with advice a user can act on.
 #include "platform/line_errors.h"
 
+#include <dirent.h>
 #include <glob.h>
 #include <grp.h>
 #include <pwd.h>
@@ -11,7 +12,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -149,6 +152,52 @@ void describe_open_failure(const char* path, int err, const char* dev_dir, char*
 std::string serial_dir() {
   std::lock_guard<std::mutex> g(dir_lock);
   return dir_setting;
+}
+
+namespace {
+
+// Whether process `pid` has a descriptor on the character device `rdev`.
+bool holds_device(const std::string& pid, dev_t rdev) {
+  const std::string dir = "/proc/" + pid + "/fd";
+  DIR* fds = opendir(dir.c_str());
+  if (fds == nullptr) return false;  // gone, or not ours to look at
+  bool found = false;
+  while (const dirent* entry = readdir(fds)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat st{};
+    // Follows the link to what is open, so any path to the device matches.
+    if (stat((dir + "/" + entry->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        st.st_rdev == rdev) {
+      found = true;
+      break;
+    }
+  }
+  closedir(fds);
+  return found;
+}
+
+}  // namespace
+
+std::string find_line_holder(int fd) {
+  struct stat own{};
+  if (fstat(fd, &own) != 0 || !S_ISCHR(own.st_mode)) return "";
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return "";
+  const long self = static_cast<long>(getpid());
+  std::string holder;
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == self) continue;
+    if (!holds_device(entry->d_name, own.st_rdev)) continue;
+    std::string name;
+    std::ifstream comm("/proc/" + std::string(entry->d_name) + "/comm");
+    std::getline(comm, name);
+    holder = (name.empty() ? std::string("another program") : name) + " (pid " + std::to_string(pid) + ")";
+    break;
+  }
+  closedir(proc);
+  return holder;
 }
 
 }  // namespace pcx

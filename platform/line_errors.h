@@ -17,6 +17,12 @@ inline constexpr const char* kLineInUse = "in use by another program";
 void describe_open_failure(const char* path, int err, const char* dev_dir, char* out,
                            size_t size);
 
+// Another process than this one that holds the device open on `fd` (found
+// among the descriptors under /proc, whatever path it was opened by): its
+// command name and process id, as "<name> (pid N)". "" when none is found,
+// or none can be seen (another user's processes, without the rights).
+std::string find_line_holder(int fd);
+
 // The directory whose serial devices the lines' reasons list
 // (pc_set_serial_dir; "/dev" by default).
 std::string serial_dir();

@@ -63,7 +63,9 @@ void tty_line_flags(const PcLineSettings& s, termios& t) {
 }
 
 bool TtyLine::fail(int err, char* error, size_t size) {
-  if (err == EBUSY || err == EWOULDBLOCK)  // another holder's TIOCEXCL or lock
+  if (!holder_.empty())  // another process has it open, locked or not
+    std::snprintf(error, size, "%s: in use by %s", path_, holder_.c_str());
+  else if (err == EBUSY || err == EWOULDBLOCK)  // another holder's TIOCEXCL or lock
     std::snprintf(error, size, "%s: %s", path_, kLineInUse);
   else
     describe_open_failure(path_, err, serial_dir().c_str(), error, size);
@@ -79,13 +81,24 @@ int TtyLine::open_device(int& err) {
   // Non-blocking: opening must not wait for carrier.
   const int fd = ::open(path_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios t{};
+  holder_.clear();
   // The lock keeps out every other program that locks, run by root or not
   // (TIOCEXCL does not stop root); TIOCEXCL keeps out programs that do not
   // lock, unless root runs them. Without lock support TIOCEXCL alone guards.
   if (fd < 0 || tcgetattr(fd, &t) != 0 ||  // not a terminal
       (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
     err = errno;
+    if (err == EWOULDBLOCK) holder_ = find_line_holder(fd);  // named when it can be seen
     if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  // A program that neither locks nor holds it exclusively (a daemon, say)
+  // is only seen among the open descriptors: the line is left to it, its
+  // settings untouched.
+  holder_ = find_line_holder(fd);
+  if (!holder_.empty()) {
+    ::close(fd);
+    err = EBUSY;
     return -1;
   }
   ioctl(fd, TIOCEXCL);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/line.h"
@@ -53,6 +54,7 @@ class TtyLine : public LineBackend {
 
   int com_ = 0;
   const char* path_ = "";
+  std::string holder_;  // the last open's: another process holding the device
   int fd_ = -1;
   int wake_ = -1;
   std::thread thread_;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 
 #include "platform/line_errors.h"
 #include "tests/platform/pc_testing.h"
+#include "tests/support/line_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -163,6 +165,28 @@ TEST_F(BusyLineTest, ALineAnotherProgramHoldsIsRefusedAndTheUartStillWorks) {
 
   close(other);
   EXPECT_EQ(reason_for(path), "") << "free again";
+}
+
+// A program that neither locks the line nor holds it exclusively is found
+// among the open descriptors, named, and left alone: its settings stay.
+TEST_F(BusyLineTest, AnotherProcessThatHoldsTheLineIsNamedAndItsSettingsStay) {
+  const fdtest::LineHolder holder(path);
+  const int other = open_elsewhere();
+  ASSERT_GE(other, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(other, &before), 0);
+  EXPECT_EQ(reason_for(path), path + ": " + holder.named());
+  termios after{};
+  ASSERT_EQ(tcgetattr(other, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "not put in raw mode";
+  EXPECT_EQ(exclusive(other), 0);
+  close(other);
+  // Locked by it as well: still named.
+  const int locked = open_elsewhere();
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(flock(locked, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(reason_for(path), path + ": " + holder.named());
+  close(locked);
 }
 
 TEST_F(BusyLineTest, TwoPortsOnOneLineTheSecondIsRefused) {

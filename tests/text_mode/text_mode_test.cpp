@@ -19,6 +19,7 @@
 #include "platform/edition.h"
 #include "sensor/init_data.h"
 #include "tests/startup/startup_support.h"
+#include "tests/support/line_holder.h"
 #include "tests/text_mode/programs.h"
 
 namespace {
@@ -153,6 +154,29 @@ TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAtOnceAndTheRunEndsWithOne) {
     EXPECT_EQ(run.output().find("Return Code = -3"), std::string::npos) << run.output();
     EXPECT_EQ(file_exists(home.path("gpsinit.dat")), !listen);
   }
+}
+
+// Another program with the line open, unlocked: named, and the sensor is
+// not initialized under it.
+TEST(TextMode, LineThatAnotherProgramHoldsIsRefusedWithItsName) {
+  TempHome home;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string line = home.path("gps");
+  ASSERT_EQ(symlink(ptsname(master), line.c_str()), 0);
+  const fdtest::LineHolder holder(ptsname(master));
+  Process run({kProgram, "-t", "-c", line}, home.dir());
+  EXPECT_EQ(run.finish(), 1);
+  EXPECT_NE(run.output().find("Error: The GPS sensor's port cannot be opened: " + line + ": " +
+                              holder.named() + "\n"),
+            std::string::npos)
+      << run.output();
+  EXPECT_EQ(run.output().find("Please Wait"), std::string::npos) << run.output();
+  pollfd p{master, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing was sent";
+  close(master);
 }
 
 // The sensor that does not answer: the start-up failed, and so does the run.
