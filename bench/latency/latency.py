@@ -242,6 +242,7 @@ def main():
     raw(relay_slave)
     os.set_blocking(relay, False)
     os.symlink(os.ttyname(relay_slave), os.path.join(work, "gps"))
+    os.close(relay_slave)  # the program refuses a line another process holds open
     prog, term = spawn_monitor(build, work, os.path.join(work, "gps"))
     screen, ends = Screen(), PacketEnds()
     sent = []  # (time, latitude in degrees) of each position packet
