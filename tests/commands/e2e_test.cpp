@@ -292,7 +292,9 @@ TEST_F(OnScreen, SetPcClockSetsUtcFromGpsTimeAtTheMomentOfTheCall) {
   const std::string calls = path("clock-calls");
   // A minute before midnight, so that the date changes too.
   constexpr double kSimStart = 1797983940;  // 2026-12-22 23:59:00 UTC
-  start("TZ=UTC strace -f -ttt -o " + quote(calls) +
+  // (The leak check of a sanitized build cannot run under a tracer.)
+  start("TZ=UTC ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -ttt -o " +
+            quote(calls) +
             " -e trace=clock_settime -e inject=clock_settime:error=EPERM ",
         " --start-time 1797983940");
   waitForPosition();
