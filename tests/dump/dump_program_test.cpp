@@ -183,6 +183,27 @@ struct Pty {
   std::string path;
 };
 
+// Writes the capture `name` into the line from the sensor's side.
+void feedCapture(const Pty& pty, const std::string& name) {
+  const std::optional<std::string> bytes = fdtest::slurp(kCaptures + name);
+  ASSERT_TRUE(bytes) << name;
+  ASSERT_EQ(write(pty.master, bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
+}
+
+// The settings of the line at `path` as another descriptor sees them; with
+// `replace`, those are put in place first.
+termios farSettings(const std::string& path, const termios* replace = nullptr) {
+  termios t{};
+  const int far = open(path.c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_GE(far, 0) << path;
+  if (replace != nullptr) {
+    EXPECT_EQ(tcsetattr(far, TCSANOW, replace), 0);
+  }
+  EXPECT_EQ(tcgetattr(far, &t), 0);
+  if (far >= 0) close(far);
+  return t;
+}
+
 TEST(DumpProgram, LiveFromAPseudoTerminalUntilInterrupted) {
   Pty pty;
   ASSERT_FALSE(pty.path.empty());
@@ -190,11 +211,7 @@ TEST(DumpProgram, LiveFromAPseudoTerminalUntilInterrupted) {
   ASSERT_TRUE(p.wait_for("reading " + pty.path + " at 9600 8-O-1", true)) << p.err();
 
   // The line as the program set it.
-  const int far = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(far, 0);
-  termios t{};
-  ASSERT_EQ(tcgetattr(far, &t), 0);
-  close(far);
+  const termios t = farSettings(pty.path);
   EXPECT_EQ(cfgetispeed(&t), B9600);
   EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
   // A pseudo-terminal keeps no parity enable bit (the kernel clears it);
@@ -203,9 +220,7 @@ TEST(DumpProgram, LiveFromAPseudoTerminalUntilInterrupted) {
   EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
 
-  const std::optional<std::string> bytes = fdtest::slurp(kCaptures + "field-moving-lla.bin");
-  ASSERT_TRUE(bytes);
-  ASSERT_EQ(write(pty.master, bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
+  feedCapture(pty, "field-moving-lla.bin");
   // Live there is no time packet ahead: the first points wait for one.
   EXPECT_TRUE(p.wait_for("<time>2006-12-22T04:09:38.000Z</time>")) << p.out();
   p.signal(SIGINT);
@@ -215,45 +230,30 @@ TEST(DumpProgram, LiveFromAPseudoTerminalUntilInterrupted) {
   EXPECT_EQ(validate_gpx(p.out()), 0);
 }
 
-// The simulator sets its pseudo-terminal to 9600 baud and odd parity; the
-// kernel keeps no parity on one, and setting the same again is then
-// reported refused: the decoder reads it all the same (it ended with
-// "Invalid argument").
-TEST(DumpProgram, APseudoTerminalSetToParityBeforeIsReadAllTheSame) {
-  Pty pty;
-  ASSERT_FALSE(pty.path.empty());
-  const int far = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(far, 0);
-  termios t{};
-  ASSERT_EQ(tcgetattr(far, &t), 0);
-  cfmakeraw(&t);
-  cfsetspeed(&t, B9600);
-  t.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
-  ASSERT_EQ(tcsetattr(far, TCSANOW, &t), 0);
-  close(far);
-  DumpProgram p({pty.path});
-  ASSERT_TRUE(p.wait_for("until Ctrl-C", true)) << p.err();
-  const std::optional<std::string> bytes = fdtest::slurp(kCaptures + "timing-b.bin");
-  ASSERT_TRUE(bytes);
-  ASSERT_EQ(write(pty.master, bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
-  EXPECT_TRUE(p.wait_for("Tracking: SV ")) << p.out();
-  p.signal(SIGINT);
-  EXPECT_EQ(p.finish(), 0) << p.err();
-}
-
+// Also on a pseudo-terminal the simulator set to 9600 baud and odd parity
+// before: the kernel keeps no parity on one, setting the same again is
+// then reported refused, and the decoder ended with "Invalid argument".
 TEST(DumpProgram, LiveTextEndsWithTheCounts) {
-  Pty pty;
-  ASSERT_FALSE(pty.path.empty());
-  DumpProgram p({pty.path});
-  ASSERT_TRUE(p.wait_for("until Ctrl-C", true)) << p.err();
-  const std::optional<std::string> bytes = fdtest::slurp(kCaptures + "timing-b.bin");
-  ASSERT_TRUE(bytes);
-  ASSERT_EQ(write(pty.master, bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
-  EXPECT_TRUE(p.wait_for("Tracking: SV ")) << p.out();
-  p.signal(SIGINT);
-  EXPECT_EQ(p.finish(), 0);
-  EXPECT_NE(p.out().find("Time scale: unknown"), std::string::npos);
-  EXPECT_NE(p.out().find("\npackets: "), std::string::npos);
+  for (const bool setBefore : {false, true}) {
+    SCOPED_TRACE(setBefore ? "set to parity before" : "fresh");
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    if (setBefore) {
+      termios t = farSettings(pty.path);
+      cfmakeraw(&t);
+      cfsetspeed(&t, B9600);
+      t.c_cflag |= CS8 | PARENB | PARODD | CREAD | CLOCAL;
+      farSettings(pty.path, &t);
+    }
+    DumpProgram p({pty.path});
+    ASSERT_TRUE(p.wait_for("until Ctrl-C", true)) << p.err();
+    feedCapture(pty, "timing-b.bin");
+    EXPECT_TRUE(p.wait_for("Tracking: SV ")) << p.out();
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0) << p.err();
+    EXPECT_NE(p.out().find("Time scale: unknown"), std::string::npos);
+    EXPECT_NE(p.out().find("\npackets: "), std::string::npos);
+  }
 }
 
 TEST(DumpProgram, UnreadableInputs) {

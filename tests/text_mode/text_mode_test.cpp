@@ -18,6 +18,7 @@
 
 #include "platform/edition.h"
 #include "sensor/init_data.h"
+#include "tests/platform/pc_testing.h"
 #include "tests/startup/startup_support.h"
 #include "tests/support/line_holder.h"
 #include "tests/text_mode/programs.h"
@@ -160,10 +161,8 @@ TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAtOnceAndTheRunEndsWithOne) {
 // not initialized under it.
 TEST(TextMode, LineThatAnotherProgramHoldsIsRefusedWithItsName) {
   TempHome home;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  const int master = pctest::pty_master();
   ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
   const std::string line = home.path("gps");
   ASSERT_EQ(symlink(ptsname(master), line.c_str()), 0);
   const fdtest::LineHolder holder(ptsname(master));
@@ -182,10 +181,8 @@ TEST(TextMode, LineThatAnotherProgramHoldsIsRefusedWithItsName) {
 // The sensor that does not answer: the start-up failed, and so does the run.
 TEST(TextMode, SilentSensorEndsWithOne) {
   TempHome home;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  const int master = pctest::pty_master();
   ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
   Process run({kProgram, "-t", "-c", ptsname(master)}, home.dir());
   EXPECT_EQ(run.finish(), 1);
   EXPECT_NE(run.output().find("ERROR: Initializing GPS, Return Code = -3"), std::string::npos)
