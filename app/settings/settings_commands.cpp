@@ -103,18 +103,19 @@ void SettingsCommands::localOffsetDialog() {
 void SettingsCommands::setClock() {
   // Asked first, so that the warning can say what the clock becomes.
   GpsTimeRecord gps{};
-  // A negative time of week: the sensor does not know the time yet.
-  if (query_time_(&gps) != 0 || !(gps.time_of_week >= 0.0f)) {
+  // A negative time of week: the sensor does not know the time yet; one
+  // past the week's end (or not a number) is no time either.
+  if (query_time_(&gps) != 0 || !(gps.time_of_week >= 0.0f && gps.time_of_week < 604800.0f)) {
     ui_.errorBox(kNoDateTime);
     return;
   }
   const auto answered = std::chrono::steady_clock::now();
   // The answer left the sensor a frame's time on the line before it came.
-  const double since = kTimeAnswerOnTheLine;
-  if (ui_.warningBox(setClockWarning(utcClockFromGps(gps, since))) != cmOK) return;
+  const double onLine = kTimeAnswerOnTheLine;
+  if (ui_.warningBox(setClockWarning(utcClockFromGps(gps, onLine))) != cmOK) return;
   // The time the box stood open is added, so the clock is set to now.
   const std::chrono::duration<double> open = std::chrono::steady_clock::now() - answered;
   std::string error;
-  if (!clock_.setUtc(utcClockFromGps(gps, since + open.count()), &error))
+  if (!clock_.setUtc(utcClockFromGps(gps, onLine + open.count()), &error))
     ui_.errorBox(std::string(kSetClockFailed) + error);
 }

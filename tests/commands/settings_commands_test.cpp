@@ -202,6 +202,7 @@ TEST_F(Settings, SetClockFromGpsTime) {
       {"Esc at the warning changes nothing", cmCancel, 0, 259217.5f, false, true, nullptr, false},
       {"no answer", cmOK, -102, 259217.5f, false, false, kNoDateTime, false},
       {"the sensor has no time yet", cmOK, 0, -1.0f, false, false, kNoDateTime, false},
+      {"a time past the week's end", cmOK, 0, 1e30f, false, false, kNoDateTime, false},
       {"the system refuses", cmOK, 0, 259217.5f, true, true,
        "Error setting PC time/date\nOperation not permitted", false},
       {"set", cmOK, 0, 259217.5f, false, true, nullptr, true},
