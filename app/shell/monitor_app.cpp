@@ -24,7 +24,8 @@ namespace {
 // Past the toolkit's key time-out, after which a lone Esc counts as Esc.
 constexpr std::chrono::milliseconds kEscapeMargin{5};
 constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
-constexpr int kPassesInHookMax = 64;  // the same for a sensor that never pauses
+constexpr int kPassesInHookMax = 64;
+constexpr int kMenuLevelsMax = 3;  // a drop-down, the bar, and one to spare  // the same for a sensor that never pauses
 constexpr const char* kListenOnlyRefusal =
     "\003Not available in listen-only mode: nothing is sent to the sensor.";
 
@@ -76,6 +77,7 @@ void TMonitorApp::outOfMemory() {
 bool TMonitorApp::handleHotKey(FKey key) {
   for (const KeyBinding& b : kKeyBindings)
     if (b.key == key) {
+      leaveMenus();
       handleCommand(commandForKey(b.hot));
       return true;
     }
@@ -116,17 +118,39 @@ void TMonitorApp::openMenuBar() {
   sendEvent(bar, &accel);
 }
 
+// A shortcut pressed in a menu closes the menu and leaves the bar before
+// its command runs, as Esc would: a box it opens would otherwise come up
+// over a bar that stays selected and takes no more Alt keys.
+void TMonitorApp::leaveMenus() {
+  finalcut::FMenuBar* bar = getMenuBar();
+  for (int step = 0; step < kMenuLevelsMax; ++step) {
+    finalcut::FWidget* open = getOpenMenu();
+    finalcut::FWidget* target = open != nullptr ? open
+                                : bar != nullptr && bar->hasSelectedItem() ? bar
+                                                                           : nullptr;
+    if (target == nullptr) return;
+    finalcut::FKeyEvent escape{finalcut::Event::KeyPress, FKey::Escape};
+    sendEvent(target, &escape);
+  }
+}
+
 void TMonitorApp::closeActiveWindow() {
   auto* window = dynamic_cast<tv::TvWindow*>(getActiveWindow());
   if (window != nullptr && window->windowFlags().close) window->close();
+}
+
+// In front and active: keys, and Alt-F3, go to the window the user sees.
+void TMonitorApp::bringForward(tv::TvWindow* window) {
+  window->raiseWindow();
+  window->activateDialog();
+  window->redraw();
 }
 
 void TMonitorApp::selectWindow(int number) {
   for (auto* child : desktop_->getChildren()) {
     auto* window = dynamic_cast<tv::TvWindow*>(child);
     if (window != nullptr && window->number() == number && window->isShown()) {
-      window->activateDialog();
-      window->redraw();
+      bringForward(window);
       return;
     }
   }
@@ -156,8 +180,7 @@ TSkyWindow* TMonitorApp::skyWindow() const {
 
 void TMonitorApp::openSkyView() {
   if (TSkyWindow* open = skyWindow()) {
-    open->activateDialog();
-    open->redraw();
+    bringForward(open);
     return;
   }
   try {
@@ -222,14 +245,8 @@ bool TMonitorApp::runClosing() {
 // One pass of the idle steps, ending with the terminal update it asks for.
 // Returns whether the calendar second changed.
 bool TMonitorApp::idlePass() {
-  // Keys need a receiver: after a menu closes the focus may be left on
-  // nothing, or on the hidden menu.
-  finalcut::FWidget* focus = getFocusWidget();
-  if ((focus == nullptr || !focus->isShown()) && getOpenMenu() == nullptr &&
-      getModalDialogCounter() == 0) {
-    finalcut::FWidget* active = getActiveWindow();
-    (active != nullptr && active->isShown() ? active : desktop_)->setFocus();
-  }
+  // Keys need a receiver (see keyReceiver).
+  tv::keyReceiver();
   appWakeTake();
   // A lone Esc (or the start of a sequence) waits in the keyboard's buffer
   // for the key time-out, which is only looked at when the loop wakes.

@@ -118,8 +118,10 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TSkyWindow* skyWindow() const;
   void changeDir();
   void dosShell();
+  void leaveMenus();
   void closeActiveWindow();
   void selectWindow(int number);
+  void bringForward(tv::TvWindow* window);
   void openMenuBar();
   void setClock();
 
