@@ -2,9 +2,6 @@
 // (one send-keys), shortcuts pressed inside menus, the focus moved with Tab
 // and Alt-digit; and the screen's own work under the start-up's boxes. The
 // program in tmux against the simulator (see e2e_support.h).
-#include <fcntl.h>
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -184,21 +181,18 @@ TEST_F(Keys, IdleWorkGoesOnUnderTheStartUpBox) {
 // the start-up's "Initializing" notice, also while the start-up blocks.
 TEST(StartNotice, StaysUnderTheTerminalSizeNotice) {
   Scratch scratch;
-  // A line nobody answers on: the start-up takes seconds, then fails.
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
+  // The start-up takes seconds on a silent line, then fails.
+  const SilentPty line;
+  ASSERT_FALSE(line.path().empty());
   const std::string script = scratch.dir + "/run.sh";
   writeFile(script, "while [ \"$(tput lines)\" != 24 ]; do sleep 0.05; done\nexec " + quote(kFixdesk) +
-                        " -c " + quote(ptsname(master)) + "\n");
+                        " -c " + quote(line.path()) + "\n");
   Terminal term{scratch.dir, "sh " + quote(script)};
   term.resize(80, 24);
   ASSERT_TRUE(term.waitFor("This one is 80x24.", 10)) << term.screen();
   EXPECT_EQ(term.screen().find("Please Wait"), std::string::npos) << term.screen();
   EXPECT_TRUE(term.waitFor("EXITED rc=1", 40)) << term.screen();
   EXPECT_EQ(term.screen().find("Please Wait"), std::string::npos) << term.screen();
-  close(master);
 }
 
 }  // namespace
