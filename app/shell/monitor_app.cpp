@@ -24,8 +24,7 @@ namespace {
 // Past the toolkit's key time-out, after which a lone Esc counts as Esc.
 constexpr std::chrono::milliseconds kEscapeMargin{5};
 constexpr int kIdlePassesMax = 4;  // bounded, so news on every tick cannot hold the loop
-constexpr int kPassesInHookMax = 64;
-constexpr int kMenuLevelsMax = 3;  // a drop-down, the bar, and one to spare  // the same for a sensor that never pauses
+constexpr int kPassesInHookMax = 64;  // the same for a sensor that never pauses
 constexpr const char* kListenOnlyRefusal =
     "\003Not available in listen-only mode: nothing is sent to the sensor.";
 
@@ -108,51 +107,6 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmMark: logging_.mark(); return;
     case cmSkyView: openSkyView(); return;
     default: return;
-  }
-}
-
-void TMonitorApp::openMenuBar() {
-  auto* bar = getMenuBar();
-  if (bar == nullptr) return;
-  finalcut::FAccelEvent accel{finalcut::Event::Accelerator, getFocusWidget()};
-  sendEvent(bar, &accel);
-}
-
-// A shortcut pressed in a menu closes the menu and leaves the bar before
-// its command runs, as Esc would: a box it opens would otherwise come up
-// over a bar that stays selected and takes no more Alt keys.
-void TMonitorApp::leaveMenus() {
-  finalcut::FMenuBar* bar = getMenuBar();
-  for (int step = 0; step < kMenuLevelsMax; ++step) {
-    finalcut::FWidget* open = getOpenMenu();
-    finalcut::FWidget* target = open != nullptr ? open
-                                : bar != nullptr && bar->hasSelectedItem() ? bar
-                                                                           : nullptr;
-    if (target == nullptr) return;
-    finalcut::FKeyEvent escape{finalcut::Event::KeyPress, FKey::Escape};
-    sendEvent(target, &escape);
-  }
-}
-
-void TMonitorApp::closeActiveWindow() {
-  auto* window = dynamic_cast<tv::TvWindow*>(getActiveWindow());
-  if (window != nullptr && window->windowFlags().close) window->close();
-}
-
-// In front and active: keys, and Alt-F3, go to the window the user sees.
-void TMonitorApp::bringForward(tv::TvWindow* window) {
-  window->raiseWindow();
-  window->activateDialog();
-  window->redraw();
-}
-
-void TMonitorApp::selectWindow(int number) {
-  for (auto* child : desktop_->getChildren()) {
-    auto* window = dynamic_cast<tv::TvWindow*>(child);
-    if (window != nullptr && window->number() == number && window->isShown()) {
-      bringForward(window);
-      return;
-    }
   }
 }
 
