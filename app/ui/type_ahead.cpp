@@ -68,7 +68,8 @@ void routeKeysToFocus() {
       finalcut::FKeyEvent up{Event::KeyUp, finalcut::FKeyboard::getInstance().getKey()};
       FApplication::sendEvent(receiver, &up);
     }
-    if (!runEnding()) FApplication::setKeyboardWidget(keyReceiver());
+    if (runEnding()) return;
+    if (FWidget* next = keyReceiver()) FApplication::setKeyboardWidget(next);
   }});
 }
 
