@@ -144,7 +144,7 @@ TEST_F(Keys, AltDigitBringsTheWindowToTheFront) {
     ASSERT_TRUE(term_->waitFor(" Open a File ")) << term_->screen();
     term_->text(name);
     term_->keys("Enter");
-    ASSERT_TRUE(term_->waitFor(name + std::string(" "))) << term_->screen();
+    ASSERT_TRUE(term_->waitGone(" Open a File ")) << term_->screen();
   }
   // Both fill the desktop: the second covers the first (window 0).
   ASSERT_TRUE(term_->waitFor("second viewer's text")) << term_->screen();
