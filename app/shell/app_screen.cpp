@@ -15,6 +15,7 @@
 #include "app/ui/static_text.h"
 #include "app/ui/status_line.h"
 #include "app/ui/tv_theme.h"
+#include "app/ui/type_ahead.h"
 #include "app/ui/wake.h"
 #include "platform/console.h"
 
@@ -50,7 +51,9 @@ TNotice::TNotice(finalcut::FWidget* parent, const tv::TRect& bounds, std::string
     : FWindow{parent}, text_{std::move(pcText)} {
   ignorePadding();
   setGeometry(tv::fcPos(tv::Space::kScreen, bounds), tv::fcSize(bounds), false);
-  setAlwaysOnTop();
+  // Over the desktop's windows, but not always on top: a notice that the
+  // terminal is too small stays over it (the start-up blocks the loop,
+  // where that notice would raise itself).
   raiseWindow();
   unsetFocusable();
 }
@@ -74,6 +77,7 @@ void TMonitorApp::buildScreen() {
   setTvColorTheme();
   finalcut::FKeyboard::setReadBlockingTime(kInputWaitMicroseconds);
   installMouseFilter();
+  tv::routeKeysToFocus();
   appWakeInstall();
 
   desktop_ = new TDesktop{this, *this};

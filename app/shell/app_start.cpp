@@ -30,15 +30,16 @@ StartOutcome TMonitorApp::start() {
     status = startup_.startSensor();
   }
   if (status != 0) return startFailed(status);
+  // The loop's one wait is second_timer_'s: the toolkit's only looks. Set
+  // up before anything below can show a box, whose loop is the same.
+  finalcut::FKeyboard::setReadBlockingTime(0);
+  second_timer_.start(gps_packet_count);
   createMonitorWindow();
   window_link_.setLocalOffset(0);
   settings_commands_.loadConfiguration();
   settings_.logCountdown = settings_.logInterval;
   pacer_.reset();
   startSatelliteCycle();
-  // The loop's one wait is second_timer_'s: the toolkit's only looks.
-  finalcut::FKeyboard::setReadBlockingTime(0);
-  second_timer_.start(gps_packet_count);
   // A stop during the start-up (also inside a box it showed) ends the run
   // before the loop, as Alt-X would have.
   return stopRequested() ? StartOutcome::kStopped : StartOutcome::kRunning;

@@ -76,6 +76,7 @@ void TMonitorApp::outOfMemory() {
 bool TMonitorApp::handleHotKey(FKey key) {
   for (const KeyBinding& b : kKeyBindings)
     if (b.key == key) {
+      leaveMenus();
       handleCommand(commandForKey(b.hot));
       return true;
     }
@@ -109,29 +110,6 @@ void TMonitorApp::handleCommand(int16_t command) {
   }
 }
 
-void TMonitorApp::openMenuBar() {
-  auto* bar = getMenuBar();
-  if (bar == nullptr) return;
-  finalcut::FAccelEvent accel{finalcut::Event::Accelerator, getFocusWidget()};
-  sendEvent(bar, &accel);
-}
-
-void TMonitorApp::closeActiveWindow() {
-  auto* window = dynamic_cast<tv::TvWindow*>(getActiveWindow());
-  if (window != nullptr && window->windowFlags().close) window->close();
-}
-
-void TMonitorApp::selectWindow(int number) {
-  for (auto* child : desktop_->getChildren()) {
-    auto* window = dynamic_cast<tv::TvWindow*>(child);
-    if (window != nullptr && window->number() == number && window->isShown()) {
-      window->activateDialog();
-      window->redraw();
-      return;
-    }
-  }
-}
-
 void TMonitorApp::openFile() {
   logging_.flush();
   std::string path;
@@ -156,8 +134,7 @@ TSkyWindow* TMonitorApp::skyWindow() const {
 
 void TMonitorApp::openSkyView() {
   if (TSkyWindow* open = skyWindow()) {
-    open->activateDialog();
-    open->redraw();
+    bringForward(open);
     return;
   }
   try {
@@ -222,14 +199,8 @@ bool TMonitorApp::runClosing() {
 // One pass of the idle steps, ending with the terminal update it asks for.
 // Returns whether the calendar second changed.
 bool TMonitorApp::idlePass() {
-  // Keys need a receiver: after a menu closes the focus may be left on
-  // nothing, or on the hidden menu.
-  finalcut::FWidget* focus = getFocusWidget();
-  if ((focus == nullptr || !focus->isShown()) && getOpenMenu() == nullptr &&
-      getModalDialogCounter() == 0) {
-    finalcut::FWidget* active = getActiveWindow();
-    (active != nullptr && active->isShown() ? active : desktop_)->setFocus();
-  }
+  // Keys need a receiver (see keyReceiver).
+  tv::keyReceiver();
   appWakeTake();
   // A lone Esc (or the start of a sequence) waits in the keyboard's buffer
   // for the key time-out, which is only looked at when the loop wakes.

@@ -52,7 +52,8 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   // Runs a command of the menus or the status line.
   void handleCommand(int16_t command);
   // A key from anywhere (menus open or not; not inside modal dialogs).
-  // Returns true when it was a bound key and ran its command.
+  // Returns true when it was a bound key and ran its command (an open menu
+  // is left first).
   bool handleHotKey(finalcut::FKey key);
 
   // The modal "Error" box on the desktop (39 by 10, centred, " OK"); a text
@@ -118,8 +119,12 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TSkyWindow* skyWindow() const;
   void changeDir();
   void dosShell();
+  // Closes an open menu and leaves the menu bar, as Esc does.
+  void leaveMenus();
   void closeActiveWindow();
   void selectWindow(int number);
+  // Raises and activates `window`.
+  void bringForward(tv::TvWindow* window);
   void openMenuBar();
   void setClock();
 

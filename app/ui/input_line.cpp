@@ -95,6 +95,16 @@ void TInputLine::onKeyPress(finalcut::FKeyEvent* ev) {
   FLineEdit::onKeyPress(ev);
 }
 
+void TInputLine::onFocusIn(finalcut::FFocusEvent* ev) {
+  FLineEdit::onFocusIn(ev);
+  fresh_ = true;
+}
+
+void TInputLine::onMouseDown(finalcut::FMouseEvent* ev) {
+  FLineEdit::onMouseDown(ev);
+  fresh_ = false;
+}
+
 void TInputLine::openHistory() {
   if (historyList(history_id_).empty()) return;
   // Below the line, in desktop coordinates.

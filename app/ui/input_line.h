@@ -25,6 +25,10 @@ class TInputLine : public finalcut::FLineEdit {
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override;
+  // Focused from the keyboard, the whole text is selected; a click places
+  // the cursor instead.
+  void onFocusIn(finalcut::FFocusEvent* ev) override;
+  void onMouseDown(finalcut::FMouseEvent* ev) override;
 
  private:
   void openHistory();

@@ -32,6 +32,11 @@ bool sendAccelerator(FWidget* owner, FWidget* focus, FKey key) {
   return false;
 }
 
+// The toolkit keeps its count of open modal dialogs for widgets.
+struct ModalCount : FWidget {
+  static unsigned open() { return getModalDialogCounter(); }
+};
+
 // Sends `ev` to `receiver` as the key being handed on.
 bool handOn(FWidget* receiver, finalcut::FKeyEvent* ev) {
   const finalcut::FKeyEvent* outer = handing_on;
@@ -42,6 +47,31 @@ bool handOn(FWidget* receiver, finalcut::FKeyEvent* ev) {
 }
 
 }  // namespace
+
+FWidget* keyReceiver() {
+  FWidget* focus = FWidget::getFocusWidget();
+  if ((focus == nullptr || !focus->isShown()) && FWidget::getOpenMenu() == nullptr &&
+      ModalCount::open() == 0) {
+    FWidget* active = FWidget::getActiveWindow();
+    FWidget* main = FWidget::getMainWidget();
+    focus = active != nullptr && active->isShown() ? active : main;
+    if (focus != nullptr) focus->setFocus();
+  }
+  if (FWidget* moving = FWidget::getMoveSizeWidget()) return moving;
+  return focus;
+}
+
+void routeKeysToFocus() {
+  finalcut::FKeyboard::getInstance().setReleaseCommand(finalcut::FKeyboardCommand{[] {
+    // The toolkit's own release: the key's up event to its receiver.
+    if (FWidget* receiver = FApplication::getKeyboardWidget()) {
+      finalcut::FKeyEvent up{Event::KeyUp, finalcut::FKeyboard::getInstance().getKey()};
+      FApplication::sendEvent(receiver, &up);
+    }
+    if (runEnding()) return;
+    if (FWidget* next = keyReceiver()) FApplication::setKeyboardWidget(next);
+  }});
+}
 
 void runEnded() { ++runs_ending; }
 

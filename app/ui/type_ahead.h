@@ -10,12 +10,28 @@
 // Kept keys were typed before any key read later, so they go first: a
 // dialog that opens next gets them between its showing and its loop, and
 // the event loop hands them on before it reads the terminal again.
+//
+// Keys read together also have to follow the focus: the toolkit picks the
+// receiver once per read, so a key after one that opened a menu or moved
+// the focus (Alt-L then its item's letter, Tab then Tab) went to the widget
+// that had the focus before.
 #pragma once
 
 #include <sys/wait.h>  // before the toolkit's headers, which clash with its macros
 #include <final/final.h>
 
 namespace tv {
+
+// Each key read goes to the widget that has the focus when it comes (the
+// one being moved or resized first), as if it had been read alone; while a
+// run is ending, to the ending dialog, which keeps it. Installed once, on
+// the keyboard's key release, which follows every key read.
+void routeKeysToFocus();
+// The widget a key goes to now, the focus repaired first: after a menu
+// closed it may be on nothing or on the hidden menu, and then goes to the
+// active window, else to the main widget (not while a menu or a modal
+// dialog is open, which own it).
+finalcut::FWidget* keyReceiver();
 
 // A modal run that was ended (endModal) and has not returned yet: each
 // ending is counted once, and ends with runReturned().

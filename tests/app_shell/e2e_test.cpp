@@ -153,18 +153,13 @@ TEST_F(Monitor, ColourOptionChangesTheHighlight) {
 
 TEST(StartUp, SilentLineShowsTheErrorAndEndsWithOne) {
   Scratch scratch;
-  // A pseudo-terminal nobody answers on.
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  Terminal term{scratch.dir, quote(kFixdesk) + " -c " + quote(slave)};
+  const SilentPty line;
+  ASSERT_FALSE(line.path().empty());
+  Terminal term{scratch.dir, quote(kFixdesk) + " -c " + quote(line.path())};
   EXPECT_TRUE(term.waitFor("Initializing...", 10)) << term.screen();
   ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
   EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos);
   EXPECT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
-  close(master);
 }
 
 }  // namespace

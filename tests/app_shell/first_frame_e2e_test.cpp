@@ -30,26 +30,6 @@ using namespace e2e;
 constexpr char kEnq = '\005';  // the toolkit's first byte: its terminal detection begins
 constexpr const char* kInitializing = "Initializing...";
 
-// A pseudo-terminal nobody answers on: the program's sensor line (its
-// start-up then waits behind the notice for long), or its terminal.
-class SilentPty {
- public:
-  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~SilentPty() {
-    if (master_ >= 0) close(master_);
-  }
-  SilentPty(const SilentPty&) = delete;
-  SilentPty& operator=(const SilentPty&) = delete;
-  int master() const { return master_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
 // What the environment says the terminal is inside of.
 enum class Inside : uint8_t { kNothing, kTmux, kScreenInTmux };
 
