@@ -55,7 +55,10 @@ TEST_P(StopSignal, EndsAsAltXDoesAndWritesTheInitFile) {
   Scratch scratch;
   // A configuration file, so no "Does Not Exist" box stands over the screen.
   writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
-  Simulator sim{scratch.dir + "/gps", "--start warm --warm-fix-delay 1"};
+  // During the notice the sensor stays silent, so the start-up waits behind
+  // it until the signal comes.
+  Simulator sim{scratch.dir + "/gps",
+                c.where == Where::kNotice ? "--silence 0:300" : "--start warm --warm-fix-delay 1"};
   const std::string pidFile = scratch.dir + "/program.pid";
   Terminal term{scratch.dir, runRecordingPid(pidFile, quote(kProgram) + " -c " + quote(scratch.dir + "/gps"))};
   const pid_t pid = readPid(pidFile);

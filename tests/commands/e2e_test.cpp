@@ -215,8 +215,8 @@ TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
   quit();
 
   start();
-  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("9", "-05:30");
+  EXPECT_EQ(term_->timesWritten("Does Not Exist"), 0u) << "a notice of a missing configuration";
   expectConfig("9, -05:30,trip.log\n");
   quit();
 }
@@ -267,8 +267,8 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   quit();
 
   start();
-  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("7", "-05:30");  // the reader skips the blank
+  EXPECT_EQ(term_->timesWritten("Does Not Exist"), 0u) << "a notice of a missing configuration";
   expectConfig("7, -05:30,FIXDESK.LOG\n");
   quit();
 }

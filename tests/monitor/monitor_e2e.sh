@@ -26,10 +26,9 @@ log_pane
 # Window (x, y) is screen column x + 1, row y + 2.
 wait_for "screen | grep -q 'FIELDNAV APPLICATION DEMONSTRATION'" 15 || fail "no monitor window"
 # A first start creates the configuration file and says so in a box.
-if wait_for "screen | grep -q 'Does Not Exist'" 3; then
-  tmux -L "$socket" send-keys -t T Enter
-  wait_for "! screen | grep -q 'Does Not Exist'" 5 || fail "the configuration notice did not close"
-fi
+wait_for "screen | grep -q 'Does Not Exist'" 15 || fail "no notice of the new configuration file"
+tmux -L "$socket" send-keys -t T Enter
+wait_for "! screen | grep -q 'Does Not Exist'" 5 || fail "the configuration notice did not close"
 wait_for "cells 8 18 19 | grep -qE \"^33°(29|30)\\.[0-9]{4}' South  \$\"" 15 ||
   fail "no latitude at (17,6)"
 [ "$(cells 10 18 6)" != "      " ] || fail "no altitude at (17,8)"
