@@ -129,10 +129,11 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnTheNoticeAndAfterTheExit) {
   Scratch scratch;
   const std::string device = scratch.dir + "/no-such-tty";
   Terminal term{scratch.dir, quote(kProgram) + " -c " + quote(device)};
-  ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
-  EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos) << term.screen();
+  // The error stands three seconds: the pane's log keeps it.
+  ASSERT_TRUE(waitUntil([&] { return term.timesWritten("Error during start up...") > 0; }, 40)) << term.screen();
+  EXPECT_GT(term.timesWritten("Communications Timeout"), 0u);
   // The reason's wording is the line's; the path and the separator are ours.
-  EXPECT_NE(term.screen().find(device + ": "), std::string::npos) << term.screen();
+  EXPECT_GT(term.timesWritten(device + ": "), 0u);
   ASSERT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
   // The screen is restored; the same line stands above the exit.
   const std::string after = term.screen();
