@@ -85,19 +85,20 @@ with tempfile.TemporaryDirectory(prefix="fdlayers") as tmp:
             failed.append(f"{legend} (exit {rc}): {out}")
 
     # A small tree, built by its own compile_commands.json: an include that
-    # climbs by a relative path, one hidden in a file's tree by a header
-    # already read (only the header run on its own shows it), and the
-    # toolkit reached through a header of a toolkit-free library.
+    # climbs by a relative path (and then fails where it stands, as an
+    # upward include may), one hidden in a file's tree by a header already
+    # read (only the header run on its own shows it), and the toolkit
+    # reached through a header of a toolkit-free library.
     root = os.path.join(tmp, "tree")
     files = {
         "platform/p.cpp": '#include "../sensor/library.h"\n',
-        "sensor/library.h": "#pragma once\n",
+        "sensor/library.h": "#pragma once\n#ifndef EDITION\n#error no edition\n#endif\n",
         "drivers/d.h": '#pragma once\n#include "sensor/library.h"\n',
         "app/a.cpp": '#include "sensor/library.h"\n#include "drivers/d.h"\n',
         "app/ui/wake.h": "#pragma once\n#include <final/final.h>\n",
         "app/settings/c.cpp": '#include "app/ui/wake.h"\n',
         "app/ui/w.cpp": '#include "app/ui/wake.h"\n',
-        "../sys/final/final.h": "#pragma once\n",
+        "../include/final/final.h": "#pragma once\n",
     }
     for name, text in files.items():
         path = os.path.join(root, name)
@@ -109,7 +110,8 @@ with tempfile.TemporaryDirectory(prefix="fdlayers") as tmp:
     sources = {"platform/p.cpp": "fd_platform", "app/a.cpp": "fd_app_108",
                "app/settings/c.cpp": "fd_app_logic_108", "app/ui/w.cpp": "fd_app_108"}
     commands = [{"directory": build, "file": os.path.join(root, src),
-                 "command": f"{compiler} -I{root} -isystem {tmp}/sys -std=c++20 "
+                 "command": f"{compiler} -I{root} -isystem {tmp}/include -std=c++20 "
+                            f"{'' if src.startswith('platform') else '-DEDITION '}"
                             f"-o CMakeFiles/{target}.dir/{src}.o -c {os.path.join(root, src)}"}
                 for src, target in sources.items()]
     with open(os.path.join(build, "compile_commands.json"), "w") as f:
@@ -118,7 +120,7 @@ with tempfile.TemporaryDirectory(prefix="fdlayers") as tmp:
     expected = [
         "platform/p.cpp: includes sensor/library.h: platform/ must not include sensor/",
         "drivers/d.h: includes sensor/library.h: drivers/ must not include sensor/",
-        f"app/ui/wake.h: includes {tmp}/sys/final/final.h: fd_app_logic stays free of the toolkit"
+        f"app/ui/wake.h: includes {tmp}/include/final/final.h: fd_app_logic stays free of the toolkit"
         " (reached from app/settings/c.cpp)",
     ]
     faults = [l for l in out.splitlines() if ": includes " in l]
