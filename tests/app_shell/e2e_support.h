@@ -173,6 +173,11 @@ class Terminal {
     const std::string pane = "cd " + quote(dir) + " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) +
                              " SHELL=/bin/sh " + command + "; echo EXITED rc=$?; sleep 600";
     run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
+    char log[] = "/tmp/fd_pane_XXXXXX";
+    const int fd = mkstemp(log);
+    if (fd >= 0) close(fd);
+    log_ = log;
+    run(tmux() + " pipe-pane -t T " + quote("exec cat >>" + quote(log_)));
   }
   // The hang-up ends the program as Alt-X does, and it still writes its
   // files: wait for it, so nothing is written into a scratch directory
@@ -189,6 +194,7 @@ class Terminal {
           return true;
         },
         20);
+    unlink(log_.c_str());
     if (ended) return;
     ADD_FAILURE() << "the program did not end on the hang-up";
     for (pid_t pid : programs)
@@ -210,6 +216,17 @@ class Terminal {
   }
   std::string screen(bool colours = false) {
     return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t T");
+  }
+  // Every write to the pane since just after it started, escape sequences
+  // and all: a text that stood only briefly is still in it (a text drawn
+  // over another may be written only where the two differ).
+  std::string written() const { return readFile(log_); }
+  // How often `what` was written.
+  std::size_t timesWritten(const std::string& what) const {
+    const std::string log = written();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
+    return n;
   }
   bool waitFor(const std::string& what, double seconds = 10) {
     return waitUntil([&] { return screen().find(what) != std::string::npos; }, seconds);
@@ -242,6 +259,7 @@ class Terminal {
   std::string tmux() const { return "tmux -L " + socket_; }
   pid_t panePid() { return static_cast<pid_t>(std::atoi(run(tmux() + " list-panes -F '#{pane_pid}'").c_str())); }
   std::string socket_;
+  std::string log_;
 };
 
 }  // namespace e2e

@@ -157,8 +157,9 @@ TEST(StartUp, SilentLineShowsTheErrorAndEndsWithOne) {
   ASSERT_FALSE(line.path().empty());
   Terminal term{scratch.dir, quote(kFixdesk) + " -c " + quote(line.path())};
   EXPECT_TRUE(term.waitFor("Initializing...", 10)) << term.screen();
-  ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
-  EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos);
+  // The error stands three seconds: the pane's log keeps it.
+  ASSERT_TRUE(waitUntil([&] { return term.timesWritten("Error during start up...") > 0; }, 40)) << term.screen();
+  EXPECT_GT(term.timesWritten("Communications Timeout"), 0u);
   EXPECT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
 }
 

@@ -55,7 +55,10 @@ TEST_P(StopSignal, EndsAsAltXDoesAndWritesTheInitFile) {
   Scratch scratch;
   // A configuration file, so no "Does Not Exist" box stands over the screen.
   writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
-  Simulator sim{scratch.dir + "/gps", "--start warm --warm-fix-delay 1"};
+  // During the notice the sensor stays silent, so the start-up waits behind
+  // it until the signal comes.
+  Simulator sim{scratch.dir + "/gps",
+                c.where == Where::kNotice ? "--silence 0:300" : "--start warm --warm-fix-delay 1"};
   const std::string pidFile = scratch.dir + "/program.pid";
   Terminal term{scratch.dir, runRecordingPid(pidFile, quote(kProgram) + " -c " + quote(scratch.dir + "/gps"))};
   const pid_t pid = readPid(pidFile);
@@ -126,12 +129,13 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnTheNoticeAndAfterTheExit) {
   Scratch scratch;
   const std::string device = scratch.dir + "/no-such-tty";
   Terminal term{scratch.dir, quote(kProgram) + " -c " + quote(device)};
-  ASSERT_TRUE(term.waitFor("Error during start up...", 5)) << term.screen();
   // At once, with the code's text (it has none of its own), not after a
-  // sensor initialization on no line.
-  EXPECT_NE(term.screen().find("Internal system error"), std::string::npos) << term.screen();
+  // sensor initialization on no line. The error stands three seconds: the
+  // pane's log keeps it.
+  ASSERT_TRUE(waitUntil([&] { return term.timesWritten("Error during start up...") > 0; }, 5)) << term.screen();
+  EXPECT_GT(term.timesWritten("Internal system error"), 0u);
   // The reason's wording is the line's; the path and the separator are ours.
-  EXPECT_NE(term.screen().find(device + ": "), std::string::npos) << term.screen();
+  EXPECT_GT(term.timesWritten(device + ": "), 0u);
   ASSERT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
   // The screen is restored; the same line stands above the exit.
   const std::string after = term.screen();

@@ -85,10 +85,16 @@ class OnScreen : public ::testing::Test {
     term_->text(text);
     term_->keys("Enter");
   }
-  // Esc followed at once by a key reads as Alt and that key: a pause after.
-  void escape() {
+  // Esc followed at once by a key reads as Alt and that key: the next key
+  // waits until the Esc was taken, when the box showing `shown` closes
+  // (gone from the screen) or comes back (`shown` drawn once more).
+  void escape(const std::string& shown, bool comesBack = false) {
+    const std::size_t drawn = term_->timesWritten(shown);
     term_->keys("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (comesBack)
+      ASSERT_TRUE(waitUntil([&] { return term_->timesWritten(shown) > drawn; }, 5)) << term_->screen();
+    else
+      ASSERT_TRUE(term_->waitGone(shown)) << term_->screen();
   }
   void waitForPosition() {
     ASSERT_TRUE(term_->waitFor("' North", 20)) << term_->screen();
@@ -114,12 +120,10 @@ class OnScreen : public ::testing::Test {
   void settingsShown(const std::string& interval, const std::string& offset) {
     command("M-l", "Logging interval", "l");
     dialogShows("LOG Interval", interval);
-    escape();
-    ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+    escape(" LOG Interval ");
     command("M-o", "Local time offset", "l");
     dialogShows("Local Time Offset", offset);
-    escape();
-    ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+    escape(" Local Time Offset ");
   }
   std::string path(const std::string& name) const { return scratch_.dir + "/" + name; }
   std::string config() const { return path("FIXDESK.CFG"); }
@@ -141,7 +145,8 @@ TEST_F(OnScreen, LogsEveryIntervalAndAppendsAfterStopAndStart) {
   startWithConfig("2,00:00,FIXDESK.LOG");
   waitForPosition();
   startLogging("trip.log and more");  // the first word only
-  ASSERT_TRUE(term_->waitFor("Location Logged", 5)) << term_->screen();
+  // The notice stands a second: the pane's log keeps it.
+  ASSERT_TRUE(waitUntil([&] { return term_->timesWritten("Location Logged") > 0; }, 5)) << term_->screen();
   ASSERT_TRUE(waitUntil([&] { return logLines("trip.log").size() >= 4; }, 8));
   EXPECT_TRUE(term_->waitGone("Location Logged", 3)) << "the notice stays one second";
   stopLogging();
@@ -197,8 +202,7 @@ TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   term_->keys("M-m");
   ASSERT_TRUE(term_->waitFor(" Manual Marking ")) << term_->screen();
   term_->text("dropped");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" Manual Marking ")) << term_->screen();
+  escape(" Manual Marking ");
   stopLogging();
   const auto log = logLines("marks.log");
   ASSERT_EQ(log.size(), 3u) << readFile(path("marks.log"));
@@ -217,15 +221,14 @@ TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
   term_->keys("Enter");
   ASSERT_TRUE(term_->waitGone("Could not open log file")) << term_->screen();
   dialogShows("GPS Log File", "");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" GPS Log File ")) << term_->screen();
+  escape(" GPS Log File ");
   EXPECT_TRUE(term_->waitFor("Logging Disabled", 2)) << term_->screen();
   expectConfig("9,-05:30,trip.log\n");
   quit();
 
   start();
-  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("9", "-05:30");
+  EXPECT_EQ(term_->timesWritten("Does Not Exist"), 0u) << "a notice of a missing configuration";
   expectConfig("9, -05:30,trip.log\n");
   quit();
 }
@@ -254,7 +257,7 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   dialogShows("LOG Interval", "5");
   enter("abc");
   dialogShows("LOG Interval", "0");
-  escape();  // with 0 the dialog comes back
+  escape(" LOG Interval ", true);  // with 0 the dialog comes back
   dialogShows("LOG Interval", "0");
   enter("7");
   ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
@@ -272,13 +275,12 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
 
   command("M-o", "Set PC clock", "s");  // only ever cancelled: tests leave the clock alone
   ASSERT_TRUE(term_->waitFor("PC clock will now be set")) << term_->screen();
-  escape();
-  ASSERT_TRUE(term_->waitGone("PC clock will now be set")) << term_->screen();
+  escape("PC clock will now be set");
   quit();
 
   start();
-  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("7", "-05:30");  // the reader skips the blank
+  EXPECT_EQ(term_->timesWritten("Does Not Exist"), 0u) << "a notice of a missing configuration";
   expectConfig("7, -05:30,FIXDESK.LOG\n");
   quit();
 }
