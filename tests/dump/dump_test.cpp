@@ -44,7 +44,7 @@ TEST(Dump, RealCaptures) {
       {"field-moving-lla.bin",
        {{"0x84: 40\n", 1}, {"0x56: 41\n", 1}, {"0x41: 8\n", 1}, {"0x6D: 41\n", 1}, {"0x82: 41\n", 1},
         {"Pos: ", 40}, {"COG True: ", 41}, {"Mode: ", 41}, {"Status: ", 8},
-        {"Pos: 20\xF8" "37.7075'N by 087\xF8 4.0535'W UTC TOF: FRI 04:09:48.000\n", 1}}},
+        {"Pos: 20\xF8" "37.7075'N by 087\xF8 4.0535'W UTC TOF: FRI 04:09:34.000\n", 1}}},
       {"field-static-3d.bin", {{"0x5C: 105\n", 1}, {"0x6D: 50\n", 1}, {"0x8F: 39\n", 1}, {"Pos: ", 0}}},
       {"field-static.bin", {{"0x5C: 89\n", 1}, {"0x6D: 30\n", 1}, {"0x8F: 30\n", 1}}},
       {"field-2d-xyz.bin", {{"0x83: 30\n", 1}, {"0x5C: 60\n", 1}, {"Mode: Automatic 2D SVs:", 30}}},

@@ -22,13 +22,21 @@ const DumpWriter& writer_of(DumpFormat f) {
 void on_packet(const DumpPacket& p, void* user) {
   DumpSession& s = *static_cast<DumpSession*>(user);
   ++s.per_id[p.id];
-  if (p.status == 0 && p.kind == DumpKind::gps_time) dump_clock_update(&s.clock, p.as<GpsTimeRecord>());
+  if (p.status == 0 && p.kind == DumpKind::gps_time) {
+    dump_clock_update(&s.clock, p.as<GpsTimeRecord>());
+    gps_scale_gps_time(&s.fixes, p.as<GpsTimeRecord>());
+  }
+  if (p.status == 0 && p.kind == DumpKind::io_options) gps_scale_io_options(&s.fixes, p.as<IoOptionsRecord>());
+  if (p.status == 0 && p.kind == DumpKind::velocity) gps_scale_fix(&s.fixes, p.as<VelocityRecord>().time_of_fix);
   if (p.status == 0 && p.kind == DumpKind::selection) {
     s.has_selection = true;
     std::memcpy(&s.selection, p.record, sizeof s.selection);
   }
-  DumpPosition ignored;
-  if (dump_position_of(p, &ignored)) ++s.positions;
+  DumpPosition fix;
+  if (dump_position_of(p, &fix)) {
+    ++s.positions;
+    gps_scale_fix(&s.fixes, fix.time_of_fix);
+  }
   writer_of(s.format).packet(s, p);
   std::fflush(s.out);
 }
@@ -83,6 +91,24 @@ bool dump_position_of(const DumpPacket& p, DumpPosition* out) {
   return false;
 }
 
+bool dump_fix_utc(const DumpSession& s, float time_of_fix, float* utc) {
+  if (s.fixes.scale != GPS_FIX_SCALE_UNKNOWN) return gps_scale_fix_utc(&s.fixes, time_of_fix, utc);
+  GpsTimeScale assumed = s.fixes;
+  assumed.scale = GPS_FIX_SCALE_GPS;
+  return gps_scale_fix_utc(&assumed, time_of_fix, utc);
+}
+
+bool dump_fix_iso(const DumpSession& s, float time_of_fix, char* out, size_t size) {
+  float utc;
+  if (dump_fix_utc(s, time_of_fix, &utc)) return dump_clock_iso_utc(s.clock, utc, out, size);
+  return dump_clock_iso(s.clock, time_of_fix, out, size);
+}
+
+const char* dump_fix_scale(const DumpSession& s) {
+  if (!s.clock.known) return dump_clock_scale(s.clock);
+  return s.fixes.scale == GPS_FIX_SCALE_UTC || s.fixes.have_offset ? "UTC" : "GPS";
+}
+
 const char* dump_gpx_fix(const DumpSession& s) {
   if (!s.has_selection) return nullptr;
   switch (s.selection.mode & kSelectionDimensionMask) {
@@ -118,7 +144,11 @@ void dump_begin(DumpSession* s, std::FILE* out, DumpFormat format, const GpsTime
   *s = DumpSession{};
   s->out = out;
   s->format = format;
-  if (seed) dump_clock_update(&s->clock, *seed);
+  if (seed) {
+    dump_clock_update(&s->clock, *seed);
+    // Only its offset: its time lies later in the stream than the first fixes.
+    gps_scale_offset(&s->fixes, seed->utc_offset);
+  }
   dump_packets_begin(on_packet, s);
   writer_of(format).begin(*s);
   std::fflush(out);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "sensor/convert.h"
+#include "sensor/time_scale.h"
 #include "tools/dump/clock.h"
 #include "tools/dump/packets.h"
 
@@ -27,6 +28,7 @@ struct DumpSession {
   std::FILE* out = nullptr;
   DumpFormat format = DumpFormat::text;
   DumpClock clock;                       // from the latest time packet
+  GpsTimeScale fixes;                    // what the times of fix carry
   bool has_selection = false;            // the latest satellite selection
   SatelliteSelectionRecord32 selection{};
   bool scale_told = false;               // text: the time scale line is out

@@ -18,8 +18,8 @@ void csv_packet(DumpSession& s, const DumpPacket& p) {
   if (!dump_position_of(p, &pos)) return;
   std::FILE* out = s.out;
   char iso[40];
-  dump_clock_iso(s.clock, pos.time_of_fix, iso, sizeof iso);
-  std::fprintf(out, "%s,%s,", iso, dump_clock_scale(s.clock));
+  dump_fix_iso(s, pos.time_of_fix, iso, sizeof iso);
+  std::fprintf(out, "%s,%s,", iso, dump_fix_scale(s));
   const std::pair<double, int> fields[] = {
       {pos.time_of_fix, 3}, {pos.latitude, 7}, {pos.longitude, 7}, {pos.height, 2}};
   for (const auto& [value, decimals] : fields) {

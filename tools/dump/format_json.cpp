@@ -41,13 +41,16 @@ struct Obj {
   }
 };
 
-void time_fields(Obj& o, const DumpSession& s, double tow) {
+// `fix`: a time of fix, which the sensor stamps in its own scale.
+void time_fields(Obj& o, const DumpSession& s, double tow, bool fix = false) {
   o.num("time_of_week", tow);
   char iso[40];
   o.key("time");
-  if (dump_clock_iso(s.clock, tow, iso, sizeof iso)) std::fprintf(o.out, "\"%s\"", iso);
+  const bool dated = fix ? dump_fix_iso(s, static_cast<float>(tow), iso, sizeof iso)
+                         : dump_clock_iso(s.clock, tow, iso, sizeof iso);
+  if (dated) std::fprintf(o.out, "\"%s\"", iso);
   else std::fputs("null", o.out);
-  o.str("time_scale", dump_clock_scale(s.clock));
+  o.str("time_scale", fix ? dump_fix_scale(s) : dump_clock_scale(s.clock));
 }
 
 void selection_fields(Obj& o, const SatelliteSelectionRecord32& r) {
@@ -77,7 +80,8 @@ void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
         o.num(p.kind == DumpKind::position_lla ? "altitude" : "height", pos.height);
       }
       time_fields(o, s, p.kind == DumpKind::position_lla ? p.as<PositionRecord>().time_of_fix
-                                                          : p.as<XyzPositionRecord>().f32);
+                                                          : p.as<XyzPositionRecord>().f32,
+                  true);
       break;
     case DumpKind::velocity: {
       CourseSpeedRecord cs{};
@@ -86,7 +90,7 @@ void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
       o.num("north", cs.velocity.north);
       o.num("course", cs.true_course);
       o.num("speed", cs.speed);
-      time_fields(o, s, cs.velocity.time_of_fix);
+      time_fields(o, s, cs.velocity.time_of_fix, true);
       break;
     }
     case DumpKind::gps_time:

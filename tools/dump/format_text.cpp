@@ -6,6 +6,7 @@
 #include "sensor/convert.h"
 #include "sensor/library.h"
 #include "sensor/reports.h"
+#include "sensor/services.h"
 #include "tools/dump/writers.h"
 
 namespace {
@@ -16,6 +17,22 @@ void print_at(const DumpSession& s, double tow) {
   if (dump_clock_iso(s.clock, tow, iso, sizeof iso)) std::fprintf(s.out, " at %s", iso);
   else if (s.clock.known) std::fprintf(s.out, " at %.3f s, not a time of week", tow);
   else std::fprintf(s.out, " at %.3f s into an unknown GPS week", tow);
+}
+
+// The label and time of day of a report line's time of fix: UTC when the
+// sensor's scale and offset allow, else GPS time as received.
+const char* fix_time_of_day(const DumpSession& s, float time_of_fix, TimeOfDay* t) {
+  float utc;
+  const bool known = dump_fix_utc(s, time_of_fix, &utc);
+  gps_time_of_day(t, utc);
+  return known ? "UTC " : "GPS ";
+}
+
+// The same for a time of fix.
+void print_fix_at(const DumpSession& s, float time_of_fix) {
+  char iso[40];
+  if (dump_fix_iso(s, time_of_fix, iso, sizeof iso)) std::fprintf(s.out, " at %s", iso);
+  else print_at(s, time_of_fix);
 }
 
 void tell_scale(DumpSession& s) {
@@ -63,27 +80,38 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
   }
   DumpPosition pos;
   switch (p.kind) {
-    case DumpKind::position_lla:
-      gps_print_position_to(out, nullptr);
+    case DumpKind::position_lla: {
+      PositionDisplayRecord shown;
+      if (gps_read_position_status(&shown, nullptr) == 0) {
+        const char* label = fix_time_of_day(s, shown.position.time_of_fix, &shown.time_of_fix);
+        gps_print_position_labelled_to(out, shown, label);
+      }
       dump_position_of(p, &pos);
       std::fprintf(out, "Position: latitude %.7f, longitude %.7f, altitude %.2f m", pos.latitude, pos.longitude, pos.height);
-      print_at(s, pos.time_of_fix);
+      print_fix_at(s, pos.time_of_fix);
       std::fputc('\n', out);
       break;
+    }
     case DumpKind::position_xyz: {
       const XyzPositionRecord& r = p.as<XyzPositionRecord>();
       std::fprintf(out, "XYZ: %.3f %.3f %.3f m", r.d0, r.d8, r.d16);
       if (dump_position_of(p, &pos))
         std::fprintf(out, " = latitude %.7f, longitude %.7f, height %.2f m", pos.latitude, pos.longitude, pos.height);
-      print_at(s, r.f32);
+      print_fix_at(s, r.f32);
       std::fputc('\n', out);
       break;
     }
     case DumpKind::velocity: {
-      gps_print_course_speed_to(out, nullptr, &s.course);
+      CourseSpeedRecord course;
+      if (gps_read_course_speed_status(&course, nullptr, &s.course) == 0) {
+        const char* label = fix_time_of_day(s, course.velocity.time_of_fix, &course.time_of_fix);
+        gps_print_course_speed_labelled_to(out, course, label);
+      } else {
+        gps_print_course_speed_to(out, nullptr, &s.course);  // its line for no data
+      }
       const VelocityRecord& v = p.as<VelocityRecord>();
       std::fprintf(out, "Velocity: east %.3f, north %.3f m/s", v.east, v.north);
-      print_at(s, v.time_of_fix);
+      print_fix_at(s, v.time_of_fix);
       std::fputc('\n', out);
       break;
     }

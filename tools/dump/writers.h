@@ -29,6 +29,16 @@ struct DumpPosition {
 // and X/Y/Z points with no latitude.
 bool dump_position_of(const DumpPacket& p, DumpPosition* out);
 
+// ISO 8601 date and time of a time of fix (dump_clock_iso's rules): the
+// sensor's setting or what its fixes agree with tells whether the time is
+// GPS time or UTC; until either is known it is taken as GPS time, which a
+// sensor stamps after a power-up. dump_fix_scale names the result's scale.
+bool dump_fix_iso(const DumpSession& s, float time_of_fix, char* out, size_t size);
+// The UTC of a time of fix by the same rules; false (`*utc` the time as
+// received) when it cannot be told.
+bool dump_fix_utc(const DumpSession& s, float time_of_fix, float* utc);
+const char* dump_fix_scale(const DumpSession& s);
+
 // Fix dimension of the latest selection as GPX names it ("none", "2d",
 // "3d") and as the reports do ("3D" ...).
 const char* dump_gpx_fix(const DumpSession& s);
