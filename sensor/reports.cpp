@@ -7,6 +7,7 @@
 #include "platform/edition.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"
+#include "sensor/family_records.h"
 #include "sensor/format.h"
 #include "sensor/services.h"
 
@@ -69,7 +70,10 @@ void print_time_of_fix(std::FILE* out, const char* label, const TimeOfDay& t) {
 
 }  // namespace
 
-const char* gps_status_text(uint8_t code) { return code < 13 ? kStatusText[code] : "INVALID"; }
+const char* gps_status_text(uint8_t code) {
+  if (code == kHealthClockFixes) return "DOING_FIXES_CLOCK";
+  return code < 13 ? kStatusText[code] : "INVALID";
+}
 const char* gps_flag_text(int bit) { return bit >= 0 && bit < 8 ? kFlagText[bit] : "INVALID"; }
 const char* gps_dimension_text(uint8_t code) { return code < 5 ? kDimensionText[code] : "INVALID"; }
 const char* gps_selection_mode_text(uint8_t mode) {

@@ -9,6 +9,7 @@
 
 #include "platform/edition.h"
 #include "sensor/convert.h"
+#include "sensor/family_records.h"
 #include "sensor/format.h"
 
 namespace monitor {
@@ -131,6 +132,7 @@ std::string fixModeText(const SatelliteSelectionRecord& selection) {
 
 std::string receiverStatusText(uint8_t code) {
   if (code < std::size(kStatusTexts)) return kStatusTexts[code];
+  if (code == kHealthClockFixes) return "Doing Fixes, Clock";
   return format("Unknown status %3u", code);
 }
 
