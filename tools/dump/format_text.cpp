@@ -258,16 +258,16 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
 }
 
 void text_end(DumpSession& s, uint32_t packets) {
-  std::fprintf(s.out, "packets: %lu\n", static_cast<unsigned long>(packets));
-  for (int id = 0; id < 256; ++id) {
-    if (s.per_id[id]) std::fprintf(s.out, "0x%02X: %lu\n", id, static_cast<unsigned long>(s.per_id[id]));
-  }
   // The family's packets by kind, and the positions of every kind.
   constexpr const char* kFamily[] = {"extended fixes", "primary timing", "supplemental timing",
                                      "selections with a count"};
   for (int i = 0; i < 4; ++i)
     if (s.per_family[i]) std::fprintf(s.out, "%s: %lu\n", kFamily[i], static_cast<unsigned long>(s.per_family[i]));
   std::fprintf(s.out, "positions: %lu\n", static_cast<unsigned long>(s.positions));
+  std::fprintf(s.out, "packets: %lu\n", static_cast<unsigned long>(packets));
+  for (int id = 0; id < 256; ++id) {
+    if (s.per_id[id]) std::fprintf(s.out, "0x%02X: %lu\n", id, static_cast<unsigned long>(s.per_id[id]));
+  }
 }
 
 constexpr DumpWriter kText = {text_begin, text_packet, text_end};
