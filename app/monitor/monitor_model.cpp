@@ -3,6 +3,7 @@
 #include "app/monitor/monitor_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/edition.h"
 
@@ -47,6 +48,8 @@ void MonitorModel::processNotifications() {
       position_ = read;
       position_valid_ = true;
       position_read_ = true;
+      standard_position_ = true;
+      standard_position_at_ = now_;
     }
   }
   if (sensor_.take(&velocity_count_) != 0) {
@@ -68,7 +71,13 @@ void MonitorModel::processNotifications() {
 ScreenTexts MonitorModel::drawValues() {
   DrawInput in;
   in.logging = logging_;
-  if (sensor_.readSelection(&selection_)) in.selection = &selection_;
+  if (sensor_.readSelection(&selection_)) {
+    in.selection = &selection_;
+  } else if (heard_selection_valid_) {
+    // Listen-only (edition 1.08, whose record this is): the family's.
+    std::memcpy(&selection_, &heard_selection_, sizeof selection_);
+    in.selection = &selection_;
+  }
   if (sensor_.readHealth(&health_)) in.health = &health_;
   in.position = position();
   in.courseSpeed = courseSpeed();
@@ -194,6 +203,7 @@ void MonitorModel::listenStep() {
   HeardPackets news;
   sensor_.takeHeard(&heard_, &news);
   heard_sky_.take(news);
+  familyStep(news);
   if constexpr (!fd::kEdition106)
     if (news.machine_count != 0) {
       const bool complete = (news.machine.status_flags & kMachineAlmanacIncomplete) == 0;

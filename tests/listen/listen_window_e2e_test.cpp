@@ -85,4 +85,22 @@ TEST(ListenWindow, RecordedSessionReplaysToTheSamePositions) {
   EXPECT_TRUE(idOf(scratch.dir + "/gpsinit.dat") == stored) << "the listen-only run rewrote the file";
 }
 
+// A timing receiver sends its surveyed position and time only in its
+// timing packets: they fill Position, Time Of Fix (UTC: 18:38:29 GPS time
+// less 18 s) and MODE.
+TEST(ListenWindow, TimingReceiverFillsThePosition) {
+  Scratch scratch;
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG\n");
+  Simulator sim(scratch.dir + "/gps",
+                "--replay " + quote(std::string(FIXDESK_SOURCE_DIR) + "/tests/data/captures/timing-a.bin"));
+  Terminal term(scratch.dir, quote(kFixdesk) + " --listen -c " + quote(scratch.dir + "/gps"));
+  ASSERT_TRUE(waitUntil([&] { return !positionShown(term.screen()).empty(); }, 30)) << term.screen();
+  const std::string shown = positionShown(term.screen());
+  EXPECT_EQ(shown.substr(0, shown.find("|TUE 18:38:")), "41\xC2\xB0" "20.3704' North|075\xC2\xB0" "42.3562' West")
+      << term.screen();
+  EXPECT_NE(term.screen().find("3D"), std::string::npos) << term.screen();
+  term.keys("M-x");
+  ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+}
+
 }  // namespace
