@@ -103,4 +103,22 @@ TEST(ListenWindow, TimingReceiverFillsThePosition) {
   ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
 }
 
+// The simulator's timing receiver, end to end: once surveyed it holds its
+// start position and says it does fixes of time alone.
+TEST(ListenWindow, SimulatedTimingReceiver) {
+  Scratch scratch;
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG\n");
+  Simulator sim(scratch.dir + "/gps",
+                "--model timing --fix-delay 1 --survey-time 2 --start-time 2024-06-01T12:00:00");
+  Terminal term(scratch.dir, quote(kFixdesk) + " --listen -c " + quote(scratch.dir + "/gps"));
+  ASSERT_TRUE(term.waitFor("Doing Fixes, Clock", 30)) << term.screen();
+  ASSERT_TRUE(waitUntil([&] { return positionShown(term.screen()).find("45\xC2\xB0" " 0.0000' North|007\xC2\xB0"
+                                                                     " 0.0000' East|SAT 12:00:") == 0; },
+                        20))
+      << term.screen();
+  EXPECT_NE(term.screen().find("MODE:    3D"), std::string::npos) << term.screen();
+  term.keys("M-x");
+  ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+}
+
 }  // namespace
