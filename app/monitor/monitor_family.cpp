@@ -40,7 +40,10 @@ void MonitorModel::familyStep(const HeardPackets& news) {
     supplemental_ = news.supplemental;
     supplemental_valid_ = true;
     timing_count_ += news.supplemental_count;
+    timing_history_.add(supplemental_.pps_offset_ns, supplemental_.temperature_c);
   }
+  // A driven sensor's screen is filled by its own packets as specified.
+  if (!listening_) return;
   if (news.counted_selection_count) {
     gps_family_selection(news.counted_selection, &heard_selection_);
     heard_selection_valid_ = counted_selection_seen_ = true;

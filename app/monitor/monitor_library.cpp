@@ -169,11 +169,12 @@ class LibrarySensor final : public MonitorSensor {
     if (status == 0) status = watch(levels_watch_, ITEM_QUERY_SIGNAL_LEVELS, &levels_seen_, heardLevels, heard);
     if (status == 0 && !fd::kEdition106)
       status = watch(machine_watch_, ITEM_QUERY_MACHINE_STATUS, &machine_seen_, heardMachine, heard);
-    if (status == 0 && !fd::kEdition106) {
-      gps_unwatch_family(&family_watch_);
-      status = gps_watch_family(&family_watch_, heardFamily, heard);
-    }
     return status;
+  }
+  int16_t watchFamily(HeardPackets* heard) override {
+    if constexpr (fd::kEdition106) return -1;
+    gps_unwatch_family(&family_watch_);
+    return gps_watch_family(&family_watch_, heardFamily, heard);
   }
   void takeHeard(HeardPackets* heard, HeardPackets* to) override {
     CriticalSection held;  // the tick work writes them

@@ -34,6 +34,9 @@ void MonitorModel::installHooks() {
   if (sensor_.hookVelocity(&velocity_count_) != 0) out_.errorBox(kVelocityHookFailure);
   if constexpr (!fd::kEdition106)
     if (sensor_.hookAlmanac(&almanac_notify_mask_) != 0) out_.errorBox(kAlmanacHookFailure);
+  // Timing receivers' packets for the timing view; nothing is shown of a
+  // failure here, the window works without them.
+  family_watched_ = sensor_.watchFamily(&heard_) == 0;
 }
 
 void MonitorModel::processNotifications() {
@@ -65,7 +68,13 @@ void MonitorModel::processNotifications() {
   if (sensor_.take(&level_count_) != 0 && cycle_busy_) levelListArrived();
   if (sensor_.take(&tracking_count_) != 0 && cycle_busy_) trackingArrived();
   loader_.pageStep();
-  if (listening_) listenStep();
+  if (listening_) {
+    listenStep();
+  } else if (family_watched_) {
+    HeardPackets news;
+    sensor_.takeHeard(&heard_, &news);
+    familyStep(news);
+  }
 }
 
 ScreenTexts MonitorModel::drawValues() {

@@ -13,6 +13,7 @@
 #include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_screen.h"
 #include "app/monitor/monitor_sensor.h"
+#include "app/monitor/timing_view.h"
 #include "sensor/display_records.h"
 #include "sensor/family_records.h"
 #include "sensor/init_data.h"
@@ -111,6 +112,8 @@ class MonitorModel {
   }
   // Counts of the timing packets taken, for who shows them as they come.
   uint32_t timingCount() const { return timing_count_; }
+  // PPS offset and temperature of the supplemental timing packets taken.
+  const TimingHistory& timingHistory() const { return timing_history_; }
 
  private:
   void endCycle();
@@ -182,6 +185,8 @@ class MonitorModel {
   SupplementalTimingRecord supplemental_{};
   bool supplemental_valid_ = false;
   uint32_t timing_count_ = 0;
+  TimingHistory timing_history_;
+  bool family_watched_ = false;
   HeardSky heard_sky_;
 
   DataRequest level_request_{};

@@ -99,6 +99,14 @@ TEST(ListenWindow, TimingReceiverFillsThePosition) {
   EXPECT_EQ(shown.substr(0, shown.find("|TUE 18:38:")), "41\xC2\xB0" "20.3704' North|075\xC2\xB0" "42.3562' West")
       << term.screen();
   EXPECT_NE(term.screen().find("3D"), std::string::npos) << term.screen();
+  // F6: the timing view with the receiver's own figures.
+  term.keys("F6");
+  ASSERT_TRUE(term.waitFor("Receiver mode 7 (over-determined clock)   Self-survey 100 %")) << term.screen();
+  for (const char* want : {"2019-10-22 18:38:", " UTC   Week 2076   UTC offset 18 s", "Flags: GPS date, PPS on GPS",
+                           "Critical alarms: none", "Minor alarms: none", "Temperature 30.0",
+                           "Surveyed: 41\xC2\xB0" "20.3704' North  075\xC2\xB0" "42.3562' West",
+                           "PPS offset over the last 1 min:"})
+    EXPECT_NE(term.screen().find(want), std::string::npos) << want << "\n" << term.screen();
   term.keys("M-x");
   ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
 }
@@ -117,6 +125,13 @@ TEST(ListenWindow, SimulatedTimingReceiver) {
                         20))
       << term.screen();
   EXPECT_NE(term.screen().find("MODE:    3D"), std::string::npos) << term.screen();
+  // The timing view from the Option menu, its plot drawn as the packets come.
+  term.keys("F10");
+  term.keys("Right Right Right Enter");
+  ASSERT_TRUE(term.waitFor("Timing view")) << term.screen();
+  term.keys("Up Up Enter");  // the item before the sky view
+  ASSERT_TRUE(term.waitFor("Receiver mode 7 (over-determined clock)   Self-survey 100 %")) << term.screen();
+  EXPECT_TRUE(term.waitFor("*")) << term.screen();
   term.keys("M-x");
   ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
 }
