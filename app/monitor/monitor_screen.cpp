@@ -14,9 +14,6 @@
 
 namespace monitor {
 
-namespace {
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
   char buffer[128];
   va_list args;
@@ -25,6 +22,8 @@ std::string format(const char* fmt, ...) {
   va_end(args);
   return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
 }
+
+namespace {
 
 // Receiver status texts by code.
 // clang-format off

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/monitor/monitor_screen.h"
@@ -11,15 +10,6 @@
 
 namespace monitor {
 namespace {
-
-std::string format(const char* fmt, ...) {
-  char buffer[160];
-  va_list args;
-  va_start(args, fmt);
-  const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
-}
 
 std::string fitted(std::string text, int width) {
   text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
