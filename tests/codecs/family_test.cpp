@@ -64,20 +64,20 @@ void field_static_fix(const FamilyPacket& p) {
   EXPECT_NEAR(degrees(pos.latitude), 53.538484, 5e-7);
   EXPECT_NEAR(degrees(pos.longitude), -113.498922, 5e-7);
   EXPECT_NEAR(pos.height, 679.149, 5e-4);
-  EXPECT_EQ(r.week, 1403);
-  EXPECT_EQ(r.utc_offset, 14);
+  EXPECT_EQ(+r.week, 1403);
+  EXPECT_EQ(+r.utc_offset, 14);
   GpsTimeRecord t;
   ASSERT_TRUE(gps_family_time(p, &t));
-  EXPECT_EQ(t.week, 1403);
+  EXPECT_EQ(+t.week, 1403);
   EXPECT_FLOAT_EQ(t.time_of_week, r.time_of_week_ms / 1000.0f);
 }
 
 void timing_a_primary(const FamilyPacket& p) {
   const auto& r = p.as<PrimaryTimingRecord>();
-  EXPECT_EQ(r.week, 2076);
-  EXPECT_EQ(r.utc_offset, 18);
+  EXPECT_EQ(+r.week, 2076);
+  EXPECT_EQ(+r.utc_offset, 18);
   EXPECT_EQ(r.flags, 0);  // GPS time in the date fields
-  EXPECT_EQ(r.year, 2019);
+  EXPECT_EQ(+r.year, 2019);
   EXPECT_EQ(r.month, 10);
   EXPECT_EQ(r.day, 22);
   EXPECT_EQ(r.hours * 3600 + r.minutes * 60 + r.seconds, 18 * 3600 + 38 * 60 + 29);

@@ -68,7 +68,7 @@ TEST_F(SimTiming, SurveysThenHoldsItsPositionAndTellsItsTime) {
       const auto& r = p.as<SupplementalTimingRecord>();
       EXPECT_EQ(r.survey_progress, 100);
       EXPECT_EQ(r.receiver_mode, 7);
-      EXPECT_EQ(r.minor_alarms, 0);
+      EXPECT_EQ(+r.minor_alarms, 0);
       FamilyPosition pos;
       ASSERT_TRUE(gps_family_position(p, &pos));
       EXPECT_NEAR(pos.latitude * GPS_DEG_PER_RAD, 45.0, 1e-9);  // the start position, held
@@ -79,7 +79,7 @@ TEST_F(SimTiming, SurveysThenHoldsItsPositionAndTellsItsTime) {
       const auto& r = p.as<PrimaryTimingRecord>();
       // Nobody asked for UTC: the date fields are GPS time, 18 s ahead.
       EXPECT_EQ(r.flags, 0);
-      EXPECT_EQ(r.utc_offset, 18);
+      EXPECT_EQ(+r.utc_offset, 18);
       DateTimeRecord d{};
       ASSERT_TRUE(gps_family_time(p, &d.gps));
       gps_utc_date_time(&d, &d);
