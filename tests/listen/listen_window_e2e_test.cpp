@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -134,6 +136,34 @@ TEST(ListenWindow, SimulatedTimingReceiver) {
   EXPECT_TRUE(term.waitFor("*")) << term.screen();
   term.keys("M-x");
   ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+}
+
+// A driven session's fixes are stamped in UTC (the start-up asks for it):
+// the decoder of its recording prints the time of fix the screen showed,
+// not that less the GPS-UTC offset.
+TEST(ListenWindow, DrivenRecordingDecodesToTheScreensTimes) {
+  Scratch scratch;
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG\n");
+  const std::string recording = scratch.dir + "/driven.bin";
+  std::string shown;
+  {
+    Simulator sim(scratch.dir + "/gps", "--fix-delay 1 --start-time 2024-06-01T12:00:00");
+    Terminal term(scratch.dir, quote(kFixdesk) + " -c " + quote(scratch.dir + "/gps") + " --record " +
+                                   quote(recording));
+    ASSERT_TRUE(waitUntil([&] { return !positionShown(term.screen()).empty(); }, 40)) << term.screen();
+    shown = positionShown(term.screen());
+    term.keys("M-x");
+    ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+  }
+  // "SAT 12:00:05|" at the end: the time of fix, UTC with the offset 00:00.
+  const std::string time = shown.substr(shown.size() - 9, 8);
+  std::FILE* dump = popen((quote(kBin + "/tools/dump/fixdesk-dump") + " --format csv " + quote(recording)).c_str(), "r");
+  ASSERT_NE(dump, nullptr);
+  std::string csv;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, dump)) > 0;) csv.append(buffer, n);
+  EXPECT_EQ(pclose(dump), 0);
+  EXPECT_NE(csv.find("\n2024-06-01T" + time + ".000Z,UTC,"), std::string::npos) << shown << "\n" << csv;
 }
 
 }  // namespace
