@@ -42,7 +42,7 @@ void MonitorModel::familyStep(const HeardPackets& news) {
     timing_count_ += news.supplemental_count;
     timing_history_.add(supplemental_.pps_offset_ns, supplemental_.temperature_c);
   }
-  // A driven sensor's screen is filled by its own packets as specified.
+  // A driven sensor's screen is filled by its own position packets alone.
   if (!listening_) return;
   if (news.counted_selection_count) {
     gps_family_selection(news.counted_selection, &heard_selection_);
