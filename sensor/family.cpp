@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "sensor/convert.h"
-#include "sensor/core.h"
 #include "sensor/field_order.h"
 #include "sensor/items.h"
 #include "sensor/wire.h"
@@ -140,31 +139,10 @@ const char* gps_minor_alarm_text(int bit) { return bit >= 0 && bit < 16 ? kMinor
 int16_t gps_watch_family(FamilyWatch* w, FamilyFn fn, void* user) {
   w->fn = fn;
   w->user = user;
+  // Packets of any length: the decoder above checks each layout's.
   constexpr uint8_t kIds[2] = {kFamilySuperId, kFamilySelectionId};
-  for (int i = 0; i < 2; ++i) {
-    w->blocks[i].header = {0, kIds[i], 0, kRawPacketMax};
-    DataRequest& r = w->requests[i];
-    r = DataRequest{};
-    r.item = ITEM_HOOK_ANY_PACKET;
-    r.params = &w->blocks[i];
-    r.result = &w->raw;
-    r.callback = delivered;
-    r.user = w;
-    const int16_t status = gps_hook(&r, &w->handles[i]);
-    if (status != 0) {
-      gps_unwatch_family(w);
-      return status;
-    }
-    // Packets of any length: the decoder above checks each layout's.
-    CriticalSection cs;
-    r.length = -1;
-  }
-  return 0;
+  constexpr int16_t kLengths[2] = {-1, -1};
+  return gps_hook_raw_packets(&w->hooks, 2, kIds, kLengths, delivered, w);
 }
 
-void gps_unwatch_family(FamilyWatch* w) {
-  for (DataRequest*& h : w->handles) {
-    gps_cancel(h);
-    h = nullptr;
-  }
-}
+void gps_unwatch_family(FamilyWatch* w) { gps_cancel_raw_packets(&w->hooks); }

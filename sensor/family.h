@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sensor/family_records.h"
+#include "sensor/hooks.h"
 #include "sensor/library.h"
 #include "sensor/records.h"
 
@@ -67,10 +68,7 @@ const char* gps_minor_alarm_text(int bit);
 using FamilyFn = void (*)(const FamilyPacket& packet, void* user);
 // Caller-owned; stays registered until gps_unwatch_family or gps_open.
 struct FamilyWatch {
-  DataRequest requests[2]{};
-  DataRequest* handles[2]{};
-  RawPacketBlock blocks[2]{};
-  RawPacketRecord raw{};
+  GpsRawHooks hooks;
   FamilyFn fn = nullptr;
   void* user = nullptr;
 };

@@ -32,6 +32,14 @@ void infer(GpsTimeScale* s) {
   s->scale = as_utc < as_gps ? GPS_FIX_SCALE_UTC : GPS_FIX_SCALE_GPS;
 }
 
+void report_passed(int16_t status, void* result, int16_t, DataRequest* request) {
+  if (status != 0 || result == nullptr) return;
+  auto* w = static_cast<GpsScaleWatch*>(request->user);
+  const auto& r = *static_cast<const RawPacketRecord*>(result);
+  gps_scale_packet(w->scale, r.header.response_id, r.data, r.header.expected_length);
+  if (w->fn) w->fn(w->user);
+}
+
 }  // namespace
 
 void gps_scale_io_options(GpsTimeScale* s, const IoOptionsRecord& options) {
@@ -84,3 +92,15 @@ bool gps_scale_fix_utc(const GpsTimeScale* s, float time_of_fix, float* utc) {
   *utc = static_cast<float>(wrap_week(static_cast<double>(time_of_fix) - s->utc_offset));
   return true;
 }
+
+int16_t gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user) {
+  w->scale = scale;
+  w->fn = fn;
+  w->user = user;
+  // The time report and the I/O options report, as they came.
+  constexpr uint8_t kIds[2] = {0x41, 0x55};
+  constexpr int16_t kLengths[2] = {sizeof(GpsTimeRecord), sizeof(IoOptionsRecord)};
+  return gps_hook_raw_packets(&w->hooks, 2, kIds, kLengths, report_passed, w);
+}
+
+void gps_unwatch_time_scale(GpsScaleWatch* w) { gps_cancel_raw_packets(&w->hooks); }

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "sensor/hooks.h"
+#include "sensor/library.h"
 #include "sensor/records.h"
 
 enum GpsFixScale : uint8_t {
@@ -56,3 +58,17 @@ void gps_scale_packet(GpsTimeScale* s, uint8_t id, const uint8_t* data, int16_t 
 // is known. Returns false, with `*utc` = time_of_fix, when the scale or the
 // offset is not known yet.
 bool gps_scale_fix_utc(const GpsTimeScale* s, float time_of_fix, float* utc);
+
+// A standing watch of the packets that tell the scale as they pass (0x41
+// and 0x55, asking for nothing): each goes into `*scale` in the tick work,
+// then `fn` (may be null) runs with `user`. Caller-owned; stays registered
+// until gps_unwatch_time_scale or gps_open. Errors: those of gps_hook
+// (nothing stays registered after one).
+struct GpsScaleWatch {
+  GpsRawHooks hooks;
+  GpsTimeScale* scale = nullptr;
+  void (*fn)(void* user) = nullptr;
+  void* user = nullptr;
+};
+int16_t gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user);
+void gps_unwatch_time_scale(GpsScaleWatch* w);

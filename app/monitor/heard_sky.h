@@ -10,6 +10,7 @@
 #include "app/monitor/monitor_screen.h"
 #include "sensor/family_records.h"
 #include "sensor/records.h"
+#include "sensor/time_scale.h"
 
 namespace monitor {
 
@@ -33,6 +34,10 @@ struct HeardPackets {
   SupplementalTimingRecord supplemental{};
   uint16_t counted_selection_count = 0;  // 0x6C
   SelectionCountRecord counted_selection{};
+  // What the time and I/O options reports that passed say of the sensor's
+  // time stamps.
+  uint16_t scale_count = 0;
+  GpsTimeScale scale{};
 };
 
 class HeardSky {

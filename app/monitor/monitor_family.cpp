@@ -8,6 +8,7 @@
 #include "app/monitor/monitor_model.h"
 #include "sensor/convert.h"
 #include "sensor/family.h"
+#include "sensor/time_scale.h"
 
 namespace monitor {
 namespace {
@@ -30,7 +31,22 @@ constexpr uint8_t kClockMode = 7;
 
 }  // namespace
 
+void MonitorModel::fixTimeToUtc(PositionDisplayRecord* position) {
+  const float received = position->position.time_of_fix;
+  gps_scale_fix(&scale_, received);
+  float utc;
+  if (!gps_scale_fix_utc(&scale_, received, &utc) || utc == received) return;
+  gps_time_of_day(&position->time_of_fix, utc);
+  gps_offset_time_of_day(&position->time_of_fix, &position->time_of_fix, &offset_);
+}
+
 void MonitorModel::familyStep(const HeardPackets& news) {
+  if (news.scale_count) {
+    // The fixes the model saw stay part of the comparison.
+    const GpsTimeScale seen = scale_;
+    scale_ = news.scale;
+    if (seen.have_fix) gps_scale_fix(&scale_, seen.last_fix);
+  }
   if (news.primary_count) {
     primary_ = news.primary;
     primary_valid_ = true;

@@ -14,6 +14,7 @@
 #include "sensor/family.h"
 #include "sensor/hooks.h"
 #include "sensor/services.h"
+#include "sensor/time_scale.h"
 
 namespace monitor {
 namespace {
@@ -79,6 +80,11 @@ void heardFamily(const FamilyPacket& p, void* user) {
       break;
     case FamilyKind::none: return;
   }
+  appWake();
+}
+
+void heardScale(void* user) {
+  ++static_cast<HeardPackets*>(user)->scale_count;
   appWake();
 }
 
@@ -163,12 +169,17 @@ class LibrarySensor final : public MonitorSensor {
     for (GpsStandingHook* hook : {&position_, &velocity_, &almanac_}) cancel(hook->handle);
     for (DataRequest* watch : {&tracking_watch_, &levels_watch_, &machine_watch_}) gps_cancel(watch);
     gps_unwatch_family(&family_watch_);
+    gps_unwatch_time_scale(&scale_watch_);
   }
   int16_t watchPassing(HeardPackets* heard) override {
     int16_t status = watch(tracking_watch_, ITEM_QUERY_TRACKING, &tracking_seen_, heardTracking, heard);
     if (status == 0) status = watch(levels_watch_, ITEM_QUERY_SIGNAL_LEVELS, &levels_seen_, heardLevels, heard);
     if (status == 0 && !fd::kEdition106)
       status = watch(machine_watch_, ITEM_QUERY_MACHINE_STATUS, &machine_seen_, heardMachine, heard);
+    if (status == 0) {
+      gps_unwatch_time_scale(&scale_watch_);
+      status = gps_watch_time_scale(&scale_watch_, &heard->scale, heardScale, heard);
+    }
     return status;
   }
   int16_t watchFamily(HeardPackets* heard) override {
@@ -212,6 +223,7 @@ class LibrarySensor final : public MonitorSensor {
   GpsStandingHook position_, velocity_, almanac_;
   DataRequest tracking_watch_{}, levels_watch_{}, machine_watch_{};
   FamilyWatch family_watch_{};
+  GpsScaleWatch scale_watch_{};
   TrackingStatusRecord tracking_seen_{};  // the watches' decoded answers
   SignalLevelsRecord levels_seen_{};
   MachineStatusRecord machine_seen_{};

@@ -48,6 +48,7 @@ void MonitorModel::processNotifications() {
   if (sensor_.take(&position_count_) != 0) {
     PositionDisplayRecord read{};
     if (sensor_.readPosition(&read, &offset_)) {
+      if (listening_) fixTimeToUtc(&read);
       position_ = read;
       position_valid_ = true;
       position_read_ = true;

@@ -123,6 +123,9 @@ class MonitorModel {
   // the timing packets.
   void familyStep(const HeardPackets& news);
   void familyPosition(double latitude, double longitude, double height, double gps_tow, double utc_offset);
+  // Listen-only: a position's time of fix in UTC where the sensor stamps
+  // GPS time and the offset is known (nobody asked it for UTC).
+  void fixTimeToUtc(PositionDisplayRecord* position);
   void levelListArrived();
   void trackingArrived();
   bool requestTracking(uint8_t sv);
@@ -187,6 +190,7 @@ class MonitorModel {
   uint32_t timing_count_ = 0;
   TimingHistory timing_history_;
   bool family_watched_ = false;
+  GpsTimeScale scale_{};
   HeardSky heard_sky_;
 
   DataRequest level_request_{};

@@ -31,8 +31,7 @@ struct PositionQueue {
   static constexpr uint32_t kHeld = 8;  // a sensor sends its time every few seconds
   // Tick work only.
   PositionRecord decoded{};  // the position hook's result buffer
-  RawPacketBlock blocks[2]{};
-  RawPacketRecord reports[2]{};
+  GpsScaleWatch reports;
   GpsTimeScale scale;
   PositionRecord held[kHeld]{};
   uint32_t held_count = 0;
@@ -75,13 +74,7 @@ void positionArrived(int16_t status, void* result, int16_t, DataRequest* request
   release_held(q);
 }
 
-void reportArrived(int16_t status, void* result, int16_t, DataRequest* request) {
-  if (status != 0 || result == nullptr) return;
-  auto& q = *static_cast<PositionQueue*>(request->user);
-  const auto& r = *static_cast<const RawPacketRecord*>(result);
-  gps_scale_packet(&q.scale, r.header.response_id, r.data, r.header.expected_length);
-  release_held(q);
-}
+void reportArrived(void* user) { release_held(*static_cast<PositionQueue*>(user)); }
 
 void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
   const uint32_t end = q.put.load(std::memory_order_acquire);
@@ -113,29 +106,18 @@ void tell(const std::string& message, std::FILE* out) {
 int runListenReport(SensorStartup& startup, const StartupOptions& options, std::FILE* out) {
   PositionQueue queue;
   queue.wake = &startup.wakeUp();
-  DataRequest hooks[3]{};
-  DataRequest* handles[3] = {};
-  hooks[0].item = ITEM_HOOK_POSITION_LLA;
-  hooks[0].result = &queue.decoded;
-  hooks[0].callback = positionArrived;
-  // The time report and the I/O options report, as they came.
-  constexpr uint8_t kReports[2][2] = {{0x41, sizeof(GpsTimeRecord)}, {0x55, sizeof(IoOptionsRecord)}};
-  for (int i = 0; i < 2; ++i) {
-    queue.blocks[i].header = {0, kReports[i][0], 0, kReports[i][1]};
-    DataRequest& r = hooks[i + 1];
-    r.item = ITEM_HOOK_ANY_PACKET;
-    r.params = &queue.blocks[i];
-    r.result = &queue.reports[i];
-    r.callback = reportArrived;
-  }
-  for (int i = 0; i < 3; ++i) {
-    hooks[i].user = &queue;
-    const int16_t status = gps_hook(&hooks[i], &handles[i]);
-    if (status != 0) {
-      pc_fprintf(out, "ERROR: Listening for positions, Return Code = %d\n", status);
-      for (DataRequest* h : handles) gps_cancel(h);
-      return kExitOk;
-    }
+  DataRequest hook{};
+  hook.item = ITEM_HOOK_POSITION_LLA;
+  hook.result = &queue.decoded;
+  hook.callback = positionArrived;
+  hook.user = &queue;
+  DataRequest* handle = nullptr;
+  int16_t status = gps_watch_time_scale(&queue.reports, &queue.scale, reportArrived, &queue);
+  if (status == 0) status = gps_hook(&hook, &handle);
+  if (status != 0) {
+    pc_fprintf(out, "ERROR: Listening for positions, Return Code = %d\n", status);
+    gps_unwatch_time_scale(&queue.reports);
+    return kExitOk;
   }
   // Only the command line's offset: the initialization data file is not read.
   const TimeOffset offset{options.offsetHours, options.offsetMinutes};
@@ -146,7 +128,8 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
     printQueued(queue, local, out);
     tell(startup.flushRecording(), out);
   }
-  for (DataRequest* h : handles) gps_cancel(h);
+  gps_cancel(handle);
+  gps_unwatch_time_scale(&queue.reports);
   printQueued(queue, local, out);
   return kExitOk;
 }

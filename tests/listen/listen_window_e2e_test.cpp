@@ -166,4 +166,25 @@ TEST(ListenWindow, DrivenRecordingDecodesToTheScreensTimes) {
   EXPECT_NE(csv.find("\n2024-06-01T" + time + ".000Z,UTC,"), std::string::npos) << shown << "\n" << csv;
 }
 
+// Nobody asked a listened-to sensor for UTC: its fixes carry GPS time,
+// 18 s ahead of the simulator's UTC (from 12:00:00), and the screen shows
+// their UTC once a time report gave the offset.
+TEST(ListenWindow, GpsStampedFixesShowTheirUtc) {
+  Scratch scratch;
+  writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG\n");
+  Simulator sim(scratch.dir + "/gps", "--fix-delay 1 --start-time 2024-06-01T12:00:00");
+  Terminal term(scratch.dir, quote(kFixdesk) + " --listen -c " + quote(scratch.dir + "/gps"));
+  // As GPS time the seconds would be 19 or more for the next 40 s.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const std::string shown = positionShown(term.screen());
+        const std::size_t at = shown.find("|SAT 12:00:");
+        return at != std::string::npos && std::stoi(shown.substr(at + 11, 2)) < 15;
+      },
+      30))
+      << term.screen();
+  term.keys("M-x");
+  ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
+}
+
 }  // namespace
