@@ -6,6 +6,7 @@
 
 #include "app/monitor/monitor_window.h"
 #include "app/monitor/sky_window.h"
+#include "app/monitor/timing_window.h"
 #include "app/shell/app_screen.h"
 #include "app/ui/clock_view.h"
 #include "app/ui/commands.h"
@@ -35,7 +36,7 @@ struct KeyBinding {
   HotKey hot;
 };
 constexpr KeyBinding kKeyBindings[] = {
-    {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},
+    {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},         {FKey::F6, HotKey::kF6},
     {FKey::F10, HotKey::kF10},
     {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
     {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
@@ -106,6 +107,7 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmToggleLogging: logging_.toggleLogging(); return;
     case cmMark: logging_.mark(); return;
     case cmSkyView: openSkyView(); return;
+    case cmTimingView: openTimingView(); return;
     default: return;
   }
 }
@@ -141,6 +143,27 @@ void TMonitorApp::openSkyView() {
     auto* sky = new TSkyWindow{desktop_};
     if (window_ != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
     sky->show();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
+
+TTimingWindow* TMonitorApp::timingWindow() const {
+  for (auto* child : desktop_->getChildren())
+    if (auto* timing = dynamic_cast<TTimingWindow*>(child)) return timing;
+  return nullptr;
+}
+
+void TMonitorApp::openTimingView() {
+  if (TTimingWindow* open = timingWindow()) {
+    open->activateDialog();
+    open->redraw();
+    return;
+  }
+  try {
+    auto* timing = new TTimingWindow{desktop_};
+    if (window_ != nullptr) timing->showTiming(window_->model());
+    timing->show();
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }
@@ -252,6 +275,7 @@ void TMonitorApp::everyCall() {
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
   if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
+  if (TTimingWindow* timing = timingWindow()) timing->showTiming(window_->model());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() {

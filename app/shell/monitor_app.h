@@ -23,6 +23,7 @@ class TClockView;
 class TDesktop;
 class TMonitorWindow;
 class TSkyWindow;
+class TTimingWindow;
 
 // What the start-up came to.
 enum class StartOutcome : uint8_t {
@@ -117,6 +118,9 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openSkyView();
   // The open sky view, or null.
   TSkyWindow* skyWindow() const;
+  // The same for the timing view.
+  void openTimingView();
+  TTimingWindow* timingWindow() const;
   void changeDir();
   void dosShell();
   // Closes an open menu and leaves the menu bar, as Esc does.

@@ -91,6 +91,7 @@ TEST(Commands, KeysGiveTheirCommands) {
       {"Alt-X quits", HotKey::kAltX, cmQuit},         {"Alt-M marks", HotKey::kAltM, cmMark},
       {"Alt-F3 closes", HotKey::kAltF3, cmClose},     {"no key", HotKey::kNone, 0},
       {"F5 opens the sky view", HotKey::kF5, cmSkyView},
+      {"F6 opens the timing view", HotKey::kF6, cmTimingView},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,17 +49,27 @@ int validate_json_lines(const std::string& json) { return check_with("python3 -m
 struct Capture {
   const char* file;
   int packets;
-  int positions;
+  int positions;  // packets with a position: 0x84, 0x83, 0x8F-20, 0x8F-AC
+  int seconds;    // seconds with one (0x83 and 0x8F-20 of one second share it)
   const char* first_time;  // ISO time of the first position, "" for none
+  const char* first_row;   // its latitude, longitude and height in the CSV
 };
 const Capture kCaptureTable[] = {
-    {"field-moving-lla.bin", 188, 40, "2006-12-22T04:09:34.000Z"},
-    {"field-2d-xyz.bin", 198, 30, "2019-11-01T23:37:39.000Z"},
-    {"field-static-3d.bin", 238, 0, ""},
-    {"field-static.bin", 168, 0, ""},
-    {"timing-a.bin", 118, 0, ""},
-    {"timing-b.bin", 125, 0, ""},
+    {"field-moving-lla.bin", 188, 40, 40, "2006-12-22T04:09:34.000Z", "20.628457567,-87.067558169,12.892"},
+    {"field-2d-xyz.bin", 198, 60, 38, "2019-11-01T23:37:39.000Z", "44.068830663,-121.314046180,1104.219"},
+    {"field-static-3d.bin", 238, 39, 39, "2006-11-26T06:58:13.000Z", "53.538484415,-113.498921525,679.149"},
+    {"field-static.bin", 168, 30, 30, "2006-11-26T01:24:46.000Z", "53.537748065,-113.493258040,938.735"},
+    {"timing-a.bin", 118, 59, 59, "2019-10-22T18:38:11.000Z", "41.339506891,-75.705935988,210.604"},
+    {"timing-b.bin", 125, 30, 30, "2019-12-22T20:14:30.000Z", "41.339427963,-75.706073822,218.708"},
 };
+
+// The distinct times of the CSV rows.
+size_t csv_seconds(const std::string& csv) {
+  std::set<std::string> times;
+  for (size_t at = csv.find('\n'); at != std::string::npos && at + 1 < csv.size(); at = csv.find('\n', at + 1))
+    times.insert(csv.substr(at + 1, csv.find(',', at + 1) - at - 1));
+  return times.size();
+}
 
 TEST(DumpProgram, EveryCaptureInEveryFormat) {
   for (const Capture& c : kCaptureTable) {
@@ -69,7 +80,7 @@ TEST(DumpProgram, EveryCaptureInEveryFormat) {
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(count_of(text.out, "packets: " + std::to_string(c.packets) + "\n"), 1);
     EXPECT_EQ(count_of(text.out, "Time scale: "), 1);
-    EXPECT_EQ(count_of(text.out, "Position: ") + count_of(text.out, "XYZ: "), c.positions);
+    EXPECT_EQ(count_of(text.out, "\npositions: " + std::to_string(c.positions) + "\n"), 1);
     EXPECT_EQ(text.err, "");
 
     const DumpRun csv = run_dump({"--format", "csv", path});
@@ -79,7 +90,9 @@ TEST(DumpProgram, EveryCaptureInEveryFormat) {
     EXPECT_EQ(count_of(csv.out, "\n"), 1 + c.positions);
     if (c.positions) {
       EXPECT_EQ(csv.out.find(std::string("\n") + c.first_time + ",UTC,"), csv.out.find('\n'));
+      EXPECT_NE(csv.out.find(std::string(",") + c.first_row + ","), std::string::npos);
     }
+    EXPECT_EQ(csv_seconds(csv.out), static_cast<size_t>(c.seconds));
 
     const DumpRun json = run_dump({"--format=json", path});
     ASSERT_EQ(json.code, 0) << json.err;
