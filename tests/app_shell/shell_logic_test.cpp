@@ -107,6 +107,7 @@ TEST(Commands, ShownKeysGiveTheCommandOfTheirItem) {
     switch (key) {
       case HotKey::kF3: return "F3";
       case HotKey::kF5: return "F5";
+      case HotKey::kF6: return "F6";
       case HotKey::kF10: return "F10";
       case HotKey::kAltX: return "Alt-X";
       case HotKey::kAltM: return "Alt-M";
