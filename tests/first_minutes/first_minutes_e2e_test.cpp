@@ -48,21 +48,6 @@ Screen cells(const std::string& text) {
   return rows;
 }
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // The README's picture of the screen: the first ```text block of the
 // first-minutes section.
 std::string readmePicture() {
@@ -102,19 +87,20 @@ std::vector<std::pair<int, int>> fixedCells() {
   return fixed;
 }
 
-// The fixed cells where the two screens differ, told one a line; empty
-// when they agree.
+// The rows whose fixed cells differ on the two screens, each told with
+// the columns that differ; empty when they agree.
 std::string differences(const Screen& readme, const Screen& live) {
   if (live.size() < kRows) return "the screen has " + std::to_string(live.size()) + " rows\n";
-  std::string told;
+  std::vector<std::string> columns(kRows);
   for (const auto& [row, column] : fixedCells()) {
     char32_t want = readme[row][column], got = live[row][column];
     // The clock at the right of the menu bar ticks.
     if (row == 0 && U'0' <= want && want <= U'9' && U'0' <= got && got <= U'9') continue;
-    if (want != got)
-      told += "row " + std::to_string(row) + " column " + std::to_string(column) + ": README '" +
-              utf8(want) + "', screen '" + utf8(got) + "'\n";
+    if (want != got) columns[row] += " " + std::to_string(column);
   }
+  std::string told;
+  for (int row = 0; row < kRows; ++row)
+    if (!columns[row].empty()) told += "row " + std::to_string(row) + ", columns" + columns[row] + "\n";
   return told;
 }
 
