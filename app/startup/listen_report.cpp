@@ -1,6 +1,7 @@
 // Text mode with --listen: a report line for each position the sensor sends
 // on its own, until a stop.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "app/startup/startup.h"
@@ -35,7 +36,9 @@ void positionArrived(int16_t status, void* result, int16_t, DataRequest* request
   q.wake->release();
 }
 
-void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
+// False once the report's reader has gone (a pipe closed): nobody is left
+// to report to.
+bool printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
   const uint32_t end = q.put.load(std::memory_order_acquire);
   for (uint32_t at = q.taken.load(std::memory_order_relaxed); at != end; ++at) {
     PositionDisplayRecord shown{};
@@ -44,7 +47,7 @@ void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
     gps_print_position_record_to(out, shown, offset);
     q.taken.store(at + 1, std::memory_order_release);
   }
-  std::fflush(out);
+  return std::fflush(out) == 0 || errno != EPIPE;
 }
 
 void tell(const std::string& message, std::FILE* out) {
@@ -75,7 +78,7 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   tell(startup.flushRecording(), out);
   while (!startup.stopRequest().load()) {
     (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
-    printQueued(queue, local, out);
+    if (!printQueued(queue, local, out)) break;
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);
