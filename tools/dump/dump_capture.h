@@ -44,6 +44,16 @@ void dump_feed(DumpSession* s, const uint8_t* data, size_t size);
 // Writes the format's ending; returns the library's packet count.
 uint32_t dump_end(DumpSession* s);
 
+// The first time packet of a recording read in pieces: begin, feed each
+// piece (true once it has been found), end. One scan or session at a time.
+struct DumpTimeScan {
+  bool found = false;
+  GpsTimeRecord time{};
+};
+void dump_time_scan_begin(DumpTimeScan* scan);
+bool dump_time_scan_feed(DumpTimeScan* scan, const uint8_t* data, size_t size);
+void dump_time_scan_end(DumpTimeScan* scan);
+
 // The first time packet of a whole recording, for dump_begin's seed.
 // Returns false when there is none (`*time` untouched).
 bool dump_first_time(const uint8_t* data, size_t size, GpsTimeRecord* time);
