@@ -97,9 +97,10 @@ void runDosShell(const std::atomic<bool>& stop) {
   // The sensor's bytes keep coming while this thread waits for the shell:
   // the line's own thread reads them meanwhile.
   pc_lines_release();
+  const pid_t holder = tcgetpgrp(STDIN_FILENO);  // back to it afterwards
   const pid_t pid = startShell(shellProgram());
   if (pid > 0) waitShell(pid, stop);
-  if (pid > 0) giveTerminal(getpgrp());
+  if (pid > 0 && holder > 0) giveTerminal(holder);
   pc_lines_claim();
 
   FTermios::setTTY(raw);
