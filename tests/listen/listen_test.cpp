@@ -92,6 +92,14 @@ TEST(ByteRecorder, FileThatCannotBeOpened) {
   EXPECT_EQ(r.flush(), "");
 }
 
+// A recording that has stopped takes nothing more and tells nothing more.
+void expectStopped(ByteRecorder& r) {
+  EXPECT_FALSE(r.recording());
+  r.put(1);
+  EXPECT_EQ(r.flush(), "");
+  EXPECT_EQ(r.close(), "");
+}
+
 // A write that fails (here: past the file size limit) is told once and
 // ends the recording.
 TEST(ByteRecorder, FailedWriteIsToldOnce) {
@@ -110,10 +118,7 @@ TEST(ByteRecorder, FailedWriteIsToldOnce) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(told, "Recording to '" + home.path("rec.bin") + "' stopped: File too large");
-  EXPECT_FALSE(r.recording());
-  r.put(1);
-  EXPECT_EQ(r.flush(), "");
-  EXPECT_EQ(r.close(), "");
+  expectStopped(r);
 }
 
 // A FIFO is opened without waiting for a reader (none: refused at once),
@@ -145,10 +150,7 @@ TEST(ByteRecorder, FifoNeverWaitsAndItsReaderMayLeave) {
   r.put(1);
   EXPECT_EQ(r.flush(), "Recording to '" + path + "' stopped: " + std::strerror(EPIPE));
   signal(SIGPIPE, old_handler);
-  EXPECT_FALSE(r.recording());
-  r.put(2);
-  EXPECT_EQ(r.flush(), "");
-  EXPECT_EQ(r.close(), "");
+  expectStopped(r);
 }
 
 // Never a terminal or any other device (the sensor's line would send what
