@@ -88,10 +88,21 @@ bool PositionLog::reopen(std::string* error) {
 }
 
 bool PositionLog::replaceWith(const std::string& name, std::string* error) {
-  const bool exists = access(name.c_str(), F_OK) == 0;
-  std::FILE* f = std::fopen(name.c_str(), "a");
+  struct stat st {};
+  const bool exists = stat(name.c_str(), &st) == 0;
+  // Only a regular file: opening a FIFO waits for a reader (the whole
+  // interface with it), and one whose reader leaves fails every write.
+  // Close-on-exec: the DOS shell and what it runs get no hold on the log.
+  bool regular = !exists || S_ISREG(st.st_mode);
+  std::FILE* f = regular ? std::fopen(name.c_str(), "ae") : nullptr;
+  const int why = errno;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(f);
+    f = nullptr;
+    regular = false;
+  }
   if (!f) {
-    if (error) *error = name + ": " + std::strerror(errno);
+    if (error) *error = name + ": " + (regular ? std::strerror(why) : "not a regular file");
     return false;
   }
   // Unbuffered: a write that fails leaves nothing behind to come out later.

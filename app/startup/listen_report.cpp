@@ -1,6 +1,7 @@
 // Text mode with --listen: a report line for each position the sensor sends
 // on its own, until a stop.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "app/startup/startup.h"
@@ -76,7 +77,9 @@ void positionArrived(int16_t status, void* result, int16_t, DataRequest* request
 
 void reportArrived(void* user) { release_held(*static_cast<PositionQueue*>(user)); }
 
-void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
+// False once the report's reader has gone (a pipe closed): nobody is left
+// to report to.
+bool printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
   const uint32_t end = q.put.load(std::memory_order_acquire);
   for (uint32_t at = q.taken.load(std::memory_order_relaxed); at != end; ++at) {
     const Shown& s = q.ring[at % PositionQueue::kSize];
@@ -92,7 +95,7 @@ void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
     gps_print_position_labelled_to(out, shown, label);
     q.taken.store(at + 1, std::memory_order_release);
   }
-  std::fflush(out);
+  return std::fflush(out) == 0 || errno != EPIPE;
 }
 
 void tell(const std::string& message, std::FILE* out) {
@@ -125,7 +128,7 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   tell(startup.flushRecording(), out);
   while (!startup.stopRequest().load()) {
     (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
-    printQueued(queue, local, out);
+    if (!printQueued(queue, local, out)) break;
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/dump/program.h"
@@ -181,6 +186,64 @@ TEST(DumpProgram, StandardInputAsTheFile) {
     EXPECT_EQ(dash.out, file.out);
     EXPECT_EQ(none.out, file.out);
   }
+}
+
+// The program reading a pipe that the test fills with `bytes`, then
+// `zeros` zero bytes: {exit code, stdout}, and its peak resident memory.
+struct PipedRun {
+  int code = -1;
+  std::string out;
+  long maxKiB = 0;
+};
+PipedRun run_dump_piped(const std::string& format, const std::string& bytes, std::size_t zeros) {
+  int in[2], out[2];
+  PipedRun r;
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return r;
+  const std::string program = std::string(FIXDESK_BINARY_DIR) + "/tools/dump/fixdesk-dump";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    execl(program.c_str(), program.c_str(), "--format", format.c_str(), "-", nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+  });
+  const std::vector<char> block(1 << 20, '\0');
+  bool writing = write(in[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  for (std::size_t left = zeros; writing && left > 0; left -= std::min(left, block.size()))
+    writing = write(in[1], block.data(), std::min(left, block.size())) > 0;
+  close(in[1]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  reader.join();
+  close(out[0]);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.maxKiB = usage.ru_maxrss;
+  return r;
+}
+
+// An input that cannot be read twice gives what its file gives, and one
+// without end (a pipe of zeros here, /dev/zero alike) is decoded in the
+// same memory as a short one, not held whole.
+TEST(DumpProgram, PipedInputStreamsInConstantMemory) {
+  const std::string path = kCaptures + "field-2d-xyz.bin";
+  const std::optional<std::string> capture = fdtest::slurp(path);
+  ASSERT_TRUE(capture);
+  for (const char* format : {"text", "gpx"}) {
+    SCOPED_TRACE(format);
+    const PipedRun piped = run_dump_piped(format, *capture, 0);
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_EQ(piped.out, run_dump({"--format", format, path}).out);
+  }
+  const PipedRun endless = run_dump_piped("text", *capture, std::size_t{160} << 20);
+  EXPECT_EQ(endless.code, 0);
+  EXPECT_LT(endless.maxKiB, 64 * 1024) << "KiB at the most";
 }
 
 // A pseudo-terminal of the test's own; the program gets the far end's path.

@@ -128,6 +128,21 @@ TEST(ListenText, RecordingReplaysToTheSamePositions) {
   EXPECT_EQ(replayed, live);
 }
 
+// The recording named the sensor's own line: refused, so what was received
+// is not sent back onto the line.
+TEST(ListenText, RecordingOntoTheLineItselfIsRefused) {
+  TempHome home;
+  Sim sim(home, {"--fix-delay", "1"});
+  Process run({kProgram, "-t", "--listen", "-c", sim.pty(), "--record", sim.pty()}, home.dir());
+  readPositions(run, 3);
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_NE(run.output().find("Cannot record: " + sim.pty() + ": not a regular file or FIFO"), std::string::npos)
+      << run.output();
+  EXPECT_GE(reportLines(run.output()).size(), 3u) << run.output();
+  EXPECT_TRUE(sim.stop().empty()) << "the sensor received packets";
+}
+
 TEST(ListenText, RecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {
   TempHome home;
   Sim sim(home, {"--replay", kCapture});  // at the line's own rate

@@ -1,6 +1,8 @@
 #include "app/settings/position_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,6 +151,32 @@ TEST(PositionLogFile, FailuresAreReported) {
   EXPECT_FALSE(log.open(t.dir.file("missing/dir/X.LOG"), &error));
   EXPECT_NE(error.find("missing/dir"), std::string::npos) << error;
   EXPECT_FALSE(log.write("x", &error));
+}
+
+// The log is a regular file: a FIFO (whose open waits for a reader, and
+// whose reader may leave) or a terminal is refused at once, untouched.
+TEST(PositionLogFile, OnlyARegularFileIsALog) {
+  TempLog t;
+  const std::string fifo = t.dir.file("fifo.log"), lone = t.dir.file("lone.log");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(lone.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so an open would not wait
+  ASSERT_GE(reader, 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  for (const std::string& path : {fifo, std::string(ptsname(terminal)), lone}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    PositionLog log;
+    EXPECT_FALSE(log.open(path, &error));
+    EXPECT_EQ(error, path + ": not a regular file");
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // no header went in
+  close(reader);
+  close(terminal);
 }
 
 // A disk that fills up: each write is reported, and the file holds only whole

@@ -84,14 +84,8 @@ void on_packet(const DumpPacket& p, void* user) {
   std::fflush(s.out);
 }
 
-struct FirstTime {
-  bool found = false;
-  bool reported = false;  // from a time report, which a family packet's time does not replace
-  GpsTimeRecord time{};
-};
-
 void on_time_packet(const DumpPacket& p, void* user) {
-  auto* first = static_cast<FirstTime*>(user);
+  auto* first = static_cast<DumpTimeScan*>(user);
   if (p.status != 0 || first->reported) return;
   if (p.kind == DumpKind::gps_time) {
     first->found = first->reported = true;
@@ -240,13 +234,25 @@ uint32_t dump_end(DumpSession* s) {
   return count;
 }
 
-bool dump_first_time(const uint8_t* data, size_t size, GpsTimeRecord* time) {
-  FirstTime first;
-  dump_packets_begin(on_time_packet, &first);
+void dump_time_scan_begin(DumpTimeScan* scan) {
+  *scan = DumpTimeScan{};
+  dump_packets_begin(on_time_packet, scan);
+}
+
+bool dump_time_scan_feed(DumpTimeScan* scan, const uint8_t* data, size_t size) {
   dump_packets_feed(data, size);
-  dump_packets_end();
-  if (first.found) *time = first.time;
-  return first.found;
+  return scan->reported;
+}
+
+void dump_time_scan_end(DumpTimeScan*) { dump_packets_end(); }
+
+bool dump_first_time(const uint8_t* data, size_t size, GpsTimeRecord* time) {
+  DumpTimeScan scan;
+  dump_time_scan_begin(&scan);
+  dump_time_scan_feed(&scan, data, size);
+  dump_time_scan_end(&scan);
+  if (scan.found) *time = scan.time;
+  return scan.found;
 }
 
 uint32_t dump_capture_as(const uint8_t* data, size_t size, std::FILE* out, DumpFormat format) {

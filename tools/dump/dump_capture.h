@@ -49,6 +49,18 @@ void dump_feed(DumpSession* s, const uint8_t* data, size_t size);
 // Writes the format's ending; returns the library's packet count.
 uint32_t dump_end(DumpSession* s);
 
+// The first time packet of a recording read in pieces: begin, feed each
+// piece (true once a time report has been found: a family packet's time
+// stands only until one comes), end. One scan or session at a time.
+struct DumpTimeScan {
+  bool found = false;
+  bool reported = false;  // from a time report, which a family packet's time does not replace
+  GpsTimeRecord time{};
+};
+void dump_time_scan_begin(DumpTimeScan* scan);
+bool dump_time_scan_feed(DumpTimeScan* scan, const uint8_t* data, size_t size);
+void dump_time_scan_end(DumpTimeScan* scan);
+
 // The first time packet of a whole recording, for dump_begin's seed: the
 // first time report (0x41), else the first time a family packet gives.
 // Returns false when there is none (`*time` untouched).
