@@ -143,20 +143,17 @@ void LoggingCommands::mark() {
     ui_.errorBox(kMarkingDisabled);
     return;
   }
-  // No interval line while the dialog is open (the pacing goes on).
-  window_.toggleLogging();
+  // The position when the mark was asked for. The interval lines go on
+  // while the dialog is open; the marked line goes out whole, in one write,
+  // when it closes, so it is never split by them or by another writer.
   std::string line;
   if (!window_.formatLogLine(&line)) {
     ui_.errorBox(kNoPositionForMark);
-    window_.toggleLogging();
     return;
   }
-  write(line);
   std::string inputBuffer;
-  std::string rest;
-  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) rest = inputBuffer;  // as typed
-  write(rest + "\n");
-  window_.toggleLogging();
+  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) line += inputBuffer;  // as typed
+  write(line + "\n");
 }
 
 bool LoggingCommands::write(const std::string& text) {

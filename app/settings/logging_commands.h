@@ -40,8 +40,8 @@ class LoggingCommands {
   // On every idle call, after the window took its news: notes when a new fix
   // came, and writes the due line when the fix it waits for is there.
   void everyCall(Clock::time_point now);
-  // Writes the current line at once, then the typed mark text exactly as
-  // typed (nothing when cancelled) and the line end.
+  // Takes the current line, asks for the mark text and writes the line with
+  // the text exactly as typed (nothing when cancelled) and its line end.
   void mark();
   // Before another program reads the file.
   void flush() { log_.flush(); }

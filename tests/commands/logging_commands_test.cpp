@@ -364,13 +364,41 @@ TEST_F(Logging, Marking) {
     EXPECT_EQ(window.flag, r.logging) << "logging as before";
     if (!r.answers.empty()) {
       EXPECT_EQ(ui.shown, std::vector<std::string>{""}) << "the mark text starts empty";
-      EXPECT_FALSE(flagWhileOpen) << "no interval line while the dialog is open";
+      EXPECT_TRUE(flagWhileOpen) << "logging goes on while the dialog is open";
     }
     if (r.logging) {
       EXPECT_EQ(fakes::slurp(own.file("M.LOG")), header() + r.lines);
       commands.toggleLogging();
     }
   }
+}
+
+// The interval lines go on while the mark dialog is open, each whole; the
+// marked line (the position when the mark was asked for) follows whole when
+// the dialog closes.
+TEST_F(Logging, IntervalLinesGoOnWhileAMarkIsTyped) {
+  settings.logInterval = 1;
+  settings.logCountdown = 1;
+  start();
+  window.line = "P1,";
+  std::vector<std::string> whileOpen;
+  ui.whileOpen = [&] {
+    window.line = "P2,";
+    for (int i = 0; i < 3; ++i) {
+      seconds(1);
+      whileOpen.push_back(logFile().value_or(""));
+    }
+  };
+  ui.script = {{kMark, "pole 7", cmOK}};
+  commands.mark();
+  ASSERT_EQ(whileOpen.size(), 3u);
+  for (std::size_t i = 0; i < whileOpen.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string lines;
+    for (std::size_t k = 0; k <= i; ++k) lines += "P2,\n";
+    EXPECT_EQ(whileOpen[i], header() + lines) << "no half line while the dialog is open";
+  }
+  EXPECT_EQ(logFile(), header() + "P2,\nP2,\nP2,\nP1,pole 7\n");
 }
 
 }  // namespace
