@@ -329,6 +329,23 @@ TEST(LogPhases, AGapInTheFixesRepeatsNothing) {
   }
 }
 
+// The fix a line is due for is lost (its packet dropped): the line takes
+// the next fix that comes, before the next line is due, and the lines after
+// it keep their seconds of fix. No line is lost, none written twice.
+TEST(LogPhases, ALateFixStillGetsItsLine) {
+  for (const auto& row : kPhaseRows) {
+    SCOPED_TRACE(row.legend);
+    const std::vector<int> all = logStream(7, row.stream, 60);
+    ASSERT_GE(all.size(), 6u) << ::testing::PrintToString(all);
+    FixStream stream = row.stream;
+    stream.missing = {all[2]};
+    const std::vector<int> late = logStream(7, stream, 60);
+    std::vector<int> want = all;
+    want[2] += 1;  // the next fix after the lost one; the others on their seconds
+    EXPECT_EQ(late, want);
+  }
+}
+
 TEST_F(Logging, Marking) {
   const struct {
     const char* legend;
