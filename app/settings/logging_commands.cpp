@@ -81,6 +81,13 @@ void LoggingCommands::loggingSecond(Clock::time_point now) {
   noteFix(now);
   if (steps_since_line_ < std::numeric_limits<int16_t>::max()) ++steps_since_line_;
   int16_t& countdown = settings_.logCountdown;
+  // A new interval counts from the next second, whatever was left of the
+  // old one (also from before logging was stopped), and from the fix then.
+  if (settings_.logInterval != counted_interval_) {
+    counted_interval_ = settings_.logInterval;
+    countdown = settings_.logInterval;
+    on_schedule_ = false;
+  }
   if (countdown == settings_.logInterval) window_.clearLoggedNotice();
   // An interval of 0 or less never logs; a countdown left over from one
   // starts afresh once a positive interval is set.

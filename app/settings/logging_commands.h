@@ -67,6 +67,7 @@ class LoggingCommands {
   CommandWindow& window_;
   PositionLog log_;
   bool write_failing_ = false;
+  int16_t counted_interval_ = 0;  // the interval the countdown runs for
 
   std::optional<float> seen_fix_;  // the time of fix seen last
   Clock::time_point seen_at_{};    // when it was first seen

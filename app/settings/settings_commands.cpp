@@ -63,14 +63,24 @@ void SettingsCommands::loadConfiguration() {
 void SettingsCommands::logIntervalDialog() {
   const int16_t before = settings_.logInterval;
   std::string inputBuffer;
+  bool refused = false;
   do {
     inputBuffer = std::to_string(settings_.logInterval);
-    if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK)
-      settings_.logInterval = parseLogIntervalText(inputBuffer);
+    refused = false;
+    if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK) {
+      int16_t seconds = 0;
+      // Shown again with the interval that stands.
+      refused = parseLogIntervalText(inputBuffer, &seconds) == IntervalText::kRefused;
+      if (refused) {
+        ui_.errorBox(kLogIntervalRefused);
+      } else {
+        settings_.logInterval = seconds;
+      }
+    }
     // A stop ends every dialog at once: asked again, a 0 would loop for
     // ever. The interval from before the dialog stands.
     if (settings_.logInterval == 0 && ui_.stopRequested()) settings_.logInterval = before;
-  } while (settings_.logInterval == 0);
+  } while (settings_.logInterval == 0 || refused);
   storeConfiguration(settings_, ui_);
 }
 

@@ -27,6 +27,8 @@ struct MonitorSettings {
 inline constexpr const char* kConfigStoreFailed = "\003Could not create FIXDESK.CFG !!!";
 inline constexpr const char* kConfigCreated =
     "\003FIXDESK.CFG Does Not Exist !!!\n\n Creating New FIXDESK.CFG file";
+inline constexpr const char* kLogIntervalRefused =
+    "\003Log interval must be a whole number of seconds from 1 to 32767 !!";
 inline constexpr const char* kSetClockWarning =
     "PC clock will now be set to the local time. Press Esc if you do not want to set PC clock.";
 inline constexpr const char* kNoDateTime = "Date/Time information not available!\n";
@@ -50,7 +52,8 @@ class SettingsCommands {
   // the defaults after a notice; a refused field is replaced alone and the
   // reason shown.
   void loadConfiguration();
-  // "LOG Interval": shown again while the interval is 0.
+  // "LOG Interval": shown again while the interval is 0, and after a box
+  // that refuses a number that is not a whole one from 1 to 32767.
   void logIntervalDialog();
   // "Local Time Offset": shown again until a valid h:mm or Esc.
   void localOffsetDialog();

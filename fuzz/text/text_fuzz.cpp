@@ -69,7 +69,13 @@ void offset_entry(const char* text) {
   const std::string formatted = formatOffsetText(p.hours, p.minutes);
   const OffsetParse back = parseOffsetEntry(formatted.c_str());
   FUZZ_CHECK(back.kind == OffsetText::Valid && back.hours == p.hours && back.minutes == p.minutes);
-  parseLogIntervalText(text);
+  int16_t seconds = -1;
+  const IntervalText interval = parseLogIntervalText(text, &seconds);
+  if (interval == IntervalText::kRefused) return;
+  // What stands is a usable interval or the 0 that asks again, and it reads back the same.
+  FUZZ_CHECK(seconds >= 0 && (interval == IntervalText::kWhole || seconds == 0));
+  int16_t again = -1;
+  FUZZ_CHECK(parseLogIntervalText(std::to_string(seconds), &again) == IntervalText::kWhole && again == seconds);
 }
 
 void no_key() {}

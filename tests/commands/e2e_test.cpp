@@ -231,6 +231,30 @@ TEST_F(OnScreen, KeysTypedAheadGoToTheDialogThatComesBack) {
   quit();
 }
 
+// An interval that is no whole number of seconds in range is refused with a
+// box and the one that stands is shown again; a new one applies from the
+// next second, not when the old countdown has run out.
+TEST_F(OnScreen, BadIntervalsAreRefusedAndANewOneAppliesAtOnce) {
+  startWithConfig("600,00:00,FIXDESK.LOG");
+  waitForPosition();
+  startLogging("now.log");
+  command("M-l", "Logging interval", "l");
+  dialogShows("LOG Interval", "600");
+  for (const char* typed : {"-3", "1.5", "99999999999"}) {
+    SCOPED_TRACE(typed);
+    enter(typed);
+    ASSERT_TRUE(term_->waitFor("Log interval must be a whole")) << term_->screen();
+    term_->keys("Enter");
+    ASSERT_TRUE(term_->waitGone("Log interval must be a whole")) << term_->screen();
+    dialogShows("LOG Interval", "600");
+  }
+  enter("1");
+  ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
+  expectConfig("1,00:00,now.log\n");
+  EXPECT_TRUE(waitUntil([&] { return logLines("now.log").size() >= 3; }, 6)) << readFile(path("now.log"));
+  quit();
+}
+
 TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   start();
   ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();

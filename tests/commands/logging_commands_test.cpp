@@ -153,8 +153,10 @@ TEST_F(Logging, IntervalStep) {
   EXPECT_EQ(logFile(), header() + "A,\nA,\n");
   EXPECT_EQ(settings.logCountdown, 2);
 
-  settings.logInterval = 5;  // after the current countdown has run out
-  seconds(2);
+  settings.logInterval = 5;  // counted from the next second
+  seconds(4);
+  EXPECT_EQ(logFile(), header() + "A,\nA,\n");
+  seconds(1);
   EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\n");
   seconds(4);
   EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\n");
@@ -171,15 +173,36 @@ TEST_F(Logging, IntervalOfZeroOrLessNeverLogsUntilChanged) {
   settings.logInterval = 1;
   settings.logCountdown = 1;
   start();
-  settings.logInterval = -3;
-  seconds(1);  // runs out, takes up -3
+  seconds(1);
   const std::string one = header() + *window.line + "\n";
   EXPECT_EQ(logFile(), one);
+  settings.logInterval = -3;
   seconds(100);
   EXPECT_EQ(logFile(), one);
   settings.logInterval = 2;
   seconds(2);
   EXPECT_EQ(logFile(), one + *window.line + "\n");
+}
+
+// A new interval counts from the second after it was set, also when the
+// old one had most of its countdown left, and across Stop/Start logging.
+TEST_F(Logging, ANewIntervalAppliesFromTheNextSecond) {
+  settings.logInterval = 32767;
+  settings.logCountdown = 32767;
+  start();
+  seconds(10);
+  EXPECT_EQ(logFile(), header());
+  settings.logInterval = 2;
+  seconds(2);
+  const std::string line = *window.line + "\n";
+  EXPECT_EQ(logFile(), header() + line);
+  settings.logInterval = 600;
+  seconds(5);
+  commands.toggleLogging();  // stop
+  settings.logInterval = 3;
+  start();
+  seconds(3);
+  EXPECT_EQ(logFile(), header() + line + line);
 }
 
 // The disk is full (a child process whose files cannot grow): shown once,

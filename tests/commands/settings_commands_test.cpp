@@ -41,7 +41,6 @@ TEST_F(Settings, LogIntervalDialogLoop) {
        {{kInterval, "abc", cmOK}, {kInterval, kAsShown, cmCancel}, {kInterval, "7", cmOK}},
        {"5", "0", "0"},
        7},
-      {"a negative number is taken", 5, {{kInterval, "-3", cmOK}}, {"5"}, -3},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -58,6 +57,23 @@ TEST_F(Settings, LogIntervalDialogLoop) {
 
 // A stop ends every dialog at once with Esc's answer: with a 0 standing,
 // the dialog must not be asked again (it was, for ever, at full speed).
+// What is not a whole number of seconds from 1 to 32767 is refused with a
+// box, and the dialog comes back with the interval that stands.
+TEST_F(Settings, IntervalsThatAreNoWholeNumberInRangeAreRefused) {
+  for (const char* typed : {"-3", "99999999999", "32768", "1.5", "5x"}) {
+    SCOPED_TRACE(typed);
+    settings.logInterval = 5;
+    ui.shown.clear();
+    ui.boxes.clear();
+    ui.script = {{kInterval, typed, cmOK}, {kInterval, kAsShown, cmCancel}};
+    commands.logIntervalDialog();
+    EXPECT_EQ(ui.shown, (std::vector<std::string>{"5", "5"}));
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{kLogIntervalRefused});
+    EXPECT_EQ(settings.logInterval, 5);
+    EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG\n");
+  }
+}
+
 TEST_F(Settings, AStopEndsTheIntervalLoopWithTheIntervalBefore) {
   settings.logInterval = 5;
   ui.script = {{kInterval, "abc", cmOK}, {kInterval, kAsShown, cmCancel}};
