@@ -104,31 +104,33 @@ OffsetParse parseOffsetEntry(std::string_view text) {
   std::string_view s = text;
   long h = 0, m = 0;
   if (!read_int(s, &h) || s.empty() || s.front() != ':') return {OffsetText::Incomplete, 0, 0};
+  const bool negative = skip_blanks(text).starts_with('-');
   s.remove_prefix(1);
   if (!read_int(s, &m)) return {OffsetText::Incomplete, 0, 0};
   const bool ok = h >= -23 && h <= 23 && m >= 0 && m <= 59;
   const int hi = static_cast<int>(std::clamp(h, -999L, 999L));
   const int mi = static_cast<int>(std::clamp(m, -999L, 999L));
-  return {ok ? OffsetText::Valid : OffsetText::OutOfRange, hi, mi};
+  return {ok ? OffsetText::Valid : OffsetText::OutOfRange, hi, mi, negative};
 }
 
-int16_t offsetMinutes(int hours, int minutes) {
-  const int total = std::abs(hours) * 60 + minutes;
-  return static_cast<int16_t>(hours < 0 ? -total : total);
+int16_t offsetMinutes(const OffsetParse& offset) {
+  const int total = std::abs(offset.hours) * 60 + offset.minutes;
+  return static_cast<int16_t>(offset.negative || offset.hours < 0 ? -total : total);
 }
 
-std::string formatOffsetText(int hours, int minutes) {
+std::string formatOffsetText(const OffsetParse& offset) {
   char text[16];
   // " %0.2d:%0.2d": with a precision the 0 flag does nothing, so this is
   // the same text (at least two digits, the sign before the hours).
-  std::snprintf(text, sizeof text, " %.2d:%.2d", hours, minutes);
+  const bool negative = offset.negative || offset.hours < 0;
+  std::snprintf(text, sizeof text, " %s%.2d:%.2d", negative ? "-" : "", std::abs(offset.hours), offset.minutes);
   return text;
 }
 
 bool parseOffsetText(std::string_view text, int16_t* minutes) {
   const OffsetParse p = parseOffsetEntry(text);
   if (p.kind != OffsetText::Valid) return false;
-  *minutes = offsetMinutes(p.hours, p.minutes);
+  *minutes = offsetMinutes(p);
   return true;
 }
 

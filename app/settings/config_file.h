@@ -51,21 +51,24 @@ struct ConfigParse {
 // refusal is described in `notice`.
 ConfigParse parseConfigText(std::string_view text, ConfigValues* out);
 
-// What an offset text "h:m" holds. The sign belongs to the hours, so
-// "-0:30" is +30 minutes and "-5:30" is 5 h 30 min behind UTC.
+// What an offset text "h:m" holds. The sign belongs to the hours and is
+// kept also for 0 hours: "-5:30" is 5 h 30 min behind UTC, "-0:30" is
+// 30 minutes behind.
 enum class OffsetText { Valid, OutOfRange, Incomplete };
 struct OffsetParse {
   OffsetText kind;
   int hours;    // as read (also when out of range)
   int minutes;
+  bool negative = false;  // a minus before the hours (also before 0)
 };
 OffsetParse parseOffsetEntry(std::string_view text);
 
 // The offset in minutes, negative west of UTC.
-int16_t offsetMinutes(int hours, int minutes);
+int16_t offsetMinutes(const OffsetParse& offset);
 
-// The offset text as the offset dialog writes it: " %0.2d:%0.2d".
-std::string formatOffsetText(int hours, int minutes);
+// The offset text as the offset dialog writes it: " %0.2d:%0.2d", with the
+// minus sign also before hours of 0.
+std::string formatOffsetText(const OffsetParse& offset);
 
 // Parses an offset text into minutes. Returns false unless two numbers are
 // read with |h| <= 23 and m in 0..59; `minutes` is then untouched.

@@ -86,25 +86,24 @@ void SettingsCommands::logIntervalDialog() {
 
 void SettingsCommands::localOffsetDialog() {
   std::string inputBuffer;
-  int hours = 0, minutes = 0;
+  OffsetParse offset{};
   for (;;) {
     inputBuffer = settings_.localOffsetText;
     // What stands when the dialog is cancelled: the current offset, which
     // is 0 when the text does not hold a valid one.
     const OffsetParse current = parseOffsetEntry(inputBuffer);
-    hours = current.kind == OffsetText::Valid ? current.hours : 0;
-    minutes = current.kind == OffsetText::Valid ? current.minutes : 0;
+    offset = current.kind == OffsetText::Valid ? current : OffsetParse{OffsetText::Valid, 0, 0};
     if (ui_.runInputDialog(InputDialog::kLocalOffset, inputBuffer) != cmOK) break;
     const OffsetParse typed = parseOffsetEntry(inputBuffer);
     if (typed.kind == OffsetText::Valid) {
-      hours = typed.hours;
-      minutes = typed.minutes;
+      offset = typed;
       break;
     }
-    if (typed.kind == OffsetText::OutOfRange) settings_.localOffsetText = kDefaultOffsetText;
+    // Shown again with the offset that stands, which a refused entry leaves as it is.
+    if (typed.kind == OffsetText::OutOfRange) ui_.errorBox(kLocalOffsetRefused);
   }
-  settings_.localOffsetMinutes = offsetMinutes(hours, minutes);
-  settings_.localOffsetText = formatOffsetText(hours, minutes);
+  settings_.localOffsetMinutes = offsetMinutes(offset);
+  settings_.localOffsetText = formatOffsetText(offset);
   window_.setLocalOffset(settings_.localOffsetMinutes);
   storeConfiguration(settings_, ui_);
 }

@@ -29,6 +29,7 @@ inline constexpr const char* kConfigCreated =
     "\003FIXDESK.CFG Does Not Exist !!!\n\n Creating New FIXDESK.CFG file";
 inline constexpr const char* kLogIntervalRefused =
     "\003Log interval must be a whole number of seconds from 1 to 32767 !!";
+inline constexpr const char* kLocalOffsetRefused = "\003Local time offset must be from -23:59 to 23:59 !!";
 inline constexpr const char* kSetClockWarning =
     "PC clock will now be set to the local time. Press Esc if you do not want to set PC clock.";
 inline constexpr const char* kNoDateTime = "Date/Time information not available!\n";
@@ -55,7 +56,8 @@ class SettingsCommands {
   // "LOG Interval": shown again while the interval is 0, and after a box
   // that refuses a number that is not a whole one from 1 to 32767.
   void logIntervalDialog();
-  // "Local Time Offset": shown again until a valid h:mm or Esc.
+  // "Local Time Offset": shown again until a valid h:mm or Esc; hours or
+  // minutes out of range are refused with a box.
   void localOffsetDialog();
   // Sets the PC clock to the local time from the sensor's GPS time.
   void setClock();

@@ -255,6 +255,35 @@ TEST_F(OnScreen, BadIntervalsAreRefusedAndANewOneAppliesAtOnce) {
   quit();
 }
 
+// An offset out of range is refused with a box and leaves the one that
+// stands, also when the dialog is then left with Esc; a negative offset of
+// less than an hour keeps its sign, also after a restart.
+TEST_F(OnScreen, ARefusedOffsetKeepsTheOneThatStands) {
+  startWithConfig("5,-05:30,FIXDESK.LOG");
+  command("M-o", "Local time offset", "l");
+  dialogShows("Local Time Offset", "-05:30");
+  enter("5:75");
+  ASSERT_TRUE(term_->waitFor("Local time offset must be")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Local time offset must be")) << term_->screen();
+  dialogShows("Local Time Offset", "-05:30");
+  escape();
+  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  expectConfig("5, -05:30,FIXDESK.LOG\n");
+
+  command("M-o", "Local time offset", "l");
+  dialogShows("Local Time Offset", " -05:30");  // in the dialog's form now
+  enter("-0:30");
+  ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
+  expectConfig("5, -00:30,FIXDESK.LOG\n");
+  quit();
+
+  start();
+  settingsShown("5", "-00:30");
+  expectConfig("5, -00:30,FIXDESK.LOG\n");
+  quit();
+}
+
 TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   start();
   ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();
@@ -275,6 +304,9 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   command("M-o", "Local time offset", "l");
   dialogShows("Local Time Offset", "00:00");
   enter("24:00");
+  ASSERT_TRUE(term_->waitFor("Local time offset must be")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Local time offset must be")) << term_->screen();
   dialogShows("Local Time Offset", "00:00");
   enter("5");  // incomplete: the text shown stays as it was
   dialogShows("Local Time Offset", "00:00");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/settings/config_file.h"
 #include "fakes.h"
 
@@ -95,19 +97,19 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
   } rows[] = {
       {"5:30", "00:00", {{kOffset, "5:30", cmOK}}, {"00:00"}, 330, " 05:30"},
       {"-5:30", "00:00", {{kOffset, "-5:30", cmOK}}, {"00:00"}, -330, " -05:30"},
-      {"the sign belongs to the hours", "00:00", {{kOffset, "-0:30", cmOK}}, {"00:00"}, 30, " 00:30"},
-      {"24:00 shows 00:00 again",
+      {"the sign of no hours is kept", "00:00", {{kOffset, "-0:30", cmOK}}, {"00:00"}, -30, " -00:30"},
+      {"24:00 is refused, the offset that stands shown again",
        " 05:30",
        {{kOffset, "24:00", cmOK}, {kOffset, "1:00", cmOK}},
-       {" 05:30", "00:00"},
+       {" 05:30", " 05:30"},
        60,
        " 01:00"},
-      {"5:60 shows 00:00 again; Esc then applies 00:00",
-       " 05:30",
-       {{kOffset, "5:60", cmOK}, {kOffset, kAsShown, cmCancel}},
-       {" 05:30", "00:00"},
-       0,
-       " 00:00"},
+      {"5:75 is refused; Esc then keeps the offset that stands",
+       " -05:30",
+       {{kOffset, "5:75", cmOK}, {kOffset, kAsShown, cmCancel}},
+       {" -05:30", " -05:30"},
+       -330,
+       " -05:30"},
       {"5 alone shows the text unchanged",
        "-05:30",
        {{kOffset, "5", cmOK}, {kOffset, "2:15", cmOK}},
@@ -131,10 +133,16 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
     SCOPED_TRACE(r.legend);
     settings.localOffsetText = r.before;
     ui.shown.clear();
+    ui.boxes.clear();
     window.offsets.clear();
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.localOffsetDialog();
     EXPECT_EQ(ui.shown, r.shown);
+    const bool outOfRange = std::any_of(r.answers.begin(), r.answers.end(), [](const Answer& a) {
+      return a.command == cmOK && a.typed && parseOffsetEntry(*a.typed).kind == OffsetText::OutOfRange;
+    });
+    EXPECT_EQ(ui.boxes, outOfRange ? std::vector<std::string>{kLocalOffsetRefused} : std::vector<std::string>{})
+        << "an entry out of range is refused with a box";
     EXPECT_EQ(settings.localOffsetMinutes, r.minutes);
     EXPECT_EQ(settings.localOffsetText, r.text);
     EXPECT_EQ(window.offsets, std::vector<int>{r.minutes});

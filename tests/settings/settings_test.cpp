@@ -14,7 +14,10 @@ TEST(OffsetDialog, EntriesAsTheDialogReadsThem) {
   } rows[] = {
       {"5:30", OffsetText::Valid, 330, " 05:30"},
       {"-5:30", OffsetText::Valid, -330, " -05:30"},
-      {"-0:30", OffsetText::Valid, 30, " 00:30"},
+      {"-0:30", OffsetText::Valid, -30, " -00:30"},
+      {" -00:05", OffsetText::Valid, -5, " -00:05"},
+      {"+0:30", OffsetText::Valid, 30, " 00:30"},
+      {"0:30", OffsetText::Valid, 30, " 00:30"},
       {"24:00", OffsetText::OutOfRange, 0, nullptr},
       {"5:60", OffsetText::OutOfRange, 0, nullptr},
       {"5", OffsetText::Incomplete, 0, nullptr},
@@ -25,8 +28,8 @@ TEST(OffsetDialog, EntriesAsTheDialogReadsThem) {
     const OffsetParse p = parseOffsetEntry(r.text);
     EXPECT_EQ(p.kind, r.kind);
     if (r.kind != OffsetText::Valid) continue;
-    EXPECT_EQ(offsetMinutes(p.hours, p.minutes), r.minutes);
-    EXPECT_EQ(formatOffsetText(p.hours, p.minutes), r.written);
+    EXPECT_EQ(offsetMinutes(p), r.minutes);
+    EXPECT_EQ(formatOffsetText(p), r.written);
   }
 }
 
