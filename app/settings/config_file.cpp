@@ -34,17 +34,32 @@ void refuse(ConfigParse& p, const std::string& what) {
   p.notice += what;
 }
 
+// The parse stopped at what is left in `rest` of `text`, for `why`.
+ConfigParse refused(std::string_view text, std::string_view rest, const char* why) {
+  ConfigParse p;
+  const std::string_view before = text.substr(0, text.size() - skip_blanks(rest).size());
+  p.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  p.refusal = why;
+  return p;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
 ConfigParse parseConfigText(std::string_view text, ConfigValues* out) {
   ConfigParse result;
   long interval = 0;
   std::string_view s = text;
-  if (!read_int(s, &interval) || s.empty() || s.front() != ',') return result;
+  if (!read_int(s, &interval)) return refused(text, s, "the interval is not a number");
+  if (s.empty() || s.front() != ',')
+    return refused(text, s, !s.empty() && is_digit(s.front()) ? "the interval has too many digits"
+                                                               : "no comma after the interval");
   s.remove_prefix(1);
   s = skip_blanks(s);  // the dialog writes the offset with a leading blank
   const size_t comma = s.find(',');
-  if (comma == 0 || comma == std::string_view::npos) return result;
+  if (comma == 0) return refused(text, s, "the offset is empty");
+  if (comma == std::string_view::npos) return refused(text, s, "no comma after the offset");
   const std::string_view offset = s.substr(0, comma);
   s = skip_blanks(s.substr(comma + 1));
   size_t end = 0;
@@ -139,21 +154,52 @@ std::string formatConfigText(const ConfigValues& v, bool lineEnd) {
          (lineEnd ? "\n" : "");
 }
 
-bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
-  // Leftovers of a run killed while it stored the file.
+namespace {
+
+// The file's first bytes (more than the line can hold, so an overlong field
+// is seen as such), after leftovers of a run killed while it stored the
+// file are gone.
+PcFileRead readConfigText(const std::string& path, std::string* text) {
   pc_remove_stale_temporaries(path);
-  // More than the line can hold is read so an overlong field is seen as such.
+  text->resize(512);
+  const PcFileRead r = pc_read_file(path, text->data(), text->size());
+  text->resize(r.status == PcFileStatus::kOk ? r.got : 0);
+  return r;
+}
+
+}  // namespace
+
+bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
   std::string text;
-  text.resize(512);
-  const PcFileRead r = pc_read_file(path, text.data(), text.size());
+  const PcFileRead r = readConfigText(path, &text);
   if (r.status != PcFileStatus::kOk) {
     if (notice && r.status != PcFileStatus::kMissing) *notice = r.error;
     return false;
   }
-  text.resize(r.got);
   const ConfigParse p = parseConfigText(text, out);
   if (notice) *notice = p.notice;
   return p.ok;
+}
+
+ConfigStart loadOrKeepConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
+  std::string text;
+  // An empty file is as good as none; one that cannot be read is not
+  // replaced by a parse that never saw it.
+  if (readConfigText(path, &text).status != PcFileStatus::kOk || text.empty()) return ConfigStart::kMissing;
+  const ConfigParse p = parseConfigText(text, out);
+  if (p.ok) {
+    if (notice) *notice = p.notice;
+    return ConfigStart::kLoaded;
+  }
+  std::string kept, why;
+  const bool keptOk = pc_keep_file_as_bad(path, &kept, &why);
+  if (notice) {
+    const std::string name = kept.substr(kept.find_last_of('/') + 1);
+    *notice = "\003" + std::string(kConfigFileName) + " line " + std::to_string(p.line) + " refused:\n\003" +
+              p.refusal + "\n\003" + (keptOk ? "Kept as " + name + ";" : "Could not keep a copy;") +
+              "\n\003using the defaults.";
+  }
+  return ConfigStart::kKept;
 }
 
 bool storeConfigFile(const std::string& path, const ConfigValues& v, bool lineEnd,

@@ -39,7 +39,8 @@ SettingsCommands::SettingsCommands(MonitorSettings& settings, GpsInitData& init,
 void SettingsCommands::loadConfiguration() {
   ConfigValues v;
   std::string notice;
-  if (loadConfigFile(settings_.configPath, &v, &notice)) {
+  const ConfigStart loaded = loadOrKeepConfigFile(settings_.configPath, &v, &notice);
+  if (loaded == ConfigStart::kLoaded) {
     takeValues(settings_, v);
     if (!notice.empty()) ui_.errorBox(notice);
     int16_t minutes = 0;
@@ -50,8 +51,9 @@ void SettingsCommands::loadConfiguration() {
     }
     return;
   }
-  // Missing, unreadable or not three fields: replaced with the defaults.
-  ui_.errorBox(kConfigCreated);
+  // Missing or unreadable: replaced with the defaults. One that did not
+  // parse was kept first, and the box says where and why.
+  ui_.errorBox(loaded == ConfigStart::kKept ? notice : std::string(kConfigCreated));
   const ConfigValues defaults;
   takeValues(settings_, defaults);
   settings_.localOffsetMinutes = 0;

@@ -49,9 +49,10 @@ class SettingsCommands {
                    CommandWindow& window, PcClock& clock, TimeQuery queryTime);
 
   // Start-up: reads the file into the settings and hands a valid offset to
-  // the window. A missing, unreadable or unparsable file is replaced with
-  // the defaults after a notice; a refused field is replaced alone and the
-  // reason shown.
+  // the window. A missing or unreadable file is replaced with the defaults
+  // after a notice; one that does not parse is kept as FIXDESK.CFG.bad
+  // first and the box says which line was refused and why; a refused field
+  // is replaced alone and the reason shown.
   void loadConfiguration();
   // "LOG Interval": shown again while the interval is 0, and after a box
   // that refuses a number that is not a whole one from 1 to 32767.

@@ -284,6 +284,23 @@ TEST_F(OnScreen, ARefusedOffsetKeepsTheOneThatStands) {
   quit();
 }
 
+// A configuration file that does not parse is kept, the box says which
+// line was refused and why, and the run goes on with the defaults.
+TEST_F(OnScreen, AConfigurationThatDoesNotParseIsKept) {
+  startWithConfig("abc,-05:30,trip.log\n");
+  ASSERT_TRUE(term_->waitFor("FIXDESK.CFG line 1 refused:")) << term_->screen();
+  const std::string box = term_->screen();
+  for (const char* text : {"the interval is not a number", "Kept as FIXDESK.CFG.bad;", "using the defaults."})
+    EXPECT_NE(box.find(text), std::string::npos) << text << "\n" << box;
+  EXPECT_EQ(box.find("Does Not Exist"), std::string::npos) << box;
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("refused:")) << term_->screen();
+  expectConfig("5,00:00,FIXDESK.LOG");
+  EXPECT_EQ(readFile(config() + ".bad"), "abc,-05:30,trip.log\n");
+  settingsShown("5", "00:00");
+  quit();
+}
+
 TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   start();
   ASSERT_TRUE(term_->waitFor("FIXDESK.CFG Does Not Exist")) << term_->screen();

@@ -171,7 +171,6 @@ TEST_F(Settings, LoadConfiguration) {
   } rows[] = {
       {"no file", std::nullopt, 5, "00:00", {0}, "FIXDESK.LOG", true, false},
       {"empty file", "", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
-      {"two fields", "10,TRIP.LOG", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
       {"the usual line", "10,-05:30,trips/TRIP.LOG\n", 10, "-05:30", {-330}, "trips/TRIP.LOG", false, false},
       {"as the dialog writes it", "10, -05:30,TRIP.LOG\n", 10, "-05:30", {-330}, "TRIP.LOG", false, false},
       {"offset out of range stays 0, text kept", "10,25:00,X.LOG", 10, "25:00", {}, "X.LOG", false, false},
@@ -201,6 +200,45 @@ TEST_F(Settings, LoadConfiguration) {
       EXPECT_EQ(ui.boxes.size(), r.notice ? 1u : 0u);
       EXPECT_EQ(configFile(), r.file) << "a readable file is left as it is";
     }
+  }
+}
+
+// A file that does not parse is kept as FIXDESK.CFG.bad (the next one
+// under the next free name, none overwritten), the box says which line was
+// refused and why, and the run goes on with the defaults.
+TEST_F(Settings, AFileThatDoesNotParseIsKeptAndTheDefaultsGoOn) {
+  const struct {
+    const char* legend;
+    std::string file;
+    const char* refusal;  // line and reason
+  } rows[] = {
+      {"two fields", "10,TRIP.LOG", "line 1 refused:\n\003no comma after the offset"},
+      {"no interval", "abc,-05:30,X.LOG\n", "line 1 refused:\n\003the interval is not a number"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x00\x00", 8), "line 1 refused:\n\003the interval is not a number"},
+      {"an interval of 13 digits", "1234567890123,00:00,X.LOG",
+       "line 1 refused:\n\003the interval has too many digits"},
+      {"after blank lines", "\r\n\n7;00:00;X.LOG", "line 3 refused:\n\003no comma after the interval"},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    fakes::spill(settings.configPath, r.file);
+    MonitorSettings fresh;
+    fresh.configPath = settings.configPath;
+    fresh.logInterval = 9;
+    settings = fresh;
+    ui.boxes.clear();
+    window.offsets.clear();
+    commands.loadConfiguration();
+    const std::string bad = n == 0 ? ".bad" : ".bad." + std::to_string(n);
+    ++n;
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"\003FIXDESK.CFG " + std::string(r.refusal) +
+                                                  "\n\003Kept as FIXDESK.CFG" + bad + ";\n\003using the defaults."});
+    EXPECT_EQ(fakes::slurp(settings.configPath + bad), r.file) << "kept as it was";
+    EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG") << "the defaults";
+    EXPECT_EQ(settings.logInterval, 5);
+    EXPECT_EQ(settings.logFileName, "FIXDESK.LOG");
+    EXPECT_EQ(window.offsets, std::vector<int>{0});
   }
 }
 
