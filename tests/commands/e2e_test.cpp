@@ -196,6 +196,40 @@ TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   quit();
 }
 
+// While the mark dialog is open the interval lines go on, each whole (the
+// file never ends in half a line); the marked line follows whole when the
+// dialog closes.
+TEST_F(OnScreen, IntervalLinesGoOnWhileAMarkIsTyped) {
+  startWithConfig("1,00:00,FIXDESK.LOG");
+  waitForPosition();
+  startLogging("open.log");
+  ASSERT_TRUE(waitUntil([&] { return logLines("open.log").size() >= 2; }, 5)) << readFile(path("open.log"));
+  term_->keys("M-m");
+  dialogShows("Manual Marking", "");
+  term_->text("gate 3");
+  const std::size_t before = logLines("open.log").size();
+  EXPECT_TRUE(waitUntil([&] { return logLines("open.log").size() >= before + 3; }, 8))
+      << "interval lines while the dialog is open\n" << readFile(path("open.log"));
+  EXPECT_TRUE(readFile(path("open.log")).ends_with("\n")) << "no half line meanwhile";
+  const std::size_t open = logLines("open.log").size();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone(" Manual Marking ")) << term_->screen();
+  stopLogging();
+  const auto log = logLines("open.log");
+  const std::string text = readFile(path("open.log"));
+  ASSERT_GT(log.size(), open);
+  const auto marked = std::find_if(log.begin() + 1, log.end(), [](const std::string& l) { return l.ends_with(",gate 3"); });
+  ASSERT_NE(marked, log.end()) << text;
+  EXPECT_GE(marked - log.begin(), static_cast<long>(open)) << "written when the dialog closed\n" << text;
+  EXPECT_TRUE(std::regex_search(*marked, kLineStart, std::regex_constants::match_continuous)) << *marked;
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    SCOPED_TRACE(log[i]);
+    EXPECT_TRUE(std::regex_search(log[i], kLineStart, std::regex_constants::match_continuous));
+  }
+  EXPECT_TRUE(text.ends_with("\n"));
+  quit();
+}
+
 TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
   startWithConfig("9,-05:30,trip.log\n");
   command("M-l", "Start/Stop logging", "s");
