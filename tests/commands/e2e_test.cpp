@@ -80,6 +80,13 @@ class OnScreen : public ::testing::Test {
     term_->text(text);
     term_->keys("Enter");
   }
+  // Waits for the box that says `text`, closes it with Enter, and waits
+  // until it is gone.
+  void closeBox(const std::string& text) {
+    ASSERT_TRUE(term_->waitFor(text)) << term_->screen();
+    term_->keys("Enter");
+    ASSERT_TRUE(term_->waitGone(text)) << term_->screen();
+  }
   // Esc followed at once by a key reads as Alt and that key: a pause after.
   void escape() {
     term_->keys("Escape");
@@ -235,9 +242,7 @@ TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
   command("M-l", "Start/Stop logging", "s");
   dialogShows("GPS Log File", "trip.log");
   enter("no/such/dir/x.log");
-  ASSERT_TRUE(term_->waitFor("Could not open log file")) << term_->screen();
-  term_->keys("Enter");
-  ASSERT_TRUE(term_->waitGone("Could not open log file")) << term_->screen();
+  closeBox("Could not open log file");
   dialogShows("GPS Log File", "");
   escape();
   ASSERT_TRUE(term_->waitGone(" GPS Log File ")) << term_->screen();
@@ -277,9 +282,7 @@ TEST_F(OnScreen, BadIntervalsAreRefusedAndANewOneAppliesAtOnce) {
   for (const char* typed : {"-3", "1.5", "99999999999"}) {
     SCOPED_TRACE(typed);
     enter(typed);
-    ASSERT_TRUE(term_->waitFor("Log interval must be a whole")) << term_->screen();
-    term_->keys("Enter");
-    ASSERT_TRUE(term_->waitGone("Log interval must be a whole")) << term_->screen();
+    closeBox("Log interval must be a whole");
     dialogShows("LOG Interval", "600");
   }
   enter("1");
@@ -297,9 +300,7 @@ TEST_F(OnScreen, ARefusedOffsetKeepsTheOneThatStands) {
   command("M-o", "Local time offset", "l");
   dialogShows("Local Time Offset", "-05:30");
   enter("5:75");
-  ASSERT_TRUE(term_->waitFor("Local time offset must be")) << term_->screen();
-  term_->keys("Enter");
-  ASSERT_TRUE(term_->waitGone("Local time offset must be")) << term_->screen();
+  closeBox("Local time offset must be");
   dialogShows("Local Time Offset", "-05:30");
   escape();
   ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
@@ -355,9 +356,7 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   command("M-o", "Local time offset", "l");
   dialogShows("Local Time Offset", "00:00");
   enter("24:00");
-  ASSERT_TRUE(term_->waitFor("Local time offset must be")) << term_->screen();
-  term_->keys("Enter");
-  ASSERT_TRUE(term_->waitGone("Local time offset must be")) << term_->screen();
+  closeBox("Local time offset must be");
   dialogShows("Local Time Offset", "00:00");
   enter("5");  // incomplete: the text shown stays as it was
   dialogShows("Local Time Offset", "00:00");

@@ -2,8 +2,10 @@
 // the offset stored before stands in the rewritten file.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sensor/init_data.h"
 #include "tests/startup/startup_support.h"
@@ -11,29 +13,27 @@
 
 namespace {
 
-using fdtest::kProgram;
-using fdtest::Process;
-using fdtest::Sim;
-
+// The hours of the offset stored in the initialization data file (0 when
+// it is not a whole record).
 int16_t storedHours(const std::string& path) {
-  const auto bytes = read_file(path);
-  GpsInitData record{};
-  EXPECT_EQ(bytes.size(), sizeof record);
-  std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
-  return record.offset_hours;
+  const std::vector<unsigned char> file = read_file(path);
+  int16_t hours = 0;
+  if (file.size() == sizeof(GpsInitData))
+    std::memcpy(&hours, file.data() + offsetof(GpsInitData, offset_hours), sizeof hours);
+  return hours;
 }
 
 TEST(CommandLineE2E, HoursThatAreNoNumberLeaveTheStoredOffset) {
   TempHome home;
-  Sim sim(home, {});
+  fdtest::Sim sim(home, {});
   {
-    Process first({kProgram, "-t", "-c", sim.pty(), "-H", "-5"}, home.dir());
+    fdtest::Process first({fdtest::kProgram, "-t", "-c", sim.pty(), "-H", "-5"}, home.dir());
     EXPECT_EQ(first.finish(), 0);
   }
   ASSERT_EQ(storedHours(home.path("gpsinit.dat")), -5);
   for (const char* typed : {"abc", "5x", "-"}) {
     SCOPED_TRACE(typed);
-    Process run({kProgram, "-t", "-c", sim.pty(), "-H", typed}, home.dir());
+    fdtest::Process run({fdtest::kProgram, "-t", "-c", sim.pty(), "-H", typed}, home.dir());
     run.finish();
     EXPECT_EQ(run.output().rfind("Warning: Argument '-H " + std::string(typed) + "' ignored. \n", 0), 0u)
         << run.output();
