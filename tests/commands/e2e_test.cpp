@@ -42,17 +42,18 @@ std::vector<std::string> lines(const std::string& text) {
 
 class OnScreen : public ::testing::Test {
  protected:
-  void start() {
+  // `simulatorFaults`: more options of the simulator.
+  void start(const std::string& simulatorFaults = "") {
     sim_ = std::make_unique<Simulator>(
         path("gps"), std::string("--start warm --warm-fix-delay 1") +
-                         (fd::kEdition106 ? " --edition 106" : ""));
+                         (fd::kEdition106 ? " --edition 106" : "") + simulatorFaults);
     term_ = std::make_unique<Terminal>(
         scratch_.dir, quote(fd::kEdition106 ? kFixdesk6 : kFixdesk) + " -c " + quote(path("gps")));
     ASSERT_TRUE(term_->waitFor(kTitle, 20)) << term_->screen();
   }
-  void startWithConfig(const std::string& line) {
+  void startWithConfig(const std::string& line, const std::string& simulatorFaults = "") {
     writeFile(config(), line);
-    start();
+    start(simulatorFaults);
   }
   void quit() {
     term_->keys("M-x");
@@ -173,6 +174,25 @@ TEST_F(OnScreen, IntervalOneLogsEachFixOnce) {
   const auto log = logLines("each.log");
   for (std::size_t i = 2; i < log.size(); ++i)
     EXPECT_EQ(secondsApart(log[i - 1], log[i]), 1) << log[i - 1] << "\n" << log[i];
+  quit();
+}
+
+// The sensor says nothing for a second now and then, so the fix a line is
+// due for is sometimes lost: that line takes the next fix, and the lines
+// keep to the interval (never an interval left out, never a fix twice).
+TEST_F(OnScreen, ALineWhoseFixIsLostTakesTheNext) {
+  std::string silences;
+  for (int from = 14; from <= 49; from += 7) silences += " --silence " + std::to_string(from) + ":1";
+  startWithConfig("3,00:00,FIXDESK.LOG", silences);
+  waitForPosition();
+  startLogging("late.log");
+  ASSERT_TRUE(waitUntil([&] { return logLines("late.log").size() >= 15; }, 60)) << readFile(path("late.log"));
+  stopLogging();
+  const auto log = logLines("late.log");
+  for (std::size_t i = 2; i < log.size(); ++i) {
+    const int apart = secondsApart(log[i - 1], log[i]);
+    EXPECT_TRUE(apart >= 2 && apart <= 4) << apart << " s apart:\n" << log[i - 1] << "\n" << log[i];
+  }
   quit();
 }
 
