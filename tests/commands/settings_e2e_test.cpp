@@ -90,6 +90,7 @@ TEST_F(OnScreen, BadIntervalsAreRefusedAndANewOneAppliesAtOnce) {
 // less than an hour keeps its sign, also after a restart.
 TEST_F(OnScreen, ARefusedOffsetKeepsTheOneThatStands) {
   startWithConfig("5,-05:30,FIXDESK.LOG");
+  waitForPosition();  // as the other screen tests, before the first key
   command("M-o", "Local time offset", "l");
   dialogShows("Local Time Offset", "-05:30");
   enter("5:75");
@@ -107,6 +108,7 @@ TEST_F(OnScreen, ARefusedOffsetKeepsTheOneThatStands) {
   quit();
 
   start();
+  waitForPosition();
   settingsShown("5", "-00:30");
   expectConfig("5, -00:30,FIXDESK.LOG\n");
   quit();
