@@ -30,26 +30,6 @@ using namespace e2e;
 constexpr char kEnq = '\005';  // the toolkit's first byte: its terminal detection begins
 constexpr const char* kInitializing = "Initializing...";
 
-// A pseudo-terminal nobody answers on: the program's sensor line (its
-// start-up then waits behind the notice for long), or its terminal.
-class SilentPty {
- public:
-  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~SilentPty() {
-    if (master_ >= 0) close(master_);
-  }
-  SilentPty(const SilentPty&) = delete;
-  SilentPty& operator=(const SilentPty&) = delete;
-  int master() const { return master_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
 // What the environment says the terminal is inside of.
 enum class Inside : uint8_t { kNothing, kTmux, kScreenInTmux };
 
@@ -97,22 +77,7 @@ std::optional<std::string> outputBeforeToolkit(const std::string& dir, const Lau
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const winsize size{l.rows, l.columns, 0, 0};
-
-  const pid_t pid = fork();
-  if (pid == 0) {  // only async-signal-safe calls until the exec
-    setsid();
-    const int slave = open(terminal.path().c_str(), O_RDWR);
-    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || ioctl(slave, TIOCSWINSZ, &size) != 0) _exit(127);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(terminal.master());
-    close(line.master());
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t pid = spawnOnTerminal(terminal, line, argv, envp, dir, {l.rows, l.columns, 0, 0});
   std::string out;
   bool toolkit = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
