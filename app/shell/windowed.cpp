@@ -88,6 +88,11 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   const int fcArgc = argc > 0 ? 1 : 0;
   char* fcArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
   showFirstFrame(options.colorMonitor);
+  // The toolkit's font and title queries are for features these programs
+  // do not use (a font of its own, the title put back), and a terminal
+  // that does not answer them (xterm by default) costs 150 ms each before
+  // the first frame.
+  finalcut::FStartOptions::getInstance().terminal_data_request = false;
   int code = kExitOk;
   try {
     TMonitorApp app{fcArgc, fcArgv, options, init, startup};
