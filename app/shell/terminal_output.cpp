@@ -106,3 +106,15 @@ void TerminalOutput::giveBackStdout() {
   std::fclose(stream_);
   stream_ = nullptr;
 }
+
+void TerminalOutput::silenceIfStalled() {
+  struct stat mine{};
+  if (!dropping_ || fd_ < 0 || fstat(fd_, &mine) != 0) return;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat now{};
+    if (fstat(fd, &now) == 0 && S_ISCHR(now.st_mode) && now.st_rdev == mine.st_rdev) dup2(null, fd);
+  }
+  close(null);
+}

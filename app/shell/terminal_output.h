@@ -43,6 +43,11 @@ class TerminalOutput {
   void takeStdout(std::size_t bufferSize);
   // stdout as it was before takeStdout (flushed first).
   void giveBackStdout();
+  // When output was dropped after a stop (the terminal had stalled):
+  // standard output and standard error, where they are this terminal,
+  // are pointed at /dev/null, so nothing the program still writes there
+  // (the notes after the shutdown) can hold its end up.
+  void silenceIfStalled();
 
  private:
   // Sleeps until the terminal takes bytes again; false when the rest is to

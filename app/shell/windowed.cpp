@@ -108,6 +108,7 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
     throw;
   }
   terminalOutput().giveBackStdout();
+  terminalOutput().silenceIfStalled();
   // The screen is restored now: the reason stays readable after the exit.
   if (!startup.portOpenError().empty())
     std::fprintf(stderr, "%s\n", startup.portOpenError().c_str());

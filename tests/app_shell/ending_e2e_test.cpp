@@ -134,13 +134,24 @@ long systemCallOf(pid_t pid) {
   return now.empty() || now.compare(0, 7, "running") == 0 ? -1 : std::atol(now.c_str());
 }
 
+struct StallCase {
+  const char* legend;
+  const char* initFile;  // planted before the start; null: none
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.legend; }
+
+class StalledTerminal : public ::testing::TestWithParam<StallCase> {};
+
 // A terminal whose reader has stopped (a stalled remote session): the
 // program's terminal is a pseudo-terminal read only until the position
 // shows, then filled up by the test. The stop still ends the run, and the
-// initialization data is written.
-TEST(StalledTerminal, StopSignalEndsTheRunAndWritesTheInitFile) {
+// initialization data is written; also when a note about the old file is
+// then due on standard error (the same terminal).
+TEST_P(StalledTerminal, StopSignalEndsTheRunAndWritesTheInitFile) {
   Scratch scratch;
   writeFile(scratch.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
+  if (GetParam().initFile != nullptr) writeFile(scratch.dir + "/gpsinit.dat", GetParam().initFile);
   Simulator sim{scratch.dir + "/gps", "--start warm --warm-fix-delay 1"};
   SilentPty terminal;
   ASSERT_FALSE(terminal.path().empty());
@@ -203,6 +214,14 @@ TEST(StalledTerminal, StopSignalEndsTheRunAndWritesTheInitFile) {
   std::memcpy(&init, record.data(), sizeof init);
   EXPECT_EQ(+init.position_valid, 1);
 }
+
+const StallCase kStallCases[] = {
+    {"NoInitFile", nullptr},
+    {"WrongSizedInitFileToldAfterTheShutdown", "ten bytes!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StalledTerminal, ::testing::ValuesIn(kStallCases),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnTheNoticeAndAfterTheExit) {
   Scratch scratch;
