@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -52,6 +53,7 @@ bool TerminalOutput::write(std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (stop_seen_) progress_at_ = std::chrono::steady_clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -71,14 +73,14 @@ bool TerminalOutput::waitWritable() {
       const auto now = std::chrono::steady_clock::now();
       if (!stop_seen_) {
         stop_seen_ = true;
-        give_up_at_ = now + kAfterStop;
+        stopped_at_ = progress_at_ = now;
       }
-      if (now >= give_up_at_) {
+      const auto give_up_at = std::min(progress_at_ + kStalledFor, stopped_at_ + kAfterStop);
+      if (now >= give_up_at) {
         dropping_ = true;
         return false;
       }
-      timeout = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(give_up_at_ - now).count());
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(give_up_at - now).count());
     }
     pollfd terminal{fd_, POLLOUT, 0};
     // Ready, or hung up or failed, which the next write tells.

@@ -22,8 +22,12 @@ class TerminalOutput {
   // Whether a stop is asked for; polled while the terminal takes nothing.
   using StopQuery = bool (*)(void* context);
 
-  // The time the terminal has after a stop before its output is dropped.
-  static constexpr std::chrono::milliseconds kAfterStop{250};
+  // After a stop, output is dropped once the terminal has taken nothing
+  // for kStalledFor (since the stop or since it last took bytes), or once
+  // kAfterStop has passed: a slow terminal gets the last update and the
+  // restore of the screen, a stalled one holds the end up by no more.
+  static constexpr std::chrono::milliseconds kStalledFor{400};
+  static constexpr std::chrono::milliseconds kAfterStop{700};
 
   TerminalOutput() = default;
   ~TerminalOutput();  // gives stdout back
@@ -61,5 +65,6 @@ class TerminalOutput {
   std::FILE* saved_ = nullptr;   // stdout before
   bool stop_seen_ = false;
   bool dropping_ = false;
-  std::chrono::steady_clock::time_point give_up_at_;
+  std::chrono::steady_clock::time_point stopped_at_;
+  std::chrono::steady_clock::time_point progress_at_;  // the terminal last took bytes
 };
