@@ -141,6 +141,7 @@ void TMonitorApp::openSkyView() {
   }
   try {
     auto* sky = new TSkyWindow{desktop_};
+    sky_open_ = true;
     if (window_ != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
     sky->show();
   } catch (const std::bad_alloc&) {
@@ -274,8 +275,11 @@ void TMonitorApp::everyCall() {
   window_->processNotifications();
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
-  if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
   if (TTimingWindow* timing = timingWindow()) timing->showTiming(window_->model());
+  if (!sky_open_) return;
+  TSkyWindow* sky = skyWindow();
+  sky_open_ = sky != nullptr;
+  if (sky != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() {

@@ -157,4 +157,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
   std::vector<finalcut::FMenu*> menus_;
   bool in_idle_ = false;
+  // A sky view may be open (one was made, and the last look found it):
+  // only then are the desktop's windows searched for it on each pass.
+  bool sky_open_ = false;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +163,48 @@ inline std::vector<pid_t> childrenOf(pid_t parent) {
   }
   closedir(proc);
   return children;
+}
+
+// A pseudo-terminal nobody answers on: the program's sensor line (its
+// start-up then waits behind the notice for long), or its terminal (read by
+// the test, or never).
+class SilentPty {
+ public:
+  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~SilentPty() {
+    if (master_ >= 0) close(master_);
+  }
+  SilentPty(const SilentPty&) = delete;
+  SilentPty& operator=(const SilentPty&) = delete;
+  int master() const { return master_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+// Starts `argv` with `envp` in `dir` on `terminal` (its controlling
+// terminal, sized `size`), `line` closed in it; the child's process id.
+inline pid_t spawnOnTerminal(const SilentPty& terminal, const SilentPty& line, const std::vector<char*>& argv,
+                             const std::vector<char*>& envp, const std::string& dir, const winsize& size) {
+  const pid_t pid = fork();
+  if (pid == 0) {  // only async-signal-safe calls until the exec
+    setsid();
+    const int slave = open(terminal.path().c_str(), O_RDWR);
+    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || ioctl(slave, TIOCSWINSZ, &size) != 0) _exit(127);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(terminal.master());
+    close(line.master());
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 // One tmux server with one 80x25 pane running `command`.

@@ -178,6 +178,8 @@ TEST(StatusLine, ItemsAtTheirColumnsAndClicks) {
 TEST(Clock, EightCharactersOfTheTimeOfDay) {
   EXPECT_EQ(clockText(PcDateTime{2026, 12, 22, 7, 5, 9, 99}), "07:05:09");
   EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 23, 59, 59, 0}), "23:59:59");
+  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 0, 0, 0, 0}), "00:00:00");
+  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 10, 40, 30, 0}), "10:40:30");
 }
 
 // --- static text ---------------------------------------------------------------
