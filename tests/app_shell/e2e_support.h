@@ -115,26 +115,6 @@ class Simulator {
   pid_t pid_ = -1;
 };
 
-// A pseudo-terminal nobody answers on: the program's sensor line (its
-// start-up then waits behind the notice for long), or its terminal.
-class SilentPty {
- public:
-  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~SilentPty() {
-    if (master_ >= 0) close(master_);
-  }
-  SilentPty(const SilentPty&) = delete;
-  SilentPty& operator=(const SilentPty&) = delete;
-  int master() const { return master_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
 // The state letter of process `pid` from /proc ('\0' when there is none).
 inline char processState(pid_t pid) {
   const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
