@@ -59,8 +59,9 @@ int16_t SensorStartup::initializeSensor() {
   }
   GpsTimeRecord now{};
   const GpsTimeRecord* time = nullptr;
+  // A time goes with the data only where an offset was stored.
   if (full && init_.offset_valid) {
-    pcClockToGpsTime(&now, TimeOffset{init_.offset_hours, init_.offset_minutes});
+    pcClockToGpsTime(&now);
     time = &now;
   }
   return gps_init_sensor(full ? &init_ : nullptr, time, kInitTimeoutTicks);

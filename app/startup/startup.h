@@ -159,9 +159,9 @@ void hookTimerTick();
 void unhookTimerTick();
 void timerTickHandler();
 
-// The PC's date and time as local time, minus `offset`, as GPS week and time
-// of week (the UTC offset field is set to 0).
-void pcClockToGpsTime(GpsTimeRecord* time, const TimeOffset& offset);
+// The PC's clock, which keeps UTC, as GPS week and time of week (the UTC
+// offset field is set to 0). The local time offset plays no part.
+void pcClockToGpsTime(GpsTimeRecord* time);
 
 // Waits until the PC clock, in whole seconds, has advanced by `seconds`, or
 // until `stop` is set.
