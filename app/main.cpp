@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
+  // A track that cannot be written is known before the sensor is touched.
+  if (!options.gpxPath.empty()) {
+    const std::string why = startup.track().open(options.gpxPath);
+    if (!why.empty()) {
+      std::fprintf(stderr, "Error: GPX track %s\n", why.c_str());
+      return kExitNoStart;
+    }
+  }
   // Before any other thread starts, so that none of them takes the signals;
   // made after what it stops, so it ends first.
   const StopSignals stop_signals(requestStop, &startup);

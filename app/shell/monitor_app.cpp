@@ -280,6 +280,8 @@ void TMonitorApp::everyCall() {
   window_->processNotifications();
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
+  const std::string track = startup_.track().addLatest();
+  if (!track.empty()) dialogs_.laterErrorBox(track);
   if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }

@@ -121,9 +121,20 @@ void setDefaultInitPath(StartupOptions& o, std::string* why) {
   }
 }
 
-// The long options of a run: --listen, --record FILE (or --record=FILE)
-// and --record-both. Returns false (the command line cannot be run) when a
-// value is missing; `*i` moves past a value taken from the next argument.
+// A long option's value: "--name=VALUE" or the next argument (`*i` moves
+// past it); null when `arg` is not the option, "" when its value is missing.
+const char* longValue(const char* name, int argc, char** argv, int* i) {
+  const char* arg = argv[*i];
+  const std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || (arg[n] != '\0' && arg[n] != '=')) return nullptr;
+  if (arg[n] == '=') return arg + n + 1;
+  return *i + 1 < argc ? argv[++*i] : "";
+}
+
+// The long options of a run: --listen, --record FILE (or --record=FILE),
+// --record-both and --gpx FILE. Returns false (the command line cannot be
+// run) when a value is missing; `*i` moves past a value taken from the next
+// argument.
 bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
   const char* arg = argv[*i];
   *taken = true;
@@ -131,13 +142,18 @@ bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* tak
     o.listenOnly = true;
   } else if (std::strcmp(arg, "--record-both") == 0) {
     o.recordSent = true;
-  } else if (std::strncmp(arg, "--record", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
-    const char* value = arg[8] == '=' ? arg + 9 : (*i + 1 < argc ? argv[++*i] : nullptr);
-    if (value == nullptr || *value == '\0') {
+  } else if (const char* record = longValue("--record", argc, argv, i)) {
+    if (*record == '\0') {
       pc_fprintf(out, "Error: --record needs a file name: --record FILE\n");
       return false;
     }
-    o.recordPath = value;
+    o.recordPath = record;
+  } else if (const char* gpx = longValue("--gpx", argc, argv, i)) {
+    if (*gpx == '\0') {
+      pc_fprintf(out, "Error: --gpx needs a file name: --gpx FILE\n");
+      return false;
+    }
+    o.gpxPath = gpx;
   } else {
     *taken = false;
   }

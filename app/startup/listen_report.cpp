@@ -35,21 +35,23 @@ void positionArrived(int16_t status, void* result, int16_t, DataRequest* request
   q.wake->release();
 }
 
-void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
+void tell(const std::string& message, std::FILE* out) {
+  if (message.empty()) return;
+  pc_fprintf(out, "%s\n", message.c_str());
+  std::fflush(out);
+}
+
+// Each position also goes into the track (when there is one).
+void printQueued(PositionQueue& q, const TimeOffset* offset, track::GpxTrack& track, std::FILE* out) {
   const uint32_t end = q.put.load(std::memory_order_acquire);
   for (uint32_t at = q.taken.load(std::memory_order_relaxed); at != end; ++at) {
+    tell(track.addFix(q.ring[at % PositionQueue::kSize]), out);
     PositionDisplayRecord shown{};
     gps_position_display(&shown, &q.ring[at % PositionQueue::kSize]);
     if (offset) gps_offset_time_of_day(&shown.time_of_fix, &shown.time_of_fix, offset);
     gps_print_position_record_to(out, shown, offset);
     q.taken.store(at + 1, std::memory_order_release);
   }
-  std::fflush(out);
-}
-
-void tell(const std::string& message, std::FILE* out) {
-  if (message.empty()) return;
-  pc_fprintf(out, "%s\n", message.c_str());
   std::fflush(out);
 }
 
@@ -75,10 +77,10 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   tell(startup.flushRecording(), out);
   while (!startup.stopRequest().load()) {
     (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
-    printQueued(queue, local, out);
+    printQueued(queue, local, startup.track(), out);
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);
-  printQueued(queue, local, out);
+  printQueued(queue, local, startup.track(), out);
   return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "app/startup/startup.h"
+#include "app/startup/usage.h"
 #include "drivers/comm.h"
 #include "platform/console.h"
 #include "platform/edition.h"
@@ -16,7 +17,7 @@ int sensorComPort(int16_t commPort) {
 }
 
 SensorStartup::SensorStartup(const StartupOptions& options, GpsInitData& init, StartupConsole console)
-    : options_(options), init_(init), console_(console) {}
+    : options_(options), init_(init), console_(console), track_(versionText()) {}
 
 void SensorStartup::say(const char* fmt, ...) const {
   if (options_.windowed) return;

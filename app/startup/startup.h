@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/startup/recorder.h"
+#include "app/track/gpx_track.h"
 
 #include "platform/line.h"
 #include "sensor/init_data.h"
@@ -48,6 +49,7 @@ struct StartupOptions {
   bool listenOnly = false;
   std::string recordPath;   // --record FILE: every received byte appended to FILE
   bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
+  std::string gpxPath;      // --gpx FILE: the live GPX track
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
@@ -64,7 +66,7 @@ struct StartupConsole {
 // ignored). Returns 0 to go on; 1 when the help text was shown
 // or the command line cannot be run (a message says why: an -i value of 80
 // characters or more, no usable default file path, --record without a file
-// or --record-both without --record); kCommandLineHelp or
+// or --record-both without --record, --gpx without a file); kCommandLineHelp or
 // kCommandLineVersion at --help or --version (the scan stops there). After
 // anything but 0 `options` holds what was read so far.
 int parseCommandLine(int argc, char** argv, StartupOptions* options,
@@ -109,6 +111,8 @@ class SensorStartup {
   // settle wait ends and the sensor initialization is skipped. The windowed
   // application ends its run when it sees it set.
   std::atomic<bool>& stopRequest() { return stop_; }
+  // The live GPX track; open only with --gpx.
+  track::GpxTrack& track() { return track_; }
   // "path: reason" when the sensor's port device could not be opened, else "".
   const std::string& portOpenError() const { return port_error_; }
   // What became of the initialization data file, for the windowed mode to
@@ -140,6 +144,7 @@ class SensorStartup {
   std::string file_notes_;
   std::string after_summary_;  // text mode: printed after the closing summary
   SessionRecording recording_;
+  track::GpxTrack track_;
   std::string recording_notice_;  // what to tell at the next flush
   std::counting_semaphore<> wake_up_{0};
 };

@@ -42,6 +42,10 @@ constexpr const char* kBody =
     "               fixdesk-sim --replay FILE, decode it with fixdesk-dump\n"
     "  --record-both\n"
     "               with --record: what the program sent goes to FILE.sent\n"
+    "  --gpx FILE   write a GPX 1.1 track to FILE: a point per new fix (UTC\n"
+    "               time, elevation, fix, satellites, DOPs), each written at\n"
+    "               once, the file whole at every moment; a track written\n"
+    "               before goes on in a new segment (windowed, -t --listen)\n"
     "  -?, ?        the short help (the program then ends with 1)\n"
     "  --help       this text\n"
     "  --version    the program, its edition and version\n"
@@ -93,7 +97,9 @@ void printFullHelp(std::FILE* out) {
   std::fputs(kBody, out);
 }
 
-void printVersion(std::FILE* out) {
-  std::fprintf(out, "%s (edition %s) %s\n", programName(), fd::kEdition106 ? "1.06" : "1.08",
-               FIXDESK_VERSION);
+std::string versionText() {
+  return std::string(programName()) + " (edition " + (fd::kEdition106 ? "1.06" : "1.08") + ") " +
+         FIXDESK_VERSION;
 }
+
+void printVersion(std::FILE* out) { std::fprintf(out, "%s\n", versionText().c_str()); }

@@ -280,6 +280,31 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
   }
 }
 
+// --gpx FILE: the track's file, taken as --record takes its own.
+TEST_F(CommandLineTest, GpxTrackOption) {
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    int result;
+    std::string gpx;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"--gpx FILE", {"--gpx", "t.gpx", "-t"}, 0, "t.gpx", ""},
+      {"--gpx=FILE", {"--gpx=t.gpx"}, 0, "t.gpx", ""},
+      {"--gpx last", {"--gpx"}, 1, "", "Error: --gpx needs a file name: --gpx FILE\n"},
+      {"--gpx= empty", {"--gpx="}, 1, "", "Error: --gpx needs a file name: --gpx FILE\n"},
+      {"--gpxfile is an ignored option", {"--gpxfile"}, 0, "", "Warning: Argument -- ignored.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Parsed run = parse(c.args);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.options.gpxPath, c.gpx);
+  }
+}
+
 // A listen-only run needs no initialization data file, so a default that
 // does not fit does not stop it.
 TEST_F(CommandLineTest, ListenNeedsNoDefaultFile) {
