@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     (parsed == kCommandLineHelp ? printFullHelp : printVersion)(stdout);
     return kExitOk;
   }
-  if (parsed != 0) return kExitUsage;
+  if (parsed != 0) return parsed;
   // Under a file size limit a write past it then fails with EFBIG, which
   // the log and the file writers handle (cut back, told), instead of the
   // signal ending the run without the shutdown.

@@ -197,7 +197,7 @@ void printUsage(const StartupConsole& console) {
 
 int parseCommandLine(int argc, char** argv, StartupOptions* options, const StartupConsole& console) {
   StartupOptions& o = *options;
-  std::FILE* out = console.out;
+  std::FILE* out = console.err;
   o = StartupOptions{};
   std::string no_default;
   setDefaultInitPath(o, &no_default);
@@ -206,7 +206,7 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
     const char* arg = argv[i];
     if (arg[0] == '?' || (arg[0] == '-' && arg[1] == '?')) {
       printUsage(console);
-      return kExitUsage;
+      return kExitHelp;
     }
     if (std::strcmp(arg, "--help") == 0) return kCommandLineHelp;
     if (std::strcmp(arg, "--version") == 0) return kCommandLineVersion;
@@ -229,8 +229,9 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        pc_fprintf(out, "Warning: Argument -%c ignored, its value is missing.\n", arg[1]);
-        continue;
+        pc_fprintf(out, "Error: -%c needs a value: -%c%s\n", arg[1], arg[1],
+                   row->letter == 'i' ? " filename" : row->letter == 'c' ? " n (or a device path)" : " n");
+        return kExitUsage;
       }
     }
     Applied applied = Applied::kTaken;
@@ -256,7 +257,7 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
   if (o.initFilePath[0] == '\0' && !o.listenOnly) {
     pc_fprintf(out, "Error: No initialization data file: %s.\n\tName one with -i filename.\n",
           no_default.empty() ? "the name is empty" : no_default.c_str());
-    return kExitUsage;
+    return kExitNoStart;
   }
   return 0;
 }

@@ -35,10 +35,12 @@ void positionArrived(int16_t status, void* result, int16_t, DataRequest* request
   q.wake->release();
 }
 
+// A failure (of the recording, of the track) goes where errors go, after
+// the report lines before it.
 void tell(const std::string& message, std::FILE* out) {
   if (message.empty()) return;
-  pc_fprintf(out, "%s\n", message.c_str());
   std::fflush(out);
+  pc_fprintf(stderr, "%s\n", message.c_str());
 }
 
 // Each position also goes into the track (when there is one).
@@ -68,7 +70,7 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   DataRequest* handle = nullptr;
   const int16_t status = gps_hook(&hook, &handle);
   if (status != 0) {
-    pc_fprintf(out, "ERROR: Listening for positions, Return Code = %d\n", status);
+    pc_fprintf(stderr, "ERROR: Listening for positions, Return Code = %d\n", status);
     return kExitOk;
   }
   // Only the command line's offset: the initialization data file is not read.

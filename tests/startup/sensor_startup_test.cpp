@@ -74,6 +74,7 @@ class StartupTest : public ::testing::Test {
   StartupConsole console() {
     StartupConsole c;
     c.out = out.file();
+    c.err = c.out;  // one transcript, in the order said
     c.waitForKey = no_key;
     c.waitSeconds = no_wait;
     return c;
@@ -125,6 +126,7 @@ TEST_F(StartupTest, FileSizes) {
     init = GpsInitData{};
     StartupConsole io = console();
     io.out = text.file();
+    io.err = io.out;
     SensorStartup startup(options, init, io);
     startup.startSensor();
     const std::string printed = text.text();
@@ -273,6 +275,7 @@ TEST_F(StartupTest, DeviceOfEveryPortNumberIsNamedWhenItCannotBeOpened) {
     Capture text;
     StartupConsole io = console();
     io.out = text.file();
+    io.err = io.out;
     SensorStartup startup(options, init, io);
     startup.startSensor();
     startup.stopSensor();

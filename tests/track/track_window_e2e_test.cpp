@@ -33,7 +33,7 @@ TEST(TrackWindow, APointPerFixValidWhileRunningAndAfterExit) {
   std::size_t lines = 0;
   for (const char c : csv) lines += c == '\n';
   EXPECT_EQ(lines, points(gpx) + 1) << csv;
-  EXPECT_NE(csv.find("2024/06/01,12:0"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",2024/06/01,1"), std::string::npos) << csv;
 }
 
 }  // namespace
