@@ -200,7 +200,9 @@ TEST(LongOptions, AnswerAtOnceWithoutTouchingAnything) {
       "Usage: " + name + " [options]\n", "-c n ", "-c path ", "/dev/ttyS0", "-i file ", "-H n ",
       "-M n ", "-C ", "-I ", "-t ", "-?, ? ", "--help ", "--version ", "FIXDESK_HOME",
       "XDG_CONFIG_HOME", "gpsinit.dat", "FIXDESK.CFG", "FIXDESK.LOG", "F10", "Alt-X", "Alt-M",
-      "F3", "Alt-F3", "Exit codes:\n  0 ", "\n  1 "};
+      "F3", "Alt-F3", "F5 ", "--gpx FILE ", "About...", "Open... (F3)", "Logging interval",
+      "Sky view (F5)", "Mark a point (Alt-M)", "-c 3 and -c 4", "standard error",
+      "Exit codes:\n  0 ", "\n  1 ", "\n  2  bad usage"};
   struct Case {
     const char* legend;
     std::vector<std::string> args;
