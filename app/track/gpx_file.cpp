@@ -111,8 +111,8 @@ bool GpxTrack::writeBody(const std::string& text, std::string* why) {
 }
 
 std::string GpxTrack::add(const TrackPoint& point) {
-  if (fd_ < 0 || point.utcMillis == last_millis_) return "";
-  if (segment_has_points_ && point.utcMillis - last_millis_ > kSegmentGapMillis) new_segment_ = true;
+  if (fd_ < 0 || (points_ > 0 && point.utcMillis == last_millis_)) return "";
+  if (points_ > 0 && point.utcMillis - last_millis_ > kSegmentGapMillis) new_segment_ = true;
   const bool opens = new_segment_ && segment_has_points_;
   std::string why;
   if (!writeBody((opens ? kNewSegment : "") + trackPointText(point), &why)) {

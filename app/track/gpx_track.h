@@ -76,7 +76,7 @@ class GpxTrack {
   bool segment_has_points_ = false;
   bool new_segment_ = false;  // the next point opens a segment
   bool failing_ = false;
-  int64_t last_millis_ = INT64_MIN;
+  int64_t last_millis_ = 0;  // the fix written last, once points_ > 0
   int points_ = 0;
 };
 

@@ -277,7 +277,7 @@ TEST(SensorComPort, EditionRule) {
   }
 }
 
-// --listen, --record FILE and --record-both.
+// --listen, --record FILE, --record-both and --gpx FILE.
 TEST_F(CommandLineTest, ListenAndRecordOptions) {
   struct Case {
     const char* legend;
@@ -287,6 +287,7 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
     std::string record;
     bool both;
     const char* output;
+    std::string gpx = "";
   };
   const Case cases[] = {
       {"nothing", {}, 0, false, "", false, ""},
@@ -303,6 +304,11 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
        "Error: --record-both needs --record FILE (what was sent goes to FILE.sent).\n"},
       {"--listening is an ignored option", {"--listening"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
       {"--recorder is an ignored option", {"--recorder"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
+      {"--gpx FILE", {"--gpx", "t.gpx", "-t"}, 0, false, "", false, "", "t.gpx"},
+      {"--gpx=FILE", {"--gpx=t.gpx"}, 0, false, "", false, "", "t.gpx"},
+      {"--gpx last", {"--gpx"}, 2, false, "", false, "Error: --gpx needs a file name: --gpx FILE\n"},
+      {"--gpx= empty", {"--gpx="}, 2, false, "", false, "Error: --gpx needs a file name: --gpx FILE\n"},
+      {"--gpxfile is an ignored option", {"--gpxfile"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -312,30 +318,6 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
     EXPECT_EQ(run.options.listenOnly, c.listen);
     EXPECT_EQ(run.options.recordPath, c.record);
     EXPECT_EQ(run.options.recordSent, c.both);
-  }
-}
-
-// --gpx FILE: the track's file, taken as --record takes its own.
-TEST_F(CommandLineTest, GpxTrackOption) {
-  struct Case {
-    const char* legend;
-    std::vector<std::string> args;
-    int result;
-    std::string gpx;
-    const char* output;
-  };
-  const Case cases[] = {
-      {"--gpx FILE", {"--gpx", "t.gpx", "-t"}, 0, "t.gpx", ""},
-      {"--gpx=FILE", {"--gpx=t.gpx"}, 0, "t.gpx", ""},
-      {"--gpx last", {"--gpx"}, 2, "", "Error: --gpx needs a file name: --gpx FILE\n"},
-      {"--gpx= empty", {"--gpx="}, 2, "", "Error: --gpx needs a file name: --gpx FILE\n"},
-      {"--gpxfile is an ignored option", {"--gpxfile"}, 0, "", "Warning: Argument -- ignored.\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.legend);
-    const Parsed run = parse(c.args);
-    EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(run.options.gpxPath, c.gpx);
   }
 }

@@ -21,6 +21,18 @@ inline int runCommand(const std::string& command, std::string* output) {
   return pclose(p);
 }
 
+inline std::string fileText(const std::string& path) {
+  const auto bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// How often `what` stands in `text`.
+inline std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // "" when `path` is valid against the schema, else xmllint's words.
 inline std::string gpxProblems(const std::string& path) {
   std::string out;
@@ -33,8 +45,7 @@ inline std::string gpsbabelCsv(const std::string& path, const std::string& csv) 
   std::string out;
   const int code = runCommand("gpsbabel -t -i gpx -f '" + path + "' -o unicsv,utc=0 -F '" + csv + "'", &out);
   if (code != 0) return "gpsbabel failed: " + out;
-  const auto bytes = read_file(csv);
-  return std::string(bytes.begin(), bytes.end());
+  return fileText(csv);
 }
 
 }  // namespace fdtest

@@ -16,24 +16,15 @@ namespace {
 using fdtest::kProgram;
 using fdtest::Process;
 using fdtest::Sim;
-
-std::string slurp(const std::string& path) {
-  const auto bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using fdtest::count;
+using fdtest::fileText;
 
 // Reads the program's output until `path` holds `points` trackpoints (or
 // half a minute has passed).
 bool waitForPoints(Process& run, const std::string& path, std::size_t points) {
-  for (int i = 0; i < 60 && count(slurp(path), "<trkpt ") < points; ++i)
+  for (int i = 0; i < 60 && count(fileText(path), "<trkpt ") < points; ++i)
     run.read_until(std::string(1, '\0'), 1);
-  return count(slurp(path), "<trkpt ") >= points;
+  return count(fileText(path), "<trkpt ") >= points;
 }
 
 // A point per position once the sensor has told the time; a stop signal
@@ -43,11 +34,11 @@ TEST(TrackText, EveryPositionAPointValidWhileWrittenAndAfterAStop) {
   const std::string gpx = home.path("walk.gpx");
   Sim sim(home, {"--fix-delay", "0"});
   Process run({kProgram, "-t", "--listen", "-c", sim.pty(), "--gpx", gpx}, home.dir());
-  ASSERT_TRUE(waitForPoints(run, gpx, 3)) << run.output() << slurp(gpx);
-  EXPECT_EQ(fdtest::gpxProblems(gpx), "") << "while running:\n" << slurp(gpx);
+  ASSERT_TRUE(waitForPoints(run, gpx, 3)) << run.output() << fileText(gpx);
+  EXPECT_EQ(fdtest::gpxProblems(gpx), "") << "while running:\n" << fileText(gpx);
   run.signal(SIGTERM);
   EXPECT_EQ(run.finish(), 0);
-  const std::string text = slurp(gpx);
+  const std::string text = fileText(gpx);
   EXPECT_EQ(fdtest::gpxProblems(gpx), "") << text;
   const std::size_t reports = count(run.output(), "Pos: ");
   const std::size_t points = count(text, "<trkpt ");
@@ -66,8 +57,8 @@ TEST(TrackText, EveryPositionAPointValidWhileWrittenAndAfterAStop) {
   ASSERT_TRUE(waitForPoints(again, gpx, points + 1)) << again.output();
   again.signal(SIGTERM);
   EXPECT_EQ(again.finish(), 0);
-  EXPECT_EQ(fdtest::gpxProblems(gpx), "") << slurp(gpx);
-  EXPECT_EQ(count(slurp(gpx), "<trkseg>"), 2u) << slurp(gpx);
+  EXPECT_EQ(fdtest::gpxProblems(gpx), "") << fileText(gpx);
+  EXPECT_EQ(count(fileText(gpx), "<trkseg>"), 2u) << fileText(gpx);
   sim.stop();
 }
 
@@ -84,7 +75,7 @@ TEST(TrackText, ATrackThatCannotBeWrittenEndsTheRunWithOne) {
     EXPECT_EQ(run.output().find("Please Wait"), std::string::npos) << run.output();
     EXPECT_TRUE(sim.stop().empty()) << "the sensor was sent something";
   }
-  EXPECT_EQ(slurp(home.path("notes.txt")), "x\n");
+  EXPECT_EQ(fileText(home.path("notes.txt")), "x\n");
   EXPECT_FALSE(file_exists(home.path("gpsinit.dat")));
 }
 

@@ -15,6 +15,8 @@ namespace {
 
 using track::GpxTrack;
 using track::TrackPoint;
+using fdtest::count;
+using fdtest::fileText;
 
 constexpr double kRad = 3.14159265358979323846 / 180;
 constexpr const char* kCreator = "fixdesk (edition 1.08) 0.0.0";
@@ -31,17 +33,6 @@ SatelliteSelectionRecord selection(int dimension, int satellites, float pdop) {
   s.hdop = 1.25f;
   s.vdop = 2.5f;
   return s;
-}
-
-std::string slurp(const std::string& path) {
-  const auto bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 TEST(TrackPoint, FromTheSensorsRecords) {
@@ -96,7 +87,7 @@ TEST(GpxTrackFile, ValidAfterEveryPointAndContinuedWithANewSegment) {
     EXPECT_EQ(fdtest::gpxProblems(path), "");
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(gpx.add(pointAt(i)), "");
-      EXPECT_EQ(fdtest::gpxProblems(path), "") << slurp(path);
+      EXPECT_EQ(fdtest::gpxProblems(path), "") << fileText(path);
     }
     EXPECT_EQ(gpx.add(pointAt(2)), "");  // the same fix again: no new point
     EXPECT_EQ(gpx.add(pointAt(2 + track::kSegmentGapMillis / 1000 + 1)), "");  // after a gap
@@ -108,7 +99,7 @@ TEST(GpxTrackFile, ValidAfterEveryPointAndContinuedWithANewSegment) {
     EXPECT_EQ(fdtest::gpxProblems(path), "");
     EXPECT_EQ(again.add(pointAt(100)), "");
   }
-  const std::string text = slurp(path);
+  const std::string text = fileText(path);
   EXPECT_EQ(fdtest::gpxProblems(path), "") << text;
   EXPECT_EQ(count(text, "<trkseg>"), 3u) << text;
   EXPECT_EQ(count(text, "<trkpt "), 5u) << text;
@@ -127,7 +118,7 @@ TEST(GpxTrackFile, WhatIsNotItsOwnTrackIsLeftAlone) {
   const std::string why = gpx.open(path);
   EXPECT_NE(why.find(path + ": not a GPX track this program wrote"), std::string::npos) << why;
   EXPECT_FALSE(gpx.isOpen());
-  EXPECT_EQ(slurp(path), "notes\n");
+  EXPECT_EQ(fileText(path), "notes\n");
   EXPECT_NE(GpxTrack(kCreator).open(home.dir()).find("Is a directory"), std::string::npos);
 }
 
@@ -157,7 +148,7 @@ TEST(GpxTrackFile, AFullDiskLosesOnlyThePointsThatDidNotFit) {
   });
   ASSERT_EQ(result.rfind("ok ", 0), 0u) << result;
   EXPECT_EQ(fdtest::gpxProblems(path), "");
-  EXPECT_EQ(std::to_string(count(slurp(path), "<trkpt ")), result.substr(3));
+  EXPECT_EQ(std::to_string(count(fileText(path), "<trkpt ")), result.substr(3));
 }
 
 }  // namespace

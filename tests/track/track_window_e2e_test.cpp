@@ -11,12 +11,7 @@ namespace {
 
 using namespace e2e;
 
-std::size_t points(const std::string& path) {
-  const std::string text = readFile(path);
-  std::size_t n = 0;
-  for (std::size_t at = text.find("<trkpt "); at != std::string::npos; at = text.find("<trkpt ", at + 1)) ++n;
-  return n;
-}
+std::size_t points(const std::string& path) { return fdtest::count(readFile(path), "<trkpt "); }
 
 TEST(TrackWindow, APointPerFixValidWhileRunningAndAfterExit) {
   Scratch scratch;
@@ -30,9 +25,7 @@ TEST(TrackWindow, APointPerFixValidWhileRunningAndAfterExit) {
   ASSERT_TRUE(term.waitFor("EXITED rc=0", 20)) << term.screen();
   EXPECT_EQ(fdtest::gpxProblems(gpx), "") << readFile(gpx);
   const std::string csv = fdtest::gpsbabelCsv(gpx, scratch.dir + "/drive.csv");
-  std::size_t lines = 0;
-  for (const char c : csv) lines += c == '\n';
-  EXPECT_EQ(lines, points(gpx) + 1) << csv;
+  EXPECT_EQ(fdtest::count(csv, "\n"), points(gpx) + 1) << csv;
   EXPECT_NE(csv.find(",2024/06/01,1"), std::string::npos) << csv;
 }
 
