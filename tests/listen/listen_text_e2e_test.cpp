@@ -151,9 +151,9 @@ TEST(ListenText, RecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {
   readPositions(run, 2);
   run.signal(SIGINT);
   EXPECT_EQ(run.finish(), 0);
-  EXPECT_NE(run.output().find("Cannot record: " + home.path("no/such/dir/x.bin") + ": No such file"),
+  EXPECT_NE(run.errors().find("Cannot record: " + home.path("no/such/dir/x.bin") + ": No such file"),
             std::string::npos)
-      << run.output();
+      << run.errors();
   EXPECT_GE(reportLines(run.output()).size(), 2u);
 }
 
