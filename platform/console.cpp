@@ -100,13 +100,20 @@ std::unique_ptr<Charset> make_charset(std::string_view codeset) {
 }
 
 void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out += '?';  // no character
+  } else if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
@@ -123,6 +130,14 @@ std::string convert(const Charset& set, std::string_view pc) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x80) c = set.high[b - 0x80];
   }
+  return out;
+}
+
+std::string convert_wide(const Charset& set, std::wstring_view text) {
+  if (set.kind != Charset::Kind::utf8) return convert(set, pc_from_wide(text));
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) append_utf8(out, static_cast<char32_t>(c));
   return out;
 }
 
@@ -168,10 +183,27 @@ std::wstring pc_to_wide(std::string_view pc) {
   return out;
 }
 
+char pc_char_from_unicode(char32_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  for (int i = 0; i < 128; ++i)
+    if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+std::string pc_from_wide(std::wstring_view text) {
+  std::string out(text.size(), '?');
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = pc_char_from_unicode(static_cast<char32_t>(text[i]));
+  return out;
+}
+
 bool pc_charset_is_utf8(std::string_view codeset) { return name_key(codeset) == "UTF8"; }
 
 std::string pc_to_charset(std::string_view pc, std::string_view codeset) {
   return convert(*make_charset(codeset), pc);
+}
+
+std::string pc_wide_to_charset(std::wstring_view text, std::string_view codeset) {
+  return convert_wide(*make_charset(codeset), text);
 }
 
 std::string pc_locale_charset(const char* name) {
@@ -212,6 +244,11 @@ void pc_console_set_utf8(bool utf8) { pc_console_set_charset(utf8 ? "UTF-8" : "I
 std::string pc_to_console(std::string_view pc) {
   std::lock_guard<std::mutex> lock(console_mutex);
   return convert(console_locked(), pc);
+}
+
+std::string pc_wide_to_console(std::wstring_view text) {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  return convert_wide(console_locked(), text);
 }
 
 int pc_fputs(const char* text, std::FILE* out) {

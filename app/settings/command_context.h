@@ -17,6 +17,11 @@ class CommandUi {
   // the dialog ends. Returns cmOK, or cmCancel (Esc, or the Cancel button);
   // `inputBuffer` then holds what stood in the line.
   virtual int16_t runInputDialog(InputDialog which, std::string& inputBuffer) = 0;
+  // The mark dialog (InputDialog::kMark, its line empty): the typed text
+  // comes back as it is written to the log, in the console's character set
+  // (pc_wide_to_console), so a character the PC set lacks is kept where
+  // that set has it. Returns cmOK, or cmCancel.
+  virtual int16_t runMarkDialog(std::string& markText) = 0;
   // The application's modal "Error" box.
   virtual void errorBox(std::string_view pcText) = 0;
   // A warning box with one OK button: cmOK, or cmCancel after Esc.

@@ -174,8 +174,8 @@ void LoggingCommands::mark() {
     ui_.errorBox(kNoPositionForMark);
     return;
   }
-  std::string inputBuffer;
-  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) line += inputBuffer;  // as typed
+  std::string markText;
+  if (ui_.runMarkDialog(markText) == cmOK) line += logMarkField(markText);
   write(line + "\n");
 }
 

@@ -58,6 +58,11 @@ class Ui : public CommandUi {
     if (a.typed) inputBuffer = a.typed->substr(0, kInputTextMax);
     return a.command;
   }
+  // The typed text stands for the bytes the log gets.
+  int16_t runMarkDialog(std::string& markText) override {
+    markText.clear();
+    return runInputDialog(InputDialog::kMark, markText);
+  }
   void errorBox(std::string_view text) override { boxes.emplace_back(text); }
   int16_t warningBox(std::string_view text) override {
     warnings.emplace_back(text);

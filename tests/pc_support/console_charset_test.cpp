@@ -49,6 +49,31 @@ TEST(ConsoleCharset, PcTextsPerTerminalSet) {
   }
 }
 
+// Typed texts (a mark for the log) in the set of the locale: what the PC
+// set lacks survives in UTF-8 only.
+TEST(ConsoleCharset, TypedTextsPerSet) {
+  const struct {
+    const char* legend;
+    std::wstring typed;
+    const char* codeset;
+    std::string expected;
+  } rows[] = {
+      {"plain text is left alone", L"gate 3, \"B\"", "UTF-8", "gate 3, \"B\""},
+      {"accent, degree and euro, UTF-8", L"\u00E9 5\u00B0 \u20AC", "UTF-8", "\u00E9 5\u00B0 \u20AC"},
+      {"beyond the first plane, UTF-8", L"\U0001F6A9", "UTF-8", "\U0001F6A9"},
+      {"a surrogate is no character", std::wstring(1, static_cast<wchar_t>(0xD800)), "UTF-8", "?"},
+      {"beyond Unicode", std::wstring(1, static_cast<wchar_t>(0x110000)), "UTF-8", "?"},
+      {"accent and degree, Latin-1; euro lacking", L"\u00E9\u00B0\u20AC", "ISO-8859-1", "\xE9\xB0?"},
+      {"the PC set itself", L"\u00E9\u00B0\u20AC", "IBM437", "\x82\xF8?"},
+      {"ASCII stand-ins", L"\u00E9\u00B0\u20AC", kAscii, "eo?"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    EXPECT_EQ(pc_wide_to_charset(r.typed, r.codeset), r.expected);
+  }
+  EXPECT_EQ(pc_from_wide(L"\u00E9\u00B0\u20AC!"), "\x82\xF8?!");
+}
+
 // Every character of the PC set takes one cell in every single-byte set:
 // one byte out, printable, and ASCII whenever the set has nothing better.
 TEST(ConsoleCharset, EveryCharacterKeepsOneCell) {
@@ -131,10 +156,11 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
   const struct {
     const char* codeset;
     std::string expected;
+    std::string typed;  // of a typed "é€"
   } rows[] = {
-      {"UTF-8", "Elev 45\u00B0 \u2261"},
-      {"ISO-8859-1", "Elev 45\xB0 ="},
-      {kAscii, "Elev 45o ="},
+      {"UTF-8", "Elev 45\u00B0 \u2261", "\u00E9\u20AC"},
+      {"ISO-8859-1", "Elev 45\xB0 =", "\xE9?"},
+      {kAscii, "Elev 45o =", "e?"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.codeset);
@@ -146,6 +172,7 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
     EXPECT_EQ(pc_fprintf(f, "Elev %d\xF8 %c", 45, '\xF0'), 10);
     std::fclose(f);
     EXPECT_EQ(fdtest::slurp(path), r.expected);
+    EXPECT_EQ(pc_wide_to_console(L"\u00E9\u20AC"), r.typed);
   }
   pc_console_set_utf8(false);
 }
