@@ -1,5 +1,7 @@
 #include "app/ui/pc_glyphs.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 
 namespace {
@@ -14,6 +16,56 @@ constexpr char32_t kDeleteGlyph = 0x2302;  // 0x7F
 // Their ASCII stand-ins, in the same order.
 constexpr char kControlAscii[] = " oo*****" "*o*oodd*" "><|!PS_|" "^v><L-^v";
 static_assert(sizeof kControlAscii == 33);
+
+// Ranges of characters that take one cell everywhere: letters of the
+// European scripts, their punctuation, currency, arrows, mathematical
+// signs, frames and blocks. Beyond them only the PC set's own characters.
+constexpr struct {
+  char32_t first, last;
+} kOneCell[] = {
+    {0x00A0, 0x02FF}, {0x0370, 0x0377}, {0x037A, 0x037F}, {0x0384, 0x038A}, {0x038C, 0x038C},
+    {0x038E, 0x03A1}, {0x03A3, 0x0482}, {0x048A, 0x052F}, {0x1E00, 0x1EFF}, {0x2010, 0x2027},
+    {0x202F, 0x205E}, {0x20A0, 0x20C0}, {0x2100, 0x214F}, {0x2190, 0x22FF}, {0x2500, 0x25FC},
+};
+
+bool pcHas(char32_t c) {
+  for (int b = 1; b < 256; ++b)
+    if (pcGlyph(static_cast<unsigned char>(b)) == c) return true;
+  return false;
+}
+
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+// The next character of UTF-8 `s` from `at` (advanced past it), or false
+// when the bytes there are no character's shortest form.
+bool nextUtf8(std::string_view s, std::size_t* at, char32_t* c) {
+  const auto b0 = static_cast<unsigned char>(s[*at]);
+  int more = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) {
+    *c = b0;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    more = 1, least = 0x80, *c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    more = 2, least = 0x800, *c = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    more = 3, least = 0x10000, *c = b0 & 0x07;
+  } else {
+    return false;
+  }
+  if (s.size() - *at <= static_cast<std::size_t>(more)) return false;
+  for (int i = 1; i <= more; ++i) {
+    const auto b = static_cast<unsigned char>(s[*at + i]);
+    if ((b & 0xC0) != 0x80) return false;
+    *c = (*c << 6) | (b & 0x3F);
+  }
+  if (*c < least || *c > 0x10FFFF || (*c >= 0xD800 && *c <= 0xDFFF)) return false;
+  *at += static_cast<std::size_t>(more) + 1;
+  return true;
+}
+
 
 }  // namespace
 
@@ -35,3 +87,23 @@ std::wstring pcGlyphs(std::string_view pc) {
     out[i] = static_cast<wchar_t>(pcGlyph(static_cast<unsigned char>(pc[i])));
   return out;
 }
+
+wchar_t fileGlyph(char32_t c) {
+  for (const auto& r : kOneCell)
+    if (c >= r.first && c <= r.last) return static_cast<wchar_t>(c);
+  return static_cast<wchar_t>(pcHas(c) ? c : 0xFFFD);
+}
+
+std::wstring fileGlyphs(std::string_view bytes) {
+  if (isAscii(bytes)) return pcGlyphs(bytes);
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t c = 0;
+    if (!nextUtf8(bytes, &at, &c)) return pcGlyphs(bytes);
+    out += c < 0x80 ? static_cast<wchar_t>(pcGlyph(static_cast<unsigned char>(c))) : fileGlyph(c);
+  }
+  return out;
+}
+
+std::size_t fileCells(std::string_view bytes) { return isAscii(bytes) ? bytes.size() : fileGlyphs(bytes).size(); }
