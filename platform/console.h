@@ -67,6 +67,18 @@ void pc_console_set_utf8(bool utf8);
 // '?' in any other set. A code point that is no character is '?'.
 std::string pc_wide_to_charset(std::wstring_view text, std::string_view codeset);
 
+// The next character of UTF-8 text `s` from `*at` into `*c`, `*at` moved
+// past it; false (nothing moved) when the bytes there are not the
+// shortest form of a character.
+bool pc_utf8_next(std::string_view s, std::size_t* at, char32_t* c);
+
+// Text in the console's character set (a file name, a text read back from
+// a file) as wide characters: decoded from that set; a text that is not
+// valid in it (an older one in the PC set) as PC text (pc_to_wide).
+std::wstring pc_console_to_wide(std::string_view text);
+// The same in the PC character set (for the program's own texts).
+std::string pc_from_console(std::string_view text);
+
 // pc_to_charset and pc_wide_to_charset for the console's character set:
 // for the terminal, and for files other programs read.
 std::string pc_to_console(std::string_view pc);

@@ -11,10 +11,10 @@ int16_t TMonitorApp::Dialogs::runInputDialog(InputDialog which, std::string& inp
   return ::runInputDialog(app_.desktop_, which, inputBuffer);
 }
 
-int16_t TMonitorApp::Dialogs::runMarkDialog(std::string& markText) {
-  std::wstring typed;
-  const int16_t result = ::runInputDialog(app_.desktop_, InputDialog::kMark, typed);
-  markText = pc_wide_to_console(typed);
+int16_t TMonitorApp::Dialogs::runLocaleDialog(InputDialog which, std::string& text) {
+  std::wstring typed = pc_console_to_wide(text);
+  const int16_t result = ::runInputDialog(app_.desktop_, which, typed);
+  text = pc_wide_to_console(typed);
   return result;
 }
 

@@ -38,35 +38,6 @@ bool isAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
 }
 
-// The next character of UTF-8 `s` from `at` (advanced past it), or false
-// when the bytes there are no character's shortest form.
-bool nextUtf8(std::string_view s, std::size_t* at, char32_t* c) {
-  const auto b0 = static_cast<unsigned char>(s[*at]);
-  int more = 0;
-  char32_t least = 0;
-  if (b0 < 0x80) {
-    *c = b0;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    more = 1, least = 0x80, *c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    more = 2, least = 0x800, *c = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    more = 3, least = 0x10000, *c = b0 & 0x07;
-  } else {
-    return false;
-  }
-  if (s.size() - *at <= static_cast<std::size_t>(more)) return false;
-  for (int i = 1; i <= more; ++i) {
-    const auto b = static_cast<unsigned char>(s[*at + i]);
-    if ((b & 0xC0) != 0x80) return false;
-    *c = (*c << 6) | (b & 0x3F);
-  }
-  if (*c < least || *c > 0x10FFFF || (*c >= 0xD800 && *c <= 0xDFFF)) return false;
-  *at += static_cast<std::size_t>(more) + 1;
-  return true;
-}
-
-
 }  // namespace
 
 char32_t pcGlyph(unsigned char c) {
@@ -100,7 +71,7 @@ std::wstring fileGlyphs(std::string_view bytes) {
   out.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
     char32_t c = 0;
-    if (!nextUtf8(bytes, &at, &c)) return pcGlyphs(bytes);
+    if (!pc_utf8_next(bytes, &at, &c)) return pcGlyphs(bytes);
     out += c < 0x80 ? static_cast<wchar_t>(pcGlyph(static_cast<unsigned char>(c))) : fileGlyph(c);
   }
   return out;

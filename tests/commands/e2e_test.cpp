@@ -80,14 +80,18 @@ TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   quit();
 }
 
-// A mark with accents, a degree and a euro sign, a comma and quotes: a CSV
+// A log name and a mark with accents, a degree and a euro sign, a comma
+// and quotes reach the files as typed, in the locale's UTF-8: the log is
+// made under that name, the configuration keeps it for the dialog, a CSV
 // reader (Python's, which takes the file as UTF-8) finds every line's
-// fields and the mark as typed, and the viewer shows it so.
-TEST_F(OnScreen, AMarkReadsBackInACsvReader) {
+// fields and the mark as typed.
+TEST_F(OnScreen, ALogNameAndAMarkReachTheFilesAsTyped) {
+  const std::string name = "caf\u00E9.log";
   const std::string mark = "Caf\u00E9 \"Au Pont\", 5\u00B0 N, 3 \u20AC";
-  startWithConfig("600,00:00,marks.log");
+  startWithConfig("600,00:00,FIXDESK.LOG");
   waitForPosition();
-  startLogging("marks.log");
+  startLogging(name);
+  expectConfig("600,00:00," + name + "\n");
   term_->keys("M-m");
   dialogShows("Manual Marking", "");
   enter(mark);
@@ -98,13 +102,12 @@ TEST_F(OnScreen, AMarkReadsBackInACsvReader) {
       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
       "    for row in csv.reader(f): print(len(row), row[-1], sep='|')\n";
   const std::string fields = fd::kEdition106 ? "11" : "7";
-  EXPECT_EQ(run("python3 -c " + quote(script) + " " + quote(path("marks.log")) + " 2>&1"),
+  EXPECT_EQ(run("python3 -c " + quote(script) + " " + quote(path(name)) + " 2>&1"),
             fields + "|Mark\n" + fields + "|" + mark + "\n")
-      << readFile(path("marks.log"));
-  term_->keys("F3");
-  ASSERT_TRUE(term_->waitFor("Open a File")) << term_->screen();
-  enter("marks.log");
-  EXPECT_TRUE(term_->waitFor(",\"Caf\u00E9 \"\"Au Pont\"\", 5\u00B0 N")) << term_->screen();  // the width shows
+      << readFile(path(name));
+  command("M-l", "Start/Stop logging", "s");
+  dialogShows("GPS Log File", name);
+  escape(" GPS Log File ");
   quit();
 }
 

@@ -157,10 +157,11 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
     const char* codeset;
     std::string expected;
     std::string typed;  // of a typed "é€"
+    std::wstring back;  // what that reads back as
   } rows[] = {
-      {"UTF-8", "Elev 45\u00B0 \u2261", "\u00E9\u20AC"},
-      {"ISO-8859-1", "Elev 45\xB0 =", "\xE9?"},
-      {kAscii, "Elev 45o =", "e?"},
+      {"UTF-8", "Elev 45\u00B0 \u2261", "\u00E9\u20AC", L"\u00E9\u20AC"},
+      {"ISO-8859-1", "Elev 45\xB0 =", "\xE9?", L"\u00E9?"},
+      {kAscii, "Elev 45o =", "e?", L"e?"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.codeset);
@@ -173,6 +174,10 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
     std::fclose(f);
     EXPECT_EQ(fdtest::slurp(path), r.expected);
     EXPECT_EQ(pc_wide_to_console(L"\u00E9\u20AC"), r.typed);
+    // Read back: the set's own bytes, else an older text's PC bytes.
+    EXPECT_EQ(pc_console_to_wide(r.typed), r.back);
+    EXPECT_EQ(pc_console_to_wide("caf\x82.log"), L"caf\u00E9.log");
+    EXPECT_EQ(pc_from_console(r.typed), pc_from_wide(r.back));
   }
   pc_console_set_utf8(false);
 }
