@@ -158,10 +158,11 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
     std::string expected;
     std::string typed;  // of a typed "é€"
     std::wstring back;  // what that reads back as
+    std::wstring oldName;  // a name in the PC set: its bytes in this set, or PC text
   } rows[] = {
-      {"UTF-8", "Elev 45\u00B0 \u2261", "\u00E9\u20AC", L"\u00E9\u20AC"},
-      {"ISO-8859-1", "Elev 45\xB0 =", "\xE9?", L"\u00E9?"},
-      {kAscii, "Elev 45o =", "e?", L"e?"},
+      {"UTF-8", "Elev 45\u00B0 \u2261", "\u00E9\u20AC", L"\u00E9\u20AC", L"caf\u00E9.log"},
+      {"ISO-8859-1", "Elev 45\xB0 =", "\xE9?", L"\u00E9?", L"caf\u0082.log"},
+      {kAscii, "Elev 45o =", "e?", L"e?", L"caf\u00E9.log"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.codeset);
@@ -176,7 +177,7 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
     EXPECT_EQ(pc_wide_to_console(L"\u00E9\u20AC"), r.typed);
     // Read back: the set's own bytes, else an older text's PC bytes.
     EXPECT_EQ(pc_console_to_wide(r.typed), r.back);
-    EXPECT_EQ(pc_console_to_wide("caf\x82.log"), L"caf\u00E9.log");
+    EXPECT_EQ(pc_console_to_wide("caf\x82.log"), r.oldName);
     EXPECT_EQ(pc_from_console(r.typed), pc_from_wide(r.back));
   }
   pc_console_set_utf8(false);
