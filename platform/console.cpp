@@ -100,13 +100,20 @@ std::unique_ptr<Charset> make_charset(std::string_view codeset) {
 }
 
 void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out += '?';  // no character
+  } else if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
@@ -124,6 +131,43 @@ std::string convert(const Charset& set, std::string_view pc) {
     if (b >= 0x80) c = set.high[b - 0x80];
   }
   return out;
+}
+
+std::string convert_wide(const Charset& set, std::wstring_view text) {
+  if (set.kind != Charset::Kind::utf8) return convert(set, pc_from_wide(text));
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) append_utf8(out, static_cast<char32_t>(c));
+  return out;
+}
+
+// `text` decoded from `set`; false when it is not valid there.
+bool decode(const Charset& set, std::string_view text, std::wstring* out) {
+  out->clear();
+  if (set.kind == Charset::Kind::pc) return false;  // pc_to_wide it is
+  if (set.kind == Charset::Kind::utf8) {
+    for (std::size_t at = 0; at < text.size();) {
+      char32_t c = 0;
+      if (!pc_utf8_next(text, &at, &c)) return false;
+      *out += static_cast<wchar_t>(c);
+    }
+    return true;
+  }
+  const iconv_t cd = iconv_open("UTF-32LE", set.name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string in(text);
+  std::vector<char> wide(text.size() * 4 + 4);
+  char* in_at = in.data();
+  char* out_at = wide.data();
+  size_t in_left = in.size(), out_left = wide.size();
+  const bool ok = iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return false;
+  for (const char* p = wide.data(); p + 4 <= out_at; p += 4) {
+    const auto u = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i])); };
+    *out += static_cast<wchar_t>(u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24);
+  }
+  return true;
 }
 
 // The console's set, built on first use; the text mode writes from more
@@ -168,10 +212,54 @@ std::wstring pc_to_wide(std::string_view pc) {
   return out;
 }
 
+char pc_char_from_unicode(char32_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  for (int i = 0; i < 128; ++i)
+    if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+std::string pc_from_wide(std::wstring_view text) {
+  std::string out(text.size(), '?');
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = pc_char_from_unicode(static_cast<char32_t>(text[i]));
+  return out;
+}
+
+bool pc_utf8_next(std::string_view s, std::size_t* at, char32_t* c) {
+  const auto b0 = static_cast<unsigned char>(s[*at]);
+  int more = 0;
+  char32_t least = 0, cp = 0;
+  if (b0 < 0x80) {
+    cp = b0;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    more = 1, least = 0x80, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    more = 2, least = 0x800, cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    more = 3, least = 0x10000, cp = b0 & 0x07;
+  } else {
+    return false;
+  }
+  if (s.size() - *at <= static_cast<std::size_t>(more)) return false;
+  for (int i = 1; i <= more; ++i) {
+    const auto b = static_cast<unsigned char>(s[*at + i]);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  *c = cp;
+  *at += static_cast<std::size_t>(more) + 1;
+  return true;
+}
+
 bool pc_charset_is_utf8(std::string_view codeset) { return name_key(codeset) == "UTF8"; }
 
 std::string pc_to_charset(std::string_view pc, std::string_view codeset) {
   return convert(*make_charset(codeset), pc);
+}
+
+std::string pc_wide_to_charset(std::wstring_view text, std::string_view codeset) {
+  return convert_wide(*make_charset(codeset), text);
 }
 
 std::string pc_locale_charset(const char* name) {
@@ -213,6 +301,22 @@ std::string pc_to_console(std::string_view pc) {
   std::lock_guard<std::mutex> lock(console_mutex);
   return convert(console_locked(), pc);
 }
+
+std::string pc_wide_to_console(std::wstring_view text) {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  return convert_wide(console_locked(), text);
+}
+
+std::wstring pc_console_to_wide(std::string_view text) {
+  std::wstring out;
+  {
+    std::lock_guard<std::mutex> lock(console_mutex);
+    if (decode(console_locked(), text, &out)) return out;
+  }
+  return pc_to_wide(text);
+}
+
+std::string pc_from_console(std::string_view text) { return pc_from_wide(pc_console_to_wide(text)); }
 
 int pc_fputs(const char* text, std::FILE* out) {
   const size_t n = std::strlen(text);

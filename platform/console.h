@@ -6,7 +6,9 @@
 // character by character, as the one byte that set has for the character
 // (Latin-1 has the degree sign) or else as a one-character ASCII stand-in,
 // so that every character still takes exactly one cell and every field
-// keeps its width.
+// keeps its width. Texts written to files that other programs read (the
+// position log's marks, the configuration file) go through the same
+// conversion, so a file says what the screen says.
 #pragma once
 
 #include <cstdarg>
@@ -22,6 +24,11 @@ std::string pc_to_utf8(std::string_view pc);
 
 // The wide-character form (for widget toolkits taking wchar_t text).
 std::wstring pc_to_wide(std::string_view pc);
+
+// The PC byte of Unicode character `c` ('?' when the set has none: the
+// euro sign, say), and of each character of `text`.
+char pc_char_from_unicode(char32_t c);
+std::string pc_from_wide(std::wstring_view text);
 
 // The ASCII stand-in of one PC character: the byte itself below 0x80; else
 // one printable ASCII character of like look or meaning ('o' for the degree
@@ -55,8 +62,27 @@ bool pc_console_utf8();
 // Tests: true sets UTF-8; false the PC set (bytes go out as they are).
 void pc_console_set_utf8(bool utf8);
 
-// pc_to_charset for the console's character set.
+// Unicode text (typed, say) converted for `codeset` as pc_to_charset
+// converts PC text; a character the PC set lacks is kept in UTF-8 and is
+// '?' in any other set. A code point that is no character is '?'.
+std::string pc_wide_to_charset(std::wstring_view text, std::string_view codeset);
+
+// The next character of UTF-8 text `s` from `*at` into `*c`, `*at` moved
+// past it; false (nothing moved) when the bytes there are not the
+// shortest form of a character.
+bool pc_utf8_next(std::string_view s, std::size_t* at, char32_t* c);
+
+// Text in the console's character set (a file name, a text read back from
+// a file) as wide characters: decoded from that set; a text that is not
+// valid in it (an older one in the PC set) as PC text (pc_to_wide).
+std::wstring pc_console_to_wide(std::string_view text);
+// The same in the PC character set (for the program's own texts).
+std::string pc_from_console(std::string_view text);
+
+// pc_to_charset and pc_wide_to_charset for the console's character set:
+// for the terminal, and for files other programs read.
 std::string pc_to_console(std::string_view pc);
+std::string pc_wide_to_console(std::wstring_view text);
 
 // printf into the console: formats in the PC character set, converts for
 // the terminal, writes to `out` (stdout by default). Returns the number of

@@ -17,6 +17,12 @@ class CommandUi {
   // the dialog ends. Returns cmOK, or cmCancel (Esc, or the Cancel button);
   // `inputBuffer` then holds what stood in the line.
   virtual int16_t runInputDialog(InputDialog which, std::string& inputBuffer) = 0;
+  // The same for a text that goes to a file or names one (the log's name,
+  // a mark): `text` goes in and comes back in the console's character set
+  // (pc_console_to_wide, pc_wide_to_console), as the file system and the
+  // programs reading the file take it, so a character the PC set lacks is
+  // kept where that set has it.
+  virtual int16_t runLocaleDialog(InputDialog which, std::string& text) = 0;
   // The application's modal "Error" box.
   virtual void errorBox(std::string_view pcText) = 0;
   // A warning box with one OK button: cmOK, or cmCancel after Esc.

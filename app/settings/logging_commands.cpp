@@ -6,6 +6,7 @@
 #include "app/settings/config_file.h"
 #include "app/settings/settings_commands.h"
 #include "app/ui/commands.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool LoggingCommands::openLog(const std::string& name) {
     on_schedule_ = false;
     return true;
   }
-  ui_.errorBox(std::string(kLogOpenFailed) + error);
+  ui_.errorBox(kLogOpenFailed + pc_from_console(error));
   return false;
 }
 
@@ -55,7 +56,7 @@ void LoggingCommands::toggleLogging() {
   std::string shown = settings_.logFileName;
   for (;;) {
     std::string inputBuffer = shown;
-    if (ui_.runInputDialog(InputDialog::kLogFile, inputBuffer) != cmOK) break;
+    if (ui_.runLocaleDialog(InputDialog::kLogFile, inputBuffer) != cmOK) break;
     const std::string name = firstWord(inputBuffer);
     if (name.empty()) continue;
     if (name.size() > kLogFileNameMax) {
@@ -174,8 +175,8 @@ void LoggingCommands::mark() {
     ui_.errorBox(kNoPositionForMark);
     return;
   }
-  std::string inputBuffer;
-  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) line += inputBuffer;  // as typed
+  std::string markText;
+  if (ui_.runLocaleDialog(InputDialog::kMark, markText) == cmOK) line += logMarkField(markText);
   write(line + "\n");
 }
 
@@ -185,14 +186,14 @@ bool LoggingCommands::write(const std::string& text) {
   if (!log_.stillInPlace()) {
     // Removed or replaced (moved away, say): a new file by the same name.
     ok = log_.reopen(&error);
-    if (ok) ui_.laterErrorBox(kLogRemoved + log_.name());
+    if (ok) ui_.laterErrorBox(kLogRemoved + pc_from_console(log_.name()));
   }
   if (ok) ok = log_.write(text, &error);
   if (ok) {
     write_failing_ = false;
     return true;
   }
-  if (!write_failing_) ui_.laterErrorBox(kLogWriteFailed + error);
+  if (!write_failing_) ui_.laterErrorBox(kLogWriteFailed + pc_from_console(error));
   write_failing_ = true;
   return false;
 }

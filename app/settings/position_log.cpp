@@ -101,6 +101,16 @@ std::string formatLogFields(const LogFix& f) {
          number("%3.1f", static_cast<double>(f.speed) * GPS_MPH_PER_METRE_PER_SECOND, kSpeedWidth);
 }
 
+std::string logMarkField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field = "\"";
+  for (char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  return field + '"';
+}
+
 bool PositionLog::open(const std::string& name, std::string* error) {
   close();
   return replaceWith(name, error);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "sensor/display_records.h"
 
@@ -30,6 +31,12 @@ LogFix logFixOf(const PositionDisplayRecord& position, const CourseSpeedRecord& 
 // The line for `fix` without its line end; an unmarked line ends with a
 // comma (the empty Mark field).
 std::string formatLogFields(const LogFix& fix);
+
+// The Mark field of a marked line for `text` (in the file's character set,
+// see markText of the mark dialog): as it stands, or, when it holds a
+// comma, a double quote or a line break, between double quotes with each
+// of its quotes doubled, so that a CSV reader still sees the one field.
+std::string logMarkField(std::string_view text);
 
 // The open log file, which other programs may append to as well. Every
 // write is flushed to disk before it returns, so a line is on disk when the

@@ -5,9 +5,17 @@
 #include "app/shell/app_screen.h"
 #include "app/shell/monitor_app.h"
 #include "app/ui/input_dialog.h"
+#include "platform/console.h"
 
 int16_t TMonitorApp::Dialogs::runInputDialog(InputDialog which, std::string& inputBuffer) {
   return ::runInputDialog(app_.desktop_, which, inputBuffer);
+}
+
+int16_t TMonitorApp::Dialogs::runLocaleDialog(InputDialog which, std::string& text) {
+  std::wstring typed = pc_console_to_wide(text);
+  const int16_t result = ::runInputDialog(app_.desktop_, which, typed);
+  text = pc_wide_to_console(typed);
+  return result;
 }
 
 void TMonitorApp::Dialogs::errorBox(std::string_view text) { app_.errorBox(text); }

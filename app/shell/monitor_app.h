@@ -81,6 +81,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
    public:
     explicit Dialogs(TMonitorApp& app) : app_(app) {}
     int16_t runInputDialog(InputDialog which, std::string& inputBuffer) override;
+    int16_t runLocaleDialog(InputDialog which, std::string& text) override;
     void errorBox(std::string_view pcText) override;
     int16_t warningBox(std::string_view pcText) override;
     void laterErrorBox(std::string_view pcText) override;

@@ -60,9 +60,11 @@ void indexLines(FileLines* out) {
     const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
     std::size_t length = end - at;
     if (found && length > 0 && text[end - 1] == '\r') --length;  // CR LF
-    longest = std::max(longest, std::min(length, kViewerPieceLength));
-    for (std::size_t piece = 0; piece < std::max<std::size_t>(length, 1); piece += kViewerPieceLength)
+    for (std::size_t piece = 0; piece < std::max<std::size_t>(length, 1); piece += kViewerPieceLength) {
       addLine(out, at + piece);
+      const std::size_t bytes = std::min(length - std::min(length, piece), kViewerPieceLength);
+      longest = std::max(longest, fileCells(std::string_view(text + at + piece, bytes)));
+    }
     at = end + 1;
   }
   if (out->start.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc{};
@@ -132,8 +134,8 @@ std::wstring viewerRow(const FileLines& text, int deltaX, int deltaY, int row, i
   std::wstring cells(static_cast<std::size_t>(std::max(width, 0)), L' ');
   const long index = static_cast<long>(deltaY) + row;
   if (index < 0 || index >= text.limitY || deltaX < 0) return cells;
-  const std::string_view line = fileLine(text, static_cast<int>(index));
+  const std::wstring line = fileGlyphs(fileLine(text, static_cast<int>(index)));
   if (line.size() < static_cast<std::size_t>(deltaX)) return cells;
-  const std::wstring shown = pcGlyphs(line.substr(static_cast<std::size_t>(deltaX), cells.size()));
+  const std::wstring shown = line.substr(static_cast<std::size_t>(deltaX), cells.size());
   return cells.replace(0, shown.size(), shown);
 }

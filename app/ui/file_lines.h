@@ -24,7 +24,7 @@ struct FileLines {
   static constexpr std::size_t kLinesPerBlock = 1u << 16;
   std::vector<std::uint64_t> blockStart;
   std::vector<std::uint32_t> start;
-  int limitX = 0;  // length of the longest line
+  int limitX = 0;  // cells of the longest line
   int limitY = 0;  // number of lines
 };
 
@@ -46,7 +46,9 @@ LoadResult loadFileLines(const std::string& path, FileLines* out);
 std::string_view fileLine(const FileLines& text, int index);
 
 // Row `row` of a view `width` cells wide scrolled to (deltaX, deltaY): the
-// glyphs (pcGlyph: control bytes as pictures, each byte one cell) of line
-// deltaY + row from column deltaX, at most `width` of them,
-// padded with blanks to `width`.
+// glyphs (fileGlyphs: a UTF-8 line decoded, any other one byte a cell,
+// control bytes as pictures) of line deltaY + row from column deltaX, at
+// most `width` of them, padded with blanks to `width`. Each line is taken
+// on its own, so a log with old lines in the PC set and new ones in UTF-8
+// shows both.
 std::wstring viewerRow(const FileLines& text, int deltaX, int deltaY, int row, int width);

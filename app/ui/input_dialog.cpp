@@ -7,6 +7,7 @@
 #include "app/ui/input_line.h"
 #include "app/ui/message_box.h"
 #include "app/ui/tv_window.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class TSelectedInputLine : public TInputLine {
       const bool typed = k >= 0x20 && k != 0x7f && k < static_cast<uint32_t>(FKey::Backspace);
       const bool erase = ev->key() == FKey::Backspace || ev->key() == FKey::Del_char ||
                          ev->key() == FKey::Erase || k == 0x7f;
-      if (typed || erase) setTextPc("");
+      if (typed || erase) setTyped(L"");
       if (erase) {
         ev->accept();
         return;
@@ -42,18 +43,18 @@ class TSelectedInputLine : public TInputLine {
 
 class TInputDialog : public tv::TvWindow {
  public:
-  TInputDialog(finalcut::FWidget* desktop, const InputDialogLayout& l, std::string_view text)
+  TInputDialog(finalcut::FWidget* desktop, const InputDialogLayout& l, std::wstring_view text)
       : TvWindow{desktop, l.bounds, l.title, tv::kNoNumber, tv::WindowLook::kDialog},
         input_{this, l.input, kInputTextMax} {
     // A label's text starts one column in, after its focus marker cell.
     input_.setLabel(l.labelAt, std::string(" ") + l.label);
-    input_.setTextPc(text.substr(0, kInputTextMax));
+    input_.setTyped(text.substr(0, kInputTextMax));
     input_.addCallback("activate", [this] { endModal(cmOK); });
     addButton(l.ok, "~O~K", cmOK);
     if (l.cancel.width() > 0) addButton(l.cancel, "~C~ancel", cmCancel);
     input_.setFocus();
   }
-  std::string text() const { return input_.text(); }
+  std::wstring typed() const { return input_.typed(); }
 
  private:
   void addButton(const tv::TRect& r, const char* text, int16_t command) {
@@ -67,9 +68,16 @@ class TInputDialog : public tv::TvWindow {
 
 }  // namespace
 
-int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::string& inputBuffer) {
-  TInputDialog dialog{desktop, inputDialogLayout(which), inputBuffer};
+int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::wstring& typed) {
+  TInputDialog dialog{desktop, inputDialogLayout(which), typed};
   const int16_t result = dialog.execView();
-  inputBuffer = dialog.text().substr(0, kInputTextMax);
+  typed = dialog.typed().substr(0, kInputTextMax);
+  return result;
+}
+
+int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::string& inputBuffer) {
+  std::wstring typed = pc_to_wide(inputBuffer);
+  const int16_t result = runInputDialog(desktop, which, typed);
+  inputBuffer = pc_from_wide(typed);
   return result;
 }

@@ -48,3 +48,6 @@ inline const InputDialogLayout& inputDialogLayout(InputDialog which) {
 // kInputTextMax characters) and puts the text back. Returns cmOK, or
 // cmCancel.
 int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::string& inputBuffer);
+// The same with the text as typed, also the characters the PC character
+// set lacks (for texts that go to files, not to the screen).
+int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::wstring& typed);

@@ -11,15 +11,6 @@ using finalcut::FString;
 
 namespace {
 
-// A typed character in the PC character set ('?' when it has none).
-char wideToPc(wchar_t c) {
-  if (c >= 0 && c < 0x80) return static_cast<char>(c);
-  for (int b = 0x80; b < 0x100; ++b)
-    if (static_cast<wchar_t>(pc_char_to_unicode(static_cast<unsigned char>(b))) == c)
-      return static_cast<char>(b);
-  return '?';
-}
-
 // The list of earlier entries, below the input line; Enter or a double
 // click takes one.
 class THistoryWindow : public tv::TvWindow {
@@ -65,14 +56,14 @@ void TInputLine::setLabel(const tv::TRect& bounds, std::string_view pcText) {
   label_->setAccelWidget(this);
 }
 
-std::string TInputLine::text() const {
-  std::string s;
-  for (wchar_t c : getText().toWString()) s.push_back(wideToPc(c));
-  return s;
-}
+std::string TInputLine::text() const { return pc_from_wide(typed()); }
 
-void TInputLine::setTextPc(std::string_view pcText) {
-  setText(FString{pc_to_wide(pcText)});
+std::wstring TInputLine::typed() const { return getText().toWString(); }
+
+void TInputLine::setTextPc(std::string_view pcText) { setTyped(pc_to_wide(pcText)); }
+
+void TInputLine::setTyped(std::wstring_view text) {
+  setText(FString{std::wstring(text)});
   fresh_ = true;
   redraw();
 }

@@ -16,8 +16,11 @@ class TInputLine : public finalcut::FLineEdit {
   // The label at `bounds`, the hot letter between tildes.
   void setLabel(const tv::TRect& bounds, std::string_view pcText);
 
-  std::string text() const;  // PC character set
+  std::string text() const;  // PC character set ('?' for what it lacks)
   void setTextPc(std::string_view pcText);
+  // The text as typed, also the characters the PC set lacks.
+  std::wstring typed() const;
+  void setTyped(std::wstring_view text);
   // Remembers the current text in the history list.
   void rememberText();
   int historyId() const { return history_id_; }

@@ -5,6 +5,7 @@
 // controls (see platform/console.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,14 @@ char pcGlyphAscii(unsigned char c);
 
 // The glyphs of `pc`, one per byte.
 std::wstring pcGlyphs(std::string_view pc);
+
+// The glyphs of a line of a file: its characters when it is valid UTF-8 and
+// has bytes above ASCII (as the program writes its files, and most other
+// programs theirs), else pcGlyphs (an older file in the PC set). Control
+// bytes show as pictures either way; a decoded character that might not
+// take exactly one cell (wide, combining, invisible) shows as U+FFFD.
+std::wstring fileGlyphs(std::string_view bytes);
+// How many glyphs fileGlyphs gives (without building them for ASCII).
+std::size_t fileCells(std::string_view bytes);
+// The glyph of one decoded character above ASCII, as fileGlyphs shows it.
+wchar_t fileGlyph(char32_t c);

@@ -5,9 +5,10 @@
 //   LF, a CR before the LF dropped, a last line without a line end kept, no
 //   empty line after a final line end, a line longer than a piece cut into
 //   pieces of that length, no byte lost;
-// - the widest line is the longest piece;
-// - a row is always as wide as the view, shows the line's bytes from the
-//   scroll column one cell each, blanks after, and blanks outside the text.
+// - a line's glyphs are its bytes one cell each, or fewer (a UTF-8 line
+//   decoded); the widest line is the piece with the most glyphs;
+// - a row is always as wide as the view, shows the line's glyphs from the
+//   scroll column, blanks after, and blanks outside the text.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -40,12 +41,13 @@ void check_row(const FileLines& text, const std::vector<std::string_view>& lines
   const std::wstring cells = viewerRow(text, x, y, row, width);
   FUZZ_CHECK(cells.size() == static_cast<size_t>(std::max(width, 0)));
   const long index = static_cast<long>(y) + row;
-  std::string_view shown;
-  if (index >= 0 && index < static_cast<long>(lines.size()) && x >= 0 &&
-      static_cast<size_t>(x) <= lines[index].size())
-    shown = lines[index].substr(static_cast<size_t>(x), cells.size());
+  std::wstring shown;
+  if (index >= 0 && index < static_cast<long>(lines.size()) && x >= 0) {
+    const std::wstring glyphs = fileGlyphs(lines[index]);
+    if (static_cast<size_t>(x) <= glyphs.size()) shown = glyphs.substr(static_cast<size_t>(x), cells.size());
+  }
   for (size_t i = 0; i < cells.size(); ++i) {
-    const wchar_t want = i < shown.size() ? static_cast<wchar_t>(pcGlyph(static_cast<unsigned char>(shown[i]))) : L' ';
+    const wchar_t want = i < shown.size() ? shown[i] : L' ';
     FUZZ_CHECK(cells[i] == want);
   }
 }
@@ -72,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t widest = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     FUZZ_CHECK(fileLine(text, static_cast<int>(i)) == lines[i]);
-    widest = std::max(widest, lines[i].size());
+    const std::wstring glyphs = fileGlyphs(lines[i]);
+    FUZZ_CHECK(glyphs == pcGlyphs(lines[i]) || glyphs.size() < lines[i].size());
+    FUZZ_CHECK(fileCells(lines[i]) == glyphs.size());
+    widest = std::max(widest, glyphs.size());
   }
   FUZZ_CHECK(text.limitX == static_cast<int>(widest));
   FUZZ_CHECK(fileLine(text, -1).empty() && fileLine(text, text.limitY).empty());

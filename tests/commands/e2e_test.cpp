@@ -75,8 +75,39 @@ TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   const auto log = logLines("marks.log");
   ASSERT_EQ(log.size(), 3u) << readFile(path("marks.log"));
   EXPECT_TRUE(std::regex_search(log[1], kLineStart, std::regex_constants::match_continuous)) << log[1];
-  EXPECT_TRUE(log[1].ends_with(",pole 7, 100% sure %s")) << log[1];
+  EXPECT_TRUE(log[1].ends_with(",\"pole 7, 100% sure %s\"")) << "one Mark field: " << log[1];
   EXPECT_TRUE(log[2].ends_with(",")) << "a cancelled mark leaves an unmarked line: " << log[2];
+  quit();
+}
+
+// A log name and a mark with accents, a degree and a euro sign, a comma
+// and quotes reach the files as typed, in the locale's UTF-8: the log is
+// made under that name, the configuration keeps it for the dialog, a CSV
+// reader (Python's, which takes the file as UTF-8) finds every line's
+// fields and the mark as typed.
+TEST_F(OnScreen, ALogNameAndAMarkReachTheFilesAsTyped) {
+  const std::string name = "caf\u00E9.log";
+  const std::string mark = "Caf\u00E9 \"Au Pont\", 5\u00B0 N, 3 \u20AC";
+  startWithConfig("600,00:00,FIXDESK.LOG");
+  waitForPosition();
+  startLogging(name);
+  expectConfig("600,00:00," + name + "\n");
+  term_->keys("M-m");
+  dialogShows("Manual Marking", "");
+  enter(mark);
+  ASSERT_TRUE(term_->waitGone(" Manual Marking ")) << term_->screen();
+  stopLogging();
+  const std::string script =
+      "import csv, sys\n"
+      "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+      "    for row in csv.reader(f): print(len(row), row[-1], sep='|')\n";
+  const std::string fields = fd::kEdition106 ? "11" : "7";
+  EXPECT_EQ(run("python3 -c " + quote(script) + " " + quote(path(name)) + " 2>&1"),
+            fields + "|Mark\n" + fields + "|" + mark + "\n")
+      << readFile(path(name));
+  command("M-l", "Start/Stop logging", "s");
+  dialogShows("GPS Log File", name);
+  escape(" GPS Log File ");
   quit();
 }
 

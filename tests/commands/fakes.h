@@ -58,6 +58,10 @@ class Ui : public CommandUi {
     if (a.typed) inputBuffer = a.typed->substr(0, kInputTextMax);
     return a.command;
   }
+  // The typed text stands for the bytes the file gets.
+  int16_t runLocaleDialog(InputDialog which, std::string& text) override {
+    return runInputDialog(which, text);
+  }
   void errorBox(std::string_view text) override { boxes.emplace_back(text); }
   int16_t warningBox(std::string_view text) override {
     warnings.emplace_back(text);

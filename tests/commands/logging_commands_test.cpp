@@ -381,8 +381,14 @@ TEST_F(Logging, Marking) {
       {"without logging", false, true, {}, kMarkingDisabled, ""},
       {"before the first position", true, false, {}, kNoPositionForMark, ""},
       {"cancelled: an unmarked line", true, true, {{kMark, "pole", cmCancel}}, nullptr, "L,\n"},
-      {"comma and percent written as typed", true, true, {{kMark, "pole 7, 100% %s%n", cmOK}}, nullptr,
-       "L,pole 7, 100% %s%n\n"},
+      {"percent signs written as typed", true, true, {{kMark, "pole 7: 100% %s%n", cmOK}}, nullptr,
+       "L,pole 7: 100% %s%n\n"},
+      {"a comma quotes the field", true, true, {{kMark, "pole 7, north", cmOK}}, nullptr,
+       "L,\"pole 7, north\"\n"},
+      {"quotes doubled inside", true, true, {{kMark, "the \"old\" oak", cmOK}}, nullptr,
+       "L,\"the \"\"old\"\" oak\"\n"},
+      {"the locale's bytes as they come", true, true, {{kMark, "caf\u00E9 5\u00B0", cmOK}}, nullptr,
+       "L,caf\u00E9 5\u00B0\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);

@@ -49,6 +49,31 @@ TEST(ConsoleCharset, PcTextsPerTerminalSet) {
   }
 }
 
+// Typed texts (a mark for the log) in the set of the locale: what the PC
+// set lacks survives in UTF-8 only.
+TEST(ConsoleCharset, TypedTextsPerSet) {
+  const struct {
+    const char* legend;
+    std::wstring typed;
+    const char* codeset;
+    std::string expected;
+  } rows[] = {
+      {"plain text is left alone", L"gate 3, \"B\"", "UTF-8", "gate 3, \"B\""},
+      {"accent, degree and euro, UTF-8", L"\u00E9 5\u00B0 \u20AC", "UTF-8", "\u00E9 5\u00B0 \u20AC"},
+      {"beyond the first plane, UTF-8", L"\U0001F6A9", "UTF-8", "\U0001F6A9"},
+      {"a surrogate is no character", std::wstring(1, static_cast<wchar_t>(0xD800)), "UTF-8", "?"},
+      {"beyond Unicode", std::wstring(1, static_cast<wchar_t>(0x110000)), "UTF-8", "?"},
+      {"accent and degree, Latin-1; euro lacking", L"\u00E9\u00B0\u20AC", "ISO-8859-1", "\xE9\xB0?"},
+      {"the PC set itself", L"\u00E9\u00B0\u20AC", "IBM437", "\x82\xF8?"},
+      {"ASCII stand-ins", L"\u00E9\u00B0\u20AC", kAscii, "eo?"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    EXPECT_EQ(pc_wide_to_charset(r.typed, r.codeset), r.expected);
+  }
+  EXPECT_EQ(pc_from_wide(L"\u00E9\u00B0\u20AC!"), "\x82\xF8?!");
+}
+
 // Every character of the PC set takes one cell in every single-byte set:
 // one byte out, printable, and ASCII whenever the set has nothing better.
 TEST(ConsoleCharset, EveryCharacterKeepsOneCell) {
@@ -131,10 +156,13 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
   const struct {
     const char* codeset;
     std::string expected;
+    std::string typed;  // of a typed "é€"
+    std::wstring back;  // what that reads back as
+    std::wstring oldName;  // a name in the PC set: its bytes in this set, or PC text
   } rows[] = {
-      {"UTF-8", "Elev 45\u00B0 \u2261"},
-      {"ISO-8859-1", "Elev 45\xB0 ="},
-      {kAscii, "Elev 45o ="},
+      {"UTF-8", "Elev 45\u00B0 \u2261", "\u00E9\u20AC", L"\u00E9\u20AC", L"caf\u00E9.log"},
+      {"ISO-8859-1", "Elev 45\xB0 =", "\xE9?", L"\u00E9?", L"caf\u0082.log"},
+      {kAscii, "Elev 45o =", "e?", L"e?", L"caf\u00E9.log"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.codeset);
@@ -146,6 +174,11 @@ TEST(ConsoleCharset, ConsoleOutputFollowsItsSet) {
     EXPECT_EQ(pc_fprintf(f, "Elev %d\xF8 %c", 45, '\xF0'), 10);
     std::fclose(f);
     EXPECT_EQ(fdtest::slurp(path), r.expected);
+    EXPECT_EQ(pc_wide_to_console(L"\u00E9\u20AC"), r.typed);
+    // Read back: the set's own bytes, else an older text's PC bytes.
+    EXPECT_EQ(pc_console_to_wide(r.typed), r.back);
+    EXPECT_EQ(pc_console_to_wide("caf\x82.log"), r.oldName);
+    EXPECT_EQ(pc_from_console(r.typed), pc_from_wide(r.back));
   }
   pc_console_set_utf8(false);
 }

@@ -125,6 +125,29 @@ struct TempLog {
   std::string path = dir.file("FIXDESK.LOG");
 };
 
+// The Mark field as a CSV reader takes it back: one field, the text.
+TEST(LogLine, MarkFieldQuotedOnlyWhenItMustBe) {
+  const struct {
+    const char* legend;
+    std::string text;
+    std::string field;
+  } rows[] = {
+      {"empty", "", ""},
+      {"plain: as before", "gate 3 100% %s", "gate 3 100% %s"},
+      {"blanks around stay", " gate ", " gate "},
+      {"non-ASCII bytes alone need no quotes", "caf\u00E9 \u20AC", "caf\u00E9 \u20AC"},
+      {"a comma", "a,b", "\"a,b\""},
+      {"a quote, doubled", "say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"only a quote", "\"", "\"\"\"\""},
+      {"a line break", "a\nb", "\"a\nb\""},
+      {"a carriage return", "a\rb", "\"a\rb\""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    EXPECT_EQ(logMarkField(r.text), r.field);
+  }
+}
+
 TEST(PositionLogFile, HeaderOnlyForANewFileAndMarksWrittenAsTyped) {
   TempLog t;
   std::string error;

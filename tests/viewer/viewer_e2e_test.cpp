@@ -75,6 +75,18 @@ TEST_F(Viewer, BinaryFileKeepsTheFrameWhole) {
   EXPECT_NE(term_->screen().find("☺"), std::string::npos) << term_->screen();
 }
 
+// A log whose marks are in the PC set (as earlier versions wrote them) and
+// one in UTF-8 show the same marks.
+TEST_F(Viewer, OldAndNewLogsShowTheSameMarks) {
+  const std::string head = "Time,Lat,Lon,Alt,COG,SOG,Mark\r\n14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,";
+  writeFile(scratch_.dir + "/old.log", head + "Caf\x82 5\xF8 old\r\n");
+  writeFile(scratch_.dir + "/new.log", head + "Caf\u00E9 5\u00B0 \u20AC new\n");
+  open("old.log", "22.4,Caf\u00E9 5\u00B0 old");
+  term_->keys("M-F3");
+  ASSERT_TRUE(term_->waitGone("old.log")) << term_->screen();
+  open("new.log", "22.4,Caf\u00E9 5\u00B0 \u20AC new");
+}
+
 TEST_F(Viewer, ScrollBarsShowTrackAndThumbOnTheFirstScreen) {
   std::string text;
   for (int i = 1; i <= 100; ++i)

@@ -232,6 +232,55 @@ TEST(FileViewerRows, EveryByteTakesExactlyOneCell) {
   std::setlocale(LC_CTYPE, old.c_str());
 }
 
+// A log from before marks were written in UTF-8 (PC set: é 0x82, ° 0xF8)
+// and one from after, and one holding both: each line shows its text, and
+// the scroll room counts characters.
+TEST(FileViewerRows, OldAndNewLogsShowTheirMarks) {
+  const std::string head = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,";
+  const std::wstring shown = L"14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,";
+  const struct {
+    const char* legend;
+    std::string mark;
+    std::wstring cells;
+  } rows[] = {
+      {"PC set", "caf\x82 5\xF8", L"caf\u00E9 5\u00B0"},
+      {"UTF-8", "caf\u00E9 5\u00B0 \u20AC", L"caf\u00E9 5\u00B0 \u20AC"},
+      {"UTF-8, quoted", "\"a, \"\"\u00E9\"\"\"", L"\"a, \"\"\u00E9\"\"\""},
+      {"PC bytes that look like UTF-8 lead bytes", "\xC3 \xE2\x82", L"\u251C \u0393\u00E9"},
+      {"a cut sequence is no UTF-8", "\u00E9\xC3", L"\u251C\u2310\u251C"},
+      {"an overlong form is no UTF-8", "\xC0\xAF", L"\u2514\u00BB"},
+      {"wide and invisible characters take one cell", "\u4E2D\u200B\u0301\u00E9", L"\uFFFD\uFFFD\uFFFD\u00E9"},
+  };
+  std::string both;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    const FileLines t = textOf(head + r.mark + "\r\n");
+    const std::wstring line = shown + r.cells;
+    EXPECT_EQ(viewerRow(t, 0, 0, 0, static_cast<int>(line.size()) + 1), line + L" ");
+    EXPECT_EQ(viewerRow(t, static_cast<int>(shown.size()), 0, 0, 3), (r.cells + L"   ").substr(0, 3));
+    EXPECT_EQ(t.limitX, static_cast<int>(line.size()));
+    both += head + r.mark + "\n";
+  }
+  const FileLines t = textOf(both);
+  ASSERT_EQ(t.limitY, static_cast<int>(std::size(rows)));
+  for (int i = 0; i < t.limitY; ++i)
+    EXPECT_EQ(viewerRow(t, static_cast<int>(shown.size()), i, 0, 2), rows[i].cells.substr(0, 2)) << rows[i].legend;
+}
+
+// Every character a UTF-8 line may show takes one cell, as every byte of
+// an older file does.
+TEST(FileViewerRows, EveryDecodedCharacterTakesOneCell) {
+  const std::string old = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const wchar_t g = fileGlyph(c);
+    ASSERT_EQ(wcwidth(g), 1) << "U+" << std::hex << static_cast<unsigned>(c);
+    ASSERT_FALSE(std::iswcntrl(static_cast<wint_t>(g))) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+  std::setlocale(LC_CTYPE, old.c_str());
+}
+
 TEST(FileViewerRows, WindowNumbersCountUpForTheRun) {
   const int first = takeViewNumber();
   EXPECT_EQ(takeViewNumber(), first + 1);
