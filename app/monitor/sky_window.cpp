@@ -7,7 +7,7 @@
 
 // ---- TSkyChart ---------------------------------------------------------------------
 
-TSkyChart::TSkyChart(TSkyWindow& window) : FWidget{&window} { unsetFocusable(); }
+TSkyChart::TSkyChart(tv::TvWindow& window) : FWidget{&window} { unsetFocusable(); }
 
 void TSkyChart::paintRow(int y) {
   int x = 0;

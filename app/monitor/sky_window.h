@@ -13,10 +13,11 @@
 
 class TSkyWindow;
 
-// The chart over the window's interior: it paints the cells it holds.
+// The chart over the window's interior: it paints the cells it holds (the
+// details window's too).
 class TSkyChart final : public finalcut::FWidget {
  public:
-  explicit TSkyChart(TSkyWindow& window);
+  explicit TSkyChart(tv::TvWindow& window);
   // Takes new cells and paints the rows that changed; returns whether any did.
   bool setCells(monitor::SkyCells cells);
   const monitor::SkyCells& cells() const { return cells_; }

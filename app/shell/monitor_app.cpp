@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/monitor/monitor_window.h"
+#include "app/monitor/details_window.h"
 #include "app/monitor/sky_window.h"
 #include "app/shell/app_screen.h"
 #include "app/ui/clock_view.h"
@@ -14,6 +15,7 @@
 #include "app/ui/file_viewer.h"
 #include "app/ui/type_ahead.h"
 #include "app/ui/wake.h"
+#include "platform/line.h"
 #include "platform/pc_clock.h"
 #include "sensor/services.h"
 
@@ -36,7 +38,7 @@ struct KeyBinding {
 };
 constexpr KeyBinding kKeyBindings[] = {
     {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},
-    {FKey::F10, HotKey::kF10},
+    {FKey::F10, HotKey::kF10},         {FKey::F7, HotKey::kF7},
     {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
     {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
 };
@@ -106,6 +108,7 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmToggleLogging: logging_.toggleLogging(); return;
     case cmMark: logging_.mark(); return;
     case cmSkyView: openSkyView(); return;
+    case cmDetailsView: openDetails(); return;
     default: return;
   }
 }
@@ -144,6 +147,49 @@ void TMonitorApp::openSkyView() {
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }
+}
+
+TDetailsWindow* TMonitorApp::detailsWindow() const {
+  for (auto* child : desktop_->getChildren())
+    if (auto* details = dynamic_cast<TDetailsWindow*>(child)) return details;
+  return nullptr;
+}
+
+void TMonitorApp::openDetails() {
+  if (TDetailsWindow* open = detailsWindow()) {
+    bringForward(open);
+    return;
+  }
+  try {
+    auto* details = new TDetailsWindow{desktop_};
+    if (window_ != nullptr) window_->model().openDetails();
+    details_at_ = {};
+    showDetails(*details);
+    details->show();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
+
+// Worked out again when bytes came in or a second passed.
+void TMonitorApp::showDetails(TDetailsWindow& details) {
+  const int com = sensorComPort(options_.commPort);
+  PcLineSettings settings{};
+  uint64_t bytes = 0;
+  pc_com_status(com, &settings, &bytes);
+  const auto now = std::chrono::steady_clock::now();
+  if (bytes == details_bytes_ && now - details_at_ < std::chrono::seconds(1)) return;
+  details_bytes_ = bytes;
+  details_at_ = now;
+  monitor::DetailsInput in;
+  if (window_ != nullptr) window_->model().fillDetails(&in);
+  const char* device = pc_com_device(com);
+  in.line.device = "COM" + std::to_string(com) + (device != nullptr && device[0] != '\0' ? std::string(" ") + device : "");
+  in.line.baud = settings.baud;
+  in.line.dataBits = settings.data_bits;
+  in.line.parity = settings.parity;
+  in.line.stopBits = settings.stop_bits;
+  details.showDetails(std::move(in), bytes, gps_packet_count(), now);
 }
 
 void TMonitorApp::changeDir() { runChangeDirDialog(desktop_); }
@@ -252,6 +298,7 @@ void TMonitorApp::everyCall() {
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
   if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
+  if (TDetailsWindow* details = detailsWindow()) showDetails(*details);
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() {

@@ -23,6 +23,7 @@ class TClockView;
 class TDesktop;
 class TMonitorWindow;
 class TSkyWindow;
+class TDetailsWindow;
 
 // What the start-up came to.
 enum class StartOutcome : uint8_t {
@@ -117,6 +118,10 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openSkyView();
   // The open sky view, or null.
   TSkyWindow* skyWindow() const;
+  // The details window likewise; showDetails gives it what is new.
+  void openDetails();
+  TDetailsWindow* detailsWindow() const;
+  void showDetails(TDetailsWindow& details);
   void changeDir();
   void dosShell();
   // Closes an open menu and leaves the menu bar, as Esc does.
@@ -153,4 +158,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
   std::vector<finalcut::FMenu*> menus_;
   bool in_idle_ = false;
+  uint64_t details_bytes_ = 0;  // what the details window was shown with last
+  std::chrono::steady_clock::time_point details_at_{};
 };
