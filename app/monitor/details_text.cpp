@@ -99,11 +99,9 @@ bool fixDateTime(const PositionRecord& fix, const GpsTimeRecord& time, const std
   DateTimeRecord r{};
   r.gps = time;
   r.gps.time_of_week = fix.time_of_fix + (stampedUtc ? time.utc_offset : 0.0f);
-  int week = time.week;
-  if (r.gps.time_of_week >= static_cast<float>(GPS_SECONDS_PER_WEEK)) {
+  if (r.gps.time_of_week >= static_cast<float>(GPS_SECONDS_PER_WEEK))
     r.gps.time_of_week -= static_cast<float>(GPS_SECONDS_PER_WEEK);
-    ++week;
-  }
+  int week = time.week;
   // A fix just across the week's end from the time report.
   if (r.gps.time_of_week - time.time_of_week > kHalfWeek) --week;
   if (time.time_of_week - r.gps.time_of_week > kHalfWeek) ++week;

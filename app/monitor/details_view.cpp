@@ -82,7 +82,6 @@ std::vector<Line> receiverLines(const DetailsInput& in) {
   lines.push_back({"Health", flags});
   lines.push_back({"Software", in.version ? versionText(*in.version, 0) : ""});
   lines.push_back({"", in.version ? versionText(*in.version, 1) : ""});
-  lines.push_back({"Device", in.line.device});
   lines.push_back({"Line", in.line.baud != 0 ? lineSettingsText(in.line) : ""});
   lines.push_back({"Received", in.line.rateKnown ? real("%.0f", in.line.bytesPerSecond, 7) + " B/s  " +
                                                        real("%.1f", in.line.packetsPerSecond, 6) + " packets/s"
@@ -142,6 +141,8 @@ SkyCells detailsCells(const DetailsInput& in, int width, int height) {
   } else {
     y = putBlock(cells, 0, putBlock(cells, 0, 0, kLeftLabel, fix), kLeftLabel, receiver);
   }
+  // The device's path may be long: a line of its own.
+  y = putBlock(cells, 0, y, kLeftLabel, {{"Device", in.line.device}});
   putSatellites(cells, y + 1, in.satellites);
   return cells;
 }

@@ -98,7 +98,8 @@ std::string versionText(const SoftwareVersionRecord& version, int processor);
 
 // ---- the view ---------------------------------------------------------------------
 // The whole view in a grid of width by height: the fix and the receiver in
-// two columns (one under the other when narrow), then the satellites in as
+// two columns (one under the other when narrow), the device, then the
+// satellites in as
 // many columns and rows as fit; those that do not fit are counted in the
 // last line.
 SkyCells detailsCells(const DetailsInput& in, int width, int height);
