@@ -18,19 +18,6 @@ constexpr uint8_t kIoHeightSeaLevel = 0x04;  // first option byte
 constexpr uint8_t kIoTimingUtc = 0x01;       // third option byte
 constexpr float kHalfWeek = static_cast<float>(GPS_SECONDS_PER_WEEK / 2);
 
-std::string real(const char* fmt, double value, int width) {
-  FieldText f;
-  gps_field_double(&f, fmt, value, width);
-  return f.text;
-}
-std::string whole(const char* fmt, double value, int width) {
-  FieldText f;
-  gps_field_whole(&f, fmt, value, width);
-  return f.text;
-}
-// A value and its unit, or nothing when the value is not shown.
-std::string withUnit(const std::string& value, const char* unit) { return value.empty() ? value : value + unit; }
-
 std::string twoDigits(int value) { return whole("%02d", value, 2); }
 
 std::string dateText(const DateTimeRecord& t) {
@@ -123,7 +110,7 @@ std::string localTimeText(const DateTimeRecord& utc, const TimeOffset& offset) {
 // ---- position -------------------------------------------------------------------------
 
 std::string decimalDegreesText(double radians, bool latitude) {
-  return withUnit(real("%.6f", radians * GPS_DEG_PER_RAD, latitude ? 10 : 11), "\370");
+  return withUnit(number("%.6f", radians * GPS_DEG_PER_RAD, latitude ? 10 : 11), "\370");
 }
 
 std::string dmsText(double radians, bool latitude) {
@@ -135,12 +122,12 @@ std::string dmsText(double radians, bool latitude) {
   const double seconds = (hundredths - degrees * 360000.0 - minutes * 6000.0) / 100.0;
   const char* hemisphere = latitude ? (radians < 0 ? " S" : " N") : (radians < 0 ? " W" : " E");
   return whole(latitude ? "%2d" : "%3d", degrees, latitude ? 2 : 3) + "\370" + twoDigits(static_cast<int>(minutes)) +
-         "'" + real("%05.2f", seconds, 5) + "\"" + hemisphere;
+         "'" + number("%05.2f", seconds, 5) + "\"" + hemisphere;
 }
 
 std::string heightText(double metres, HeightDatum datum, Units units) {
-  const std::string value = units == Units::kImperial ? withUnit(real("%.1f", metres * GPS_FEET_PER_METRE, 9), " ft")
-                                                      : withUnit(real("%.1f", metres, 8), " m");
+  const std::string value = units == Units::kImperial ? withUnit(number("%.1f", metres * GPS_FEET_PER_METRE, 9), " ft")
+                                                      : withUnit(number("%.1f", metres, 8), " m");
   if (value.empty()) return value;
   switch (datum) {
     case HeightDatum::kEllipsoid: return value + " above ellipsoid (HAE)";
@@ -154,9 +141,9 @@ std::string heightText(double metres, HeightDatum datum, Units units) {
 
 std::string groundSpeedText(double metresPerSecond, Units units) {
   switch (units) {
-    case Units::kMetric: return withUnit(real("%.1f", metresPerSecond * kKmhPerMetrePerSecond, 8), " km/h");
-    case Units::kImperial: return withUnit(real("%.1f", metresPerSecond * GPS_MPH_PER_METRE_PER_SECOND, 8), " mph");
-    case Units::kNautical: return withUnit(real("%.1f", metresPerSecond * kKnotsPerMetrePerSecond, 8), " kn");
+    case Units::kMetric: return withUnit(number("%.1f", metresPerSecond * kKmhPerMetrePerSecond, 8), " km/h");
+    case Units::kImperial: return withUnit(number("%.1f", metresPerSecond * GPS_MPH_PER_METRE_PER_SECOND, 8), " mph");
+    case Units::kNautical: return withUnit(number("%.1f", metresPerSecond * kKnotsPerMetrePerSecond, 8), " kn");
   }
   return "";
 }
@@ -166,8 +153,8 @@ std::string climbText(double metresPerSecond, Units units) {
   // is no climb of -0.00.
   const auto shown = [](double v, double scale) { return std::round(v * scale) / scale + 0.0; };
   if (units == Units::kImperial)
-    return withUnit(real("%+.1f", shown(metresPerSecond * kFeetPerMinutePerMetrePerSecond, 10), 8), " ft/min");
-  return withUnit(real("%+.2f", shown(metresPerSecond, 100), 8), " m/s");
+    return withUnit(number("%+.1f", shown(metresPerSecond * kFeetPerMinutePerMetrePerSecond, 10), 8), " ft/min");
+  return withUnit(number("%+.2f", shown(metresPerSecond, 100), 8), " m/s");
 }
 
 std::string unitsText(Units units) {

@@ -26,17 +26,12 @@ struct Line {
   std::string value;
 };
 
-std::string real(const char* fmt, double value, int width) {
-  FieldText f;
-  gps_field_double(&f, fmt, value, width);
-  return f.text;
-}
 std::string orNone(const std::string& value) { return value.empty() ? kNoValue : value; }
 std::string trimmed(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
-std::string angleText(float radians) { return real("%5.1f", radians * GPS_DEG_PER_RAD, 5) + "\370"; }
+std::string angleText(float radians) { return number("%5.1f", radians * GPS_DEG_PER_RAD, 5) + "\370"; }
 
 std::vector<Line> fixLines(const DetailsInput& in) {
   std::vector<Line> lines;
@@ -54,7 +49,7 @@ std::vector<Line> fixLines(const DetailsInput& in) {
   lines.push_back({"Height", p ? heightText(p->altitude, heightDatum(in.ioOptions), in.units) : ""});
   const CourseSpeedRecord* v = in.courseSpeed;
   lines.push_back({"Speed", v ? groundSpeedText(v->speed, in.units) : ""});
-  lines.push_back({"Track", v ? real("%.1f", v->true_course, 5) + "\370 true" : ""});
+  lines.push_back({"Track", v ? number("%.1f", v->true_course, 5) + "\370 true" : ""});
   // The sensor's third velocity is the upward one.
   lines.push_back({"Climb", v ? climbText(v->velocity.f8, in.units) : ""});
   lines.push_back({"Units", unitsText(in.units) + "  (U switches)"});
@@ -70,8 +65,8 @@ std::vector<Line> receiverLines(const DetailsInput& in) {
           std::to_string(skySummary(0, *s).used) + " used";
   }
   lines.push_back({"Fix", fix});
-  lines.push_back({"PDOP HDOP", s ? real("%.2f", s->pdop, 6) + "  " + real("%.2f", s->hdop, 6) : ""});
-  lines.push_back({"VDOP TDOP", s ? real("%.2f", s->vdop, 6) + "  " + real("%.2f", s->tdop, 6) : ""});
+  lines.push_back({"PDOP HDOP", s ? number("%.2f", s->pdop, 6) + "  " + number("%.2f", s->hdop, 6) : ""});
+  lines.push_back({"VDOP TDOP", s ? number("%.2f", s->vdop, 6) + "  " + number("%.2f", s->tdop, 6) : ""});
   const auto& h = in.health;
   lines.push_back({"Receiver", h ? trimmed(receiverStatusText(h->status)) : ""});
   std::string flags;
@@ -83,8 +78,8 @@ std::vector<Line> receiverLines(const DetailsInput& in) {
   lines.push_back({"Software", in.version ? versionText(*in.version, 0) : ""});
   lines.push_back({"", in.version ? versionText(*in.version, 1) : ""});
   lines.push_back({"Line", in.line.baud != 0 ? lineSettingsText(in.line) : ""});
-  lines.push_back({"Received", in.line.rateKnown ? real("%.0f", in.line.bytesPerSecond, 7) + " B/s  " +
-                                                       real("%.1f", in.line.packetsPerSecond, 6) + " packets/s"
+  lines.push_back({"Received", in.line.rateKnown ? number("%.0f", in.line.bytesPerSecond, 7) + " B/s  " +
+                                                       number("%.1f", in.line.packetsPerSecond, 6) + " packets/s"
                                                  : ""});
   return lines;
 }
@@ -104,9 +99,9 @@ std::string satelliteText(const DetailsSatellite& s) {
     const std::string t = v.empty() ? kNoValue : v;
     return std::string(width - std::min(width, t.size()), ' ') + t;
   };
-  return cell(real("%3.0f", s.sv, 3), 3) + "  " + cell(std::isfinite(s.elevation) ? angleText(s.elevation) : "", 6) +
+  return cell(number("%3.0f", s.sv, 3), 3) + "  " + cell(std::isfinite(s.elevation) ? angleText(s.elevation) : "", 6) +
          "  " + cell(std::isfinite(s.azimuth) ? angleText(s.azimuth) : "", 6) + "  " +
-         cell(real("%5.1f", s.level, 5), 5) + "  " + cell(s.used ? "yes" : "", 4);
+         cell(number("%5.1f", s.level, 5), 5) + "  " + cell(s.used ? "yes" : "", 4);
 }
 
 void putSatellites(SkyCells& cells, int y, const std::vector<DetailsSatellite>& satellites) {

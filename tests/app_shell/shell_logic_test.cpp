@@ -88,14 +88,15 @@ TEST(Commands, KeysGiveTheirCommands) {
       {"Alt-X quits", HotKey::kAltX, cmQuit},         {"Alt-M marks", HotKey::kAltM, cmMark},
       {"Alt-F3 closes", HotKey::kAltF3, cmClose},     {"no key", HotKey::kNone, 0},
       {"F5 opens the sky view", HotKey::kF5, cmSkyView},
+      {"F7 opens the details", HotKey::kF7, cmDetailsView},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(commandForKey(c.key), c.command);
   }
   const int16_t own[] = {cmAbout, cmLogInterval, cmToggleLogging, cmLocalOffset,
-                         cmMark,  cmOpenFile,    cmChangeDir,     cmDosShell, cmSetClock, cmSkyView};
-  const int16_t numbers[] = {100, 101, 102, 103, 107, 108, 109, 110, 111, 112};
+                         cmMark,  cmOpenFile,    cmChangeDir,     cmDosShell, cmSetClock, cmSkyView, cmDetailsView};
+  const int16_t numbers[] = {100, 101, 102, 103, 107, 108, 109, 110, 111, 112, 114};
   for (std::size_t i = 0; i < std::size(own); ++i) EXPECT_EQ(own[i], numbers[i]);
 }
 

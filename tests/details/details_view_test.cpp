@@ -143,13 +143,22 @@ TEST(DetailsSatellites, TheCycleWithDirectionsOrAListTooLongForIt) {
   EXPECT_TRUE(s[6].used);
 }
 
-// The text of `count` cells from (x,y), and whether they are all in `role`.
-std::string textAt(const monitor::SkyCells& c, int x, int y, int count) { return c.row(y).substr(x, count); }
-bool allIn(const monitor::SkyCells& c, int x, int y, int count, Role role) {
-  for (int i = 0; i < count; ++i)
-    if (c.at(x + i, y).role != role) return false;
-  return true;
+// Texts the cells must hold from (x,y), each all in `role`.
+struct Text {
+  int x, y;
+  const char* text;
+  Role role;
+};
+void expectTexts(const monitor::SkyCells& c, std::initializer_list<Text> texts) {
+  for (const Text& t : texts) {
+    const std::string want = t.text;
+    EXPECT_EQ(c.row(t.y).substr(static_cast<std::size_t>(t.x), want.size()), want) << "row " << t.y;
+    for (int i = 0; i < static_cast<int>(want.size()); ++i)
+      EXPECT_EQ(c.at(t.x + i, t.y).role, t.role) << "row " << t.y << ": " << want;
+  }
 }
+constexpr Role N = Role::kNormal;
+constexpr Role H = Role::kHighlight;
 
 monitor::DetailsInput knownInput(PositionDisplayRecord& position, CourseSpeedRecord& velocity) {
   position.position = {-33.5 * kRad, 151.25 * kRad, 100.0, 0, 475200};
@@ -176,49 +185,32 @@ TEST(DetailsCells, TwoColumnsThenTheSatellitesAtTheFirstSize) {
   CourseSpeedRecord velocity{};
   const monitor::DetailsInput in = knownInput(position, velocity);
   const monitor::SkyCells c = monitor::detailsCells(in, 78, 21);
-  struct Text {
-    int x, y;
-    const char* text;
-  };
   // clang-format off
-  const Text values[] = {
-      {11, 0, "2024-03-01T12:00:00Z"},    {11, 1, "2024-03-01 13:00:00 +01:00"},
-      {11, 2, "-33.500000\370  33\37030'00.00\" S"}, {11, 3, "151.250000\370 151\37015'00.00\" E"},
-      {11, 4, "100.0 m above ellipsoid (HAE)"},    {11, 5, "36.0 km/h"}, {11, 6, "123.4\370 true"},
-      {11, 7, "+0.50 m/s"},
-      {53, 0, "3D auto, 4 used"}, {53, 1, "2.50  1.25"}, {53, 2, "2.00  1.00"}, {53, 3, "Doing Fixes"},
-      {53, 4, "flags 0x10"}, {53, 5, "1.08 1996-06-12"}, {53, 6, "1.05 1996-05-30"},
-      {53, 7, "9600 8O1"}, {53, 8, "873 B/s  5.2 packets/s"}, {11, 9, "COM2 /dev/pts/4"},
-      {0, 12, "  1    1.0\370  114.6\370   40.5     -"}, {0, 14, "  3    3.0\370  114.6\370   40.5   yes"},
-      {34, 12, " 10   10.0\370  114.6\370   40.5     -"},
-  };
+  expectTexts(c, {
+      {11, 0, "2024-03-01T12:00:00Z", H},    {11, 1, "2024-03-01 13:00:00 +01:00", H},
+      {11, 2, "-33.500000\370  33\37030'00.00\" S", H}, {11, 3, "151.250000\370 151\37015'00.00\" E", H},
+      {11, 4, "100.0 m above ellipsoid (HAE)", H},    {11, 5, "36.0 km/h", H}, {11, 6, "123.4\370 true", H},
+      {11, 7, "+0.50 m/s", H},
+      {53, 0, "3D auto, 4 used", H}, {53, 1, "2.50  1.25", H}, {53, 2, "2.00  1.00", H}, {53, 3, "Doing Fixes", H},
+      {53, 4, "flags 0x10", H}, {53, 5, "1.08 1996-06-12", H}, {53, 6, "1.05 1996-05-30", H},
+      {53, 7, "9600 8O1", H}, {53, 8, "873 B/s  5.2 packets/s", H}, {11, 9, "COM2 /dev/pts/4", H},
+      {0, 12, "  1    1.0\370  114.6\370   40.5     -", H}, {0, 14, "  3    3.0\370  114.6\370   40.5   yes", H},
+      {34, 12, " 10   10.0\370  114.6\370   40.5     -", H},
+      {0, 0, "UTC        ", N}, {0, 8, "Units      ", N}, {11, 8, "metric  (U switches)", H}, {43, 0, "Fix       ", N},
+      {0, 11, "PRN  Elev    Azim    Level  Used", N},
+      // 9 rows of two columns: 17 shown, the last place counts the rest.
+      {34, 19, " 17", H}, {34, 20, "+ 7 more ", N},
+  });
   // clang-format on
-  for (const Text& t : values) {
-    const int n = static_cast<int>(std::string(t.text).size());
-    EXPECT_EQ(textAt(c, t.x, t.y, n), t.text) << "row " << t.y;
-    EXPECT_TRUE(allIn(c, t.x, t.y, n, Role::kHighlight)) << "row " << t.y << ": " << t.text;
-  }
-  EXPECT_EQ(textAt(c, 0, 0, 11), "UTC        ");
-  EXPECT_TRUE(allIn(c, 0, 0, 11, Role::kNormal));
-  EXPECT_EQ(textAt(c, 0, 8, 30), "Units      metric  (U switches");
-  EXPECT_EQ(textAt(c, 43, 0, 10), "Fix       ");
-  EXPECT_EQ(textAt(c, 0, 11, 32), "PRN  Elev    Azim    Level  Used");
-  // 9 rows of two columns: 17 shown, the last place counts the rest.
-  EXPECT_EQ(textAt(c, 34, 20, 9), "+ 7 more ");
-  EXPECT_EQ(textAt(c, 34, 19, 3), " 17");
 }
 
 TEST(DetailsCells, NarrowStacksTheBlocksAndUnknownValuesShowADash) {
   monitor::DetailsInput in;  // nothing known yet
   in.units = Units::kNautical;
   const monitor::SkyCells c = monitor::detailsCells(in, 40, 30);
-  EXPECT_EQ(textAt(c, 0, 0, 12), "UTC        -");
-  EXPECT_TRUE(allIn(c, 11, 0, 1, Role::kNormal));
-  EXPECT_EQ(textAt(c, 0, 8, 19), "Units      nautical");
-  EXPECT_EQ(textAt(c, 0, 9, 12), "Fix        -");
-  EXPECT_EQ(textAt(c, 0, 18, 12), "Device     -");
-  EXPECT_EQ(textAt(c, 0, 20, 32), "PRN  Elev    Azim    Level  Used");
-  EXPECT_EQ(textAt(c, 0, 21, 17), "no satellites yet");
+  expectTexts(c, {{0, 0, "UTC        -", N}, {0, 8, "Units      ", N}, {11, 8, "nautical", H}, {0, 9, "Fix        -", N},
+                  {0, 18, "Device     -", N}, {0, 20, "PRN  Elev    Azim    Level  Used", N},
+                  {0, 21, "no satellites yet", N}});
 }
 
 TEST(LineRate, BytesAndPacketsPerSecondOverTheLastSeconds) {
