@@ -136,7 +136,7 @@ TEST_F(Details, F7ShowsWhatTheSensorSentAndUSwitchesTheUnits) {
   EXPECT_EQ(term_->line(24), " Alt-F3 Close  Alt-M Mark  Alt-X Exit");
 }
 
-TEST_F(Details, OpensFromTheLastItemOfTheOptionMenuAndGrowsWithTheTerminal) {
+TEST_F(Details, OpensFromTheOptionMenuAfterTheSkyViewAndGrowsWithTheTerminal) {
   start();
   ASSERT_TRUE(term_->openFirstMenu()) << term_->screen();
   term_->keys("Right Right Right");
@@ -149,7 +149,7 @@ TEST_F(Details, OpensFromTheLastItemOfTheOptionMenuAndGrowsWithTheTerminal) {
   EXPECT_LT(clock, sky) << menu;
   EXPECT_LT(sky, details) << menu;
   EXPECT_NE(menu.find("F7", details), std::string::npos) << menu;
-  term_->keys("Up Enter");
+  term_->keys("d");  // its hot letter
   waitForValues();
   // Wider: three columns of satellites; the frame follows the desktop.
   term_->resize(110, 40);
