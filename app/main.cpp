@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   // the log and the file writers handle (cut back, told), instead of the
   // signal ending the run without the shutdown.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A pipe or FIFO whose reader has gone (the report piped into head, a
+  // recording's reader) fails its writes with EPIPE, which their writers
+  // handle, instead of ending the run without the shutdown.
+  std::signal(SIGPIPE, SIG_IGN);
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
   // Before any other thread starts, so that none of them takes the signals;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr int kMaxBadNames = 10;        // .bad, .bad.1 .. .bad.9
 
 std::string reason(const std::string& path) { return path + ": " + std::strerror(errno); }
 std::string not_regular(const std::string& path) { return path + ": not a regular file"; }
+std::string unsafe_link(const std::string& path) {
+  return path + ": a link another user left in a shared directory, not followed";
+}
 
 bool make_dirs(const std::string& dir, std::string* error) {
   for (size_t pos = 1; pos <= dir.size(); ++pos) {
@@ -50,9 +54,22 @@ std::string base_of(const std::string& path) { return path.substr(dir_of(path).s
 
 std::string temp_prefix(const std::string& target) { return "." + base_of(target) + kTempMark; }
 
+// Whether the kernel, protecting sticky world-writable directories, lets
+// this process follow the link `link` (lstat `st`): the link is its own, or
+// the directory is not shared, or the directory's owner made the link.
+// Followed by hand, links are held to that whatever the system's setting.
+bool may_follow(const std::string& link, const struct stat& st) {
+  if (st.st_uid == geteuid()) return true;
+  const std::string dir = dir_of(link);
+  struct stat d {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
+  const bool shared = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+  return !shared || d.st_uid == st.st_uid;
+}
+
 // The file that `path` names once its symbolic links are followed: kOk (a
 // regular file), kMissing (nothing there yet; `target` is where it would
-// be made), kNotRegular, or kFailed with errno set.
+// be made), kNotRegular, kUnsafeLink, or kFailed with errno set.
 PcFileStatus resolve(const std::string& path, std::string* target) {
   std::string at = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
@@ -64,6 +81,7 @@ PcFileStatus resolve(const std::string& path, std::string* target) {
     *target = at;
     if (S_ISREG(st.st_mode)) return PcFileStatus::kOk;
     if (!S_ISLNK(st.st_mode)) return PcFileStatus::kNotRegular;
+    if (!may_follow(at, st)) return PcFileStatus::kUnsafeLink;
     char link[PATH_MAX];
     const ssize_t n = readlink(at.c_str(), link, sizeof link);
     if (n < 0) return PcFileStatus::kFailed;
@@ -98,6 +116,42 @@ bool is_stale_temp(const std::string& name, const std::string& prefix) {
   }
   if (pid == getpid()) return true;
   return pid > INT_MAX || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+// Makes the temporary `prefix` + six random characters, exclusive. A new
+// file asks for 0666, which the kernel cuts by the umask (and the
+// directory's default ACL); one that replaces `old` starts private and gets
+// the old owner and mode once it is ours alone. -1 with errno on failure.
+int make_temp(std::string* name, const std::string& prefix, const struct stat* old) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = prefix;
+    for (std::size_t i = 0; i < kTempRandom; ++i) *name += kChars[random() % (sizeof kChars - 1)];
+    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        old ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0 || !old) return fd;
+    // Owner first: a change of owner clears set-id bits that fchmod then sets.
+    // Only root may give a file away; anyone else's replacement becomes theirs.
+    if ((fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) ||
+        fchmod(fd, old->st_mode & 07777) != 0) {
+      const int why = errno;
+      close(fd);
+      unlink(name->c_str());
+      errno = why;
+      return -1;
+    }
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Whether this process may write the existing file `st` at `path` as it
+// stands: a file without any write permission is read-only also for root.
+bool may_write(const std::string& path, const struct stat& st) {
+  return (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Writes all of `size` bytes; 0 or the errno of the failure.
@@ -139,6 +193,9 @@ PcFileRead pc_read_file(const std::string& path, void* buffer, std::size_t capac
     r.error = std::move(error);
     return r;
   };
+  std::string target;
+  if (resolve(path, &target) == PcFileStatus::kUnsafeLink)
+    return fail(PcFileStatus::kUnsafeLink, unsafe_link(path));
   // Looked at before the open: opening a device may already act on it.
   struct stat st {};
   if (stat(path.c_str(), &st) != 0)
@@ -173,23 +230,30 @@ PcFileStatus pc_replace_file(const std::string& path, const void* data, std::siz
                              std::string* error) {
   std::string target;
   const PcFileStatus found = resolve(path, &target);
-  if (found == PcFileStatus::kNotRegular) {
-    if (error) *error = not_regular(path);
+  if (found == PcFileStatus::kNotRegular || found == PcFileStatus::kUnsafeLink) {
+    if (error) *error = found == PcFileStatus::kNotRegular ? not_regular(path) : unsafe_link(path);
     return found;
   }
   if (found == PcFileStatus::kFailed) {
     if (error) *error = reason(path);
     return PcFileStatus::kCannotCreate;
   }
-  std::string tmp = dir_of(target) + temp_prefix(target) + std::to_string(getpid()) + "." +
-                    std::string(kTempRandom, 'X');
-  const int fd = mkstemp(tmp.data());
+  struct stat old {};
+  const bool exists = found == PcFileStatus::kOk && stat(target.c_str(), &old) == 0;
+  if (exists && !may_write(target, old)) {
+    errno = EACCES;
+    if (error) *error = reason(path);
+    return PcFileStatus::kCannotCreate;
+  }
+  std::string tmp;
+  const int fd = make_temp(&tmp, dir_of(target) + temp_prefix(target) + std::to_string(getpid()) + ".",
+                           exists ? &old : nullptr);
   if (fd < 0) {
     if (error) *error = reason(path);
     return PcFileStatus::kCannotCreate;
   }
   int failed = write_all(fd, data, size);  // the errno of the first step that failed
-  if (!failed && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failed = errno;
+  if (!failed && fsync(fd) != 0) failed = errno;
   if (close(fd) != 0 && !failed) failed = errno;
   if (!failed && rename(tmp.c_str(), target.c_str()) != 0) failed = errno;
   if (failed) {
@@ -228,8 +292,11 @@ int pc_remove_stale_temporaries(const std::string& path) {
 bool pc_keep_file_as_bad(const std::string& path, std::string* kept, std::string* error) {
   std::string target;
   const PcFileStatus found = resolve(path, &target);
-  if (found != PcFileStatus::kOk) {  // errno tells why, but for a non-regular file
-    if (error) *error = found == PcFileStatus::kNotRegular ? not_regular(path) : reason(path);
+  if (found != PcFileStatus::kOk) {  // errno tells why, but for a non-regular file or a link
+    if (error)
+      *error = found == PcFileStatus::kNotRegular   ? not_regular(path)
+               : found == PcFileStatus::kUnsafeLink ? unsafe_link(path)
+                                                    : reason(path);
     return false;
   }
   for (int i = 0; i < kMaxBadNames; ++i) {

@@ -18,8 +18,11 @@ enum class PcFileStatus {
   kOk,
   kMissing,      // nothing there (a dangling symbolic link included)
   kNotRegular,   // a FIFO, device, socket or directory: never opened for data, never replaced
-  kCannotCreate, // no file can be made where the path points (directory missing or not writable)
+  kCannotCreate, // no file can be made where the path points (directory missing or not
+                 // writable), or the file there may not be written (no write permission)
   kFailed,       // reading or writing the data failed
+  kUnsafeLink,   // a symbolic link that another user left in a shared (sticky,
+                 // world-writable) directory they do not own: never followed
 };
 
 struct PcFileRead {
@@ -30,22 +33,27 @@ struct PcFileRead {
 };
 
 // Reads up to `capacity` bytes from the start of the regular file at `path`
-// (symbolic links followed). Anything else is refused before it is opened,
-// and the open itself never blocks nor takes a controlling terminal, so a
-// FIFO or a device never stalls the caller. Error returns: kMissing,
-// kNotRegular, kFailed (`got` then counts the bytes read before the
-// failure, `fileSize` is 0 unless the file was opened).
+// (symbolic links followed where the kernel's protection of shared
+// directories would follow them: see kUnsafeLink). Anything else is refused
+// before it is opened, and the open itself never blocks nor takes a
+// controlling terminal, so a FIFO or a device never stalls the caller.
+// Error returns: kMissing, kNotRegular, kUnsafeLink, kFailed (`got` then
+// counts the bytes read before the failure, `fileSize` is 0 unless the file
+// was opened).
 PcFileRead pc_read_file(const std::string& path, void* buffer, std::size_t capacity);
 
 // Replaces the file at `path` with `size` bytes: writes a temporary file
 // beside it, flushes it to disk and renames it over the old one, so a crash
 // or a full disk never leaves a truncated file. A symbolic link (or chain)
 // is followed and the file it names is replaced, also when that file does
-// not exist yet; the link stays a link. Error returns, each with `error` =
-// "<path>: reason" and the old file untouched: kNotRegular (something other
-// than a regular file stands there), kCannotCreate (no temporary file can
-// be made in the target's directory), kFailed (writing, flushing or the
-// rename failed).
+// not exist yet; the link stays a link. The new file keeps the old one's
+// permissions and, where this process may give it, its owner and group; a
+// file made anew gets 0666 less the umask. Error returns, each with `error`
+// = "<path>: reason" and the old file untouched: kNotRegular (something
+// other than a regular file stands there), kUnsafeLink, kCannotCreate (no
+// temporary file can be made in the target's directory, or the file there
+// has no write permission for this process), kFailed (writing, flushing or
+// the rename failed).
 PcFileStatus pc_replace_file(const std::string& path, const void* data, std::size_t size,
                              std::string* error);
 
@@ -64,7 +72,9 @@ int pc_remove_stale_temporaries(const std::string& path);
 // Keeps the regular file at `path` (its target, when `path` is a symbolic
 // link) under the first free name of "<name>.bad", "<name>.bad.1" ..
 // "<name>.bad.9", as a second link to the same data when the file system
-// allows it (the file itself stays in place). Returns false and fills
+// allows it (the file itself stays in place), so the copy is never more
+// readable than the file; a link the replacement would refuse (kUnsafeLink)
+// is refused here too. Returns false and fills
 // `error` ("<path>: reason") when it cannot; `kept` then is unchanged, else
 // it holds the new name.
 bool pc_keep_file_as_bad(const std::string& path, std::string* kept, std::string* error);

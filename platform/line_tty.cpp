@@ -263,7 +263,7 @@ void TtyLine::let_go() {
   {
     std::lock_guard<std::mutex> g(tx_);
     ioctl(fd_, TIOCNXCL);  // the mark stays with the terminal otherwise
-    dup2(placeholder, fd_);
+    dup3(placeholder, fd_, O_CLOEXEC);  // dup2 would drop close-on-exec
     out_len_ = out_pos_ = 0;
   }
   ::close(placeholder);
@@ -280,7 +280,7 @@ bool TtyLine::reopen() {
   {
     std::lock_guard<std::mutex> g(tx_);
     std::lock_guard<std::mutex> h(hw_lock());  // no setting changes meanwhile
-    dup2(fd, fd_);
+    dup3(fd, fd_, O_CLOEXEC);
     out_len_ = out_pos_ = 0;
     brk_ = false;
     Uart& u = uart(com_);

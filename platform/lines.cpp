@@ -61,11 +61,14 @@ void unwire(Wiring& w, int com) {
 }
 
 // Defaults are filled in on first use: COMn is /dev/ttyS<n-1>.
+// A function-local static, not call_once: every register access comes
+// here, and its guard is one load once filled.
 Wiring& wiring(int com) {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static const bool filled = [] {
     for (int c = 1; c <= kComPorts; ++c) set_path(wirings[c - 1], c, nullptr);
-  });
+    return true;
+  }();
+  static_cast<void>(filled);
   return wirings[com - 1];
 }
 

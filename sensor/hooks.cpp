@@ -138,3 +138,35 @@ int16_t gps_watch_answers(DataRequest* r, DataRequest** handle) {
   if (handle) *handle = status == 0 ? r : nullptr;
   return status;
 }
+
+int16_t gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, const int16_t* lengths,
+                             GpsCallback callback, void* user) {
+  for (int i = 0; i < count && i < GpsRawHooks::kMost; ++i) {
+    const int16_t copied = lengths[i] < 0 ? kRawPacketMax : lengths[i];
+    hooks->blocks[i].header = {0, ids[i], 0, copied};
+    DataRequest& r = hooks->requests[i];
+    r = DataRequest{};
+    r.item = ITEM_HOOK_ANY_PACKET;
+    r.params = &hooks->blocks[i];
+    r.result = &hooks->raw;
+    r.callback = callback;
+    r.user = user;
+    const int16_t status = gps_hook(&r, &hooks->handles[i]);
+    if (status != 0) {
+      gps_cancel_raw_packets(hooks);
+      return status;
+    }
+    if (lengths[i] < 0) {
+      CriticalSection cs;  // delivery reads it in the tick work
+      r.length = -1;
+    }
+  }
+  return 0;
+}
+
+void gps_cancel_raw_packets(GpsRawHooks* hooks) {
+  for (DataRequest*& h : hooks->handles) {
+    gps_cancel(h);
+    h = nullptr;
+  }
+}

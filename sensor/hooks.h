@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sensor/library.h"
+#include "sensor/records.h"
 
 // Caller-owned block of the ephemeris status hook (four pointers). `table`
 // is a 36-byte block the library does not touch followed by one 18-byte
@@ -55,6 +56,23 @@ int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* re
 // GPS_ERR_INVALID_TYPE (not a query item), GPS_ERR_INVALID_ITEM (none in
 // this edition), GPS_ERR_NULL_CALLBACK, GPS_ERR_NULL_RESULT.
 int16_t gps_watch_answers(DataRequest* request, DataRequest** handle);
+
+// A few any-packet hooks into one shared record, for the watches of packets
+// the item table has no record for: hook i takes packet ids[i] of
+// lengths[i] bytes (-1: of any length; the record then holds the block's
+// 250 bytes, zero beyond the packet, and gps_delivered_length() in the
+// callback tells the packet's own). All or none stay registered: the
+// result of the first gps_hook that fails, else 0.
+struct GpsRawHooks {
+  static constexpr int kMost = 2;
+  DataRequest requests[kMost]{};
+  DataRequest* handles[kMost]{};
+  RawPacketBlock blocks[kMost]{};
+  RawPacketRecord raw{};
+};
+int16_t gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, const int16_t* lengths,
+                             GpsCallback callback, void* user);
+void gps_cancel_raw_packets(GpsRawHooks* hooks);
 
 // For tests: forget the registrations (the once-only flags start true again).
 void gps_hooks_reset_for_test();

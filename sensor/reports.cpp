@@ -7,6 +7,7 @@
 #include "platform/edition.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"
+#include "sensor/family_records.h"
 #include "sensor/format.h"
 #include "sensor/services.h"
 
@@ -62,14 +63,17 @@ void print_angle(std::FILE* out, const DegMin& a, int degree_digits, char positi
   pc_fprintf(out, "%-*s%c", degree_digits + 9, text.text, letter);
 }
 
-void print_time_of_fix(std::FILE* out, const TimeOffset* offset, const TimeOfDay& t) {
-  pc_fprintf(out, "%sTOF: %s %02d:%02d:%06.3f\n", time_label(offset), gps_day_name(t.day), t.hours, t.minutes,
+void print_time_of_fix(std::FILE* out, const char* label, const TimeOfDay& t) {
+  pc_fprintf(out, "%sTOF: %s %02d:%02d:%06.3f\n", label, gps_day_name(t.day), t.hours, t.minutes,
       static_cast<double>(t.seconds));
 }
 
 }  // namespace
 
-const char* gps_status_text(uint8_t code) { return code < 13 ? kStatusText[code] : "INVALID"; }
+const char* gps_status_text(uint8_t code) {
+  if (code == kHealthClockFixes) return "DOING_FIXES_CLOCK";
+  return code < 13 ? kStatusText[code] : "INVALID";
+}
 const char* gps_flag_text(int bit) { return bit >= 0 && bit < 8 ? kFlagText[bit] : "INVALID"; }
 const char* gps_dimension_text(uint8_t code) { return code < 5 ? kDimensionText[code] : "INVALID"; }
 const char* gps_selection_mode_text(uint8_t mode) {
@@ -85,22 +89,30 @@ int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
 }
 
 void gps_print_position_record_to(std::FILE* out, const PositionDisplayRecord& r, const TimeOffset* offset) {
+  gps_print_position_labelled_to(out, r, time_label(offset));
+}
+
+void gps_print_position_labelled_to(std::FILE* out, const PositionDisplayRecord& r, const char* label) {
   pc_fprintf(out, "Pos: ");
   print_angle(out, r.latitude, 2, 'N', 'S');
   pc_fprintf(out, " by ");
   print_angle(out, r.longitude, 3, 'E', 'W');
   pc_fprintf(out, " ");
-  print_time_of_fix(out, offset, r.time_of_fix);
+  print_time_of_fix(out, label, r.time_of_fix);
 }
 
 int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory) {
   CourseSpeedRecord r;
   const int16_t status = gps_read_course_speed_status(&r, offset, memory);
   if (unavailable(out, status, "Velocity data is not currently available\n")) return status;
+  gps_print_course_speed_labelled_to(out, r, time_label(offset));
+  return 0;
+}
+
+void gps_print_course_speed_labelled_to(std::FILE* out, const CourseSpeedRecord& r, const char* label) {
   pc_fprintf(out, "COG True: %05.1f\370, COG Mag: %05.1f\370, SOG: %05.2fm/s, ", static_cast<double>(r.true_course),
       static_cast<double>(r.magnetic_course), static_cast<double>(r.speed));
-  print_time_of_fix(out, offset, r.time_of_fix);
-  return 0;
+  print_time_of_fix(out, label, r.time_of_fix);
 }
 
 void gps_print_raw_measurements_to(std::FILE* out) {

@@ -35,10 +35,16 @@ int16_t gps_print_position(const TimeOffset* offset);
 void gps_print_position_record_to(std::FILE* out, const PositionDisplayRecord& position,
                                   const TimeOffset* offset);
 
+// The same with the time's label given: "UTC ", "Lcl ", or "GPS " for a
+// sensor's GPS time that could not be told as UTC (no offset known yet).
+void gps_print_position_labelled_to(std::FILE* out, const PositionDisplayRecord& position, const char* label);
+
 // Latest course and speed; `memory` is the caller's course memory
 // (gps_read_course_speed).
 int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory);
 int16_t gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory);
+// The line for a course and speed at hand, with the time's label given.
+void gps_print_course_speed_labelled_to(std::FILE* out, const CourseSpeedRecord& course, const char* label);
 
 // Latest raw measurement of SV 1..31, one line each SV that has one.
 void gps_print_raw_measurements_to(std::FILE* out);

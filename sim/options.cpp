@@ -24,6 +24,10 @@ Line:
   --edition E           108 (default) or 106: 0x44 selection instead of 0x6D, and only
                         the requests that edition uses
 Receiver:
+  --model M             standard (default) or timing: a timing receiver that surveys its
+                        position, then holds it and sends primary and supplemental timing
+                        and a selection with a count each second
+  --survey-time S       timing model: seconds of self-survey after the first fix (default 30)
   --lat DEG --lon DEG --alt M   start position (default 45.0 7.0 300)
   --course DEG          true course of motion, degrees from north (default 0)
   --speed M/S           speed over ground (default 0: static)
@@ -152,6 +156,12 @@ const Spec kSpecs[] = {
        o.sensor.edition = v == "106" ? 106 : 108;
        return v == "106" || v == "108";
      }},
+    {"--model", true,
+     [](Options& o, const std::string& v) {
+       o.sensor.model = v == "timing" ? Model::Timing : Model::Standard;
+       return v == "timing" || v == "standard";
+     }},
+    {"--survey-time", true, number(&Config::survey_s, 0, 86400)},
     {"--lat", true, degrees(&Geodetic::lat, 89.9)},
     {"--lon", true, degrees(&Geodetic::lon, 180)},
     {"--alt", true, [](Options& o, const std::string& v) { return to_double(v, -500, 20000, o.sensor.start.alt); }},

@@ -61,6 +61,7 @@ Packet Sensor::selection() const {
 
 Packet Sensor::health() const {
   uint8_t code = has_fix() ? 0 : known(time_since_) ? 8 : 1;  // doing fixes, no usable SV, no time yet
+  if (timing() && has_fix() && surveyed()) code = 0xBB;  // fixes of time alone
   return {0x46, {code, 0x00}};
 }
 

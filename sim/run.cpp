@@ -98,8 +98,8 @@ void serve(const Options& o, Sensor& sensor, Line& line, const sigset_t& during)
 
 // A recording, paced at its rate. Its clock runs only while the program
 // holds the line open, so a program that opens late still gets it whole.
-void play(const Options& o, Bytes recording, Transcript& transcript, Line& line, const sigset_t& during) {
-  Replay replay(std::move(recording), o.loop, o.rate > 0 ? o.rate : kLineBytesPerSecond);
+void play(const Options& o, int recording, Transcript& transcript, Line& line, const sigset_t& during) {
+  Replay replay(recording, o.loop, o.rate > 0 ? o.rate : kLineBytesPerSecond);
   double played = 0;
   bool present = false, told = false;
   auto last = Clock::now();
@@ -125,8 +125,8 @@ void play(const Options& o, Bytes recording, Transcript& transcript, Line& line,
     }
     if (replay.done() && !told) {
       transcript.note(at, "replay done");
-      std::fprintf(stderr, "fixdesk-sim: end of the recording (%zu bytes); the line stays open until stopped\n",
-                   replay.size());
+      std::fprintf(stderr, "fixdesk-sim: end of the recording (%llu bytes); the line stays open until stopped\n",
+                   static_cast<unsigned long long>(replay.size()));
       told = true;
     }
     if (g_stop) return;
@@ -139,9 +139,9 @@ void play(const Options& o, Bytes recording, Transcript& transcript, Line& line,
 }  // namespace
 
 int run(const Options& o) {
-  Bytes recording;
   std::string error;
-  if (!o.replay.empty() && !load_recording(o.replay, recording, error)) {
+  const int recording = o.replay.empty() ? -1 : open_recording(o.replay, error);
+  if (!o.replay.empty() && recording < 0) {
     std::fprintf(stderr, "fixdesk-sim: %s\n", error.c_str());
     return 2;
   }
@@ -167,7 +167,7 @@ int run(const Options& o) {
   std::printf("%s\n", line.path().c_str());
   std::fflush(stdout);
   if (sensor) serve(o, *sensor, line, during);
-  else play(o, std::move(recording), transcript, line, during);
+  else play(o, recording, transcript, line, during);
   line.close();
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return 0;

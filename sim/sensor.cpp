@@ -171,6 +171,7 @@ void Sensor::emit(const Due& d) {
 }
 
 void Sensor::second_tick() {
+  if (timing()) return timing_second();
   double tof = std::floor(tow() + 0.5);
   bool old = c_.edition == 106;
   const std::string u = " unsolicited";
@@ -188,7 +189,7 @@ void Sensor::second_tick() {
 
 void Sensor::status_tick() {
   const std::string u = " unsolicited";
-  emit({gps_time(), u});
+  if (!timing()) emit({gps_time(), u});
   emit({health(), u});
   emit({machine_status(), u});
 }

@@ -22,9 +22,16 @@
 namespace fd::sim {
 
 enum class StartState { Cold, Warm };
+// Standard: positions, velocities and selections each second. Timing: a
+// timing receiver: a self-survey from the first fix, then the surveyed
+// position held and only time solved for; primary and supplemental
+// timing packets and a selection with a count each second.
+enum class Model { Standard, Timing };
 
 struct Config {
   int edition = 108;  // 108, or 106: 0x44 instead of 0x6D, and only that edition's packets
+  Model model = Model::Standard;
+  double survey_s = 30;  // timing model: seconds of self-survey after the first fix
   Geodetic start{45.0 * kDeg, 7.0 * kDeg, 300.0};
   double course_deg = 0;  // true course, degrees from north
   double speed_mps = 0;
@@ -131,6 +138,14 @@ class Sensor {
   Packet tracking(int sv) const;
   Packet raw_measurement(const SvView& v) const;
   Packet ephemeris_status(int sv) const;
+  // The timing model (timing.cpp).
+  bool timing() const { return c_.model == Model::Timing; }
+  int survey_progress() const;  // % of the self-survey done
+  bool surveyed() const { return survey_progress() >= 100; }
+  Packet primary_timing() const;
+  Packet supplemental_timing() const;
+  Packet counted_selection() const;
+  void timing_second();
 
   // Request handlers (answers.cpp).
   void on_version(const Packet&);

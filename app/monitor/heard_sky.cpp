@@ -15,6 +15,8 @@ void MonitorSensor::takeHeard(HeardPackets* heard, HeardPackets* to) {
   heard->tracking_mask = 0;
   heard->levels_count = 0;
   heard->machine_count = 0;
+  heard->fix_count = heard->primary_count = heard->supplemental_count = heard->counted_selection_count = 0;
+  heard->scale_count = 0;
 }
 
 void HeardSky::heard(uint8_t sv, const TrackingStatusRecord& tracking) {

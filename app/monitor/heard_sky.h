@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "app/monitor/monitor_screen.h"
+#include "sensor/family_records.h"
 #include "sensor/records.h"
+#include "sensor/time_scale.h"
 
 namespace monitor {
 
@@ -23,6 +25,19 @@ struct HeardPackets {
   SignalLevelsRecord levels{};
   uint16_t machine_count = 0;  // raised for each machine status (edition 1.08)
   MachineStatusRecord machine{};
+  // The family's other packets (edition 1.08), the newest of each kind.
+  uint16_t fix_count = 0;  // 0x8F-20
+  FamilyFixRecord fix{};
+  uint16_t primary_count = 0;  // 0x8F-AB
+  PrimaryTimingRecord primary{};
+  uint16_t supplemental_count = 0;  // 0x8F-AC
+  SupplementalTimingRecord supplemental{};
+  uint16_t counted_selection_count = 0;  // 0x6C
+  SelectionCountRecord counted_selection{};
+  // What the time and I/O options reports that passed say of the sensor's
+  // time stamps.
+  uint16_t scale_count = 0;
+  GpsTimeScale scale{};
 };
 
 class HeardSky {

@@ -12,8 +12,10 @@
 #include "platform/line.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"
+#include "sensor/family.h"
 #include "sensor/hooks.h"
 #include "sensor/services.h"
+#include "sensor/time_scale.h"
 
 namespace monitor {
 namespace {
@@ -56,6 +58,36 @@ void heardNewest(int16_t status, void* result, int16_t, DataRequest* request) {
 }
 constexpr GpsCallback heardLevels = heardNewest<&HeardPackets::levels, &HeardPackets::levels_count>;
 constexpr GpsCallback heardMachine = heardNewest<&HeardPackets::machine, &HeardPackets::machine_count>;
+
+// The family's packets: the newest of each kind.
+void heardFamily(const FamilyPacket& p, void* user) {
+  auto& heard = *static_cast<HeardPackets*>(user);
+  switch (p.kind) {
+    case FamilyKind::fix:
+      heard.fix = p.as<FamilyFixRecord>();
+      ++heard.fix_count;
+      break;
+    case FamilyKind::primary_timing:
+      heard.primary = p.as<PrimaryTimingRecord>();
+      ++heard.primary_count;
+      break;
+    case FamilyKind::supplemental_timing:
+      heard.supplemental = p.as<SupplementalTimingRecord>();
+      ++heard.supplemental_count;
+      break;
+    case FamilyKind::selection_count:
+      heard.counted_selection = p.as<SelectionCountRecord>();
+      ++heard.counted_selection_count;
+      break;
+    case FamilyKind::none: return;
+  }
+  appWake();
+}
+
+void heardScale(void* user) {
+  ++static_cast<HeardPackets*>(user)->scale_count;
+  appWake();
+}
 
 // The I/O options as they pass: the raw packet's four bytes are the record.
 struct IoOptionsSeen {
@@ -180,13 +212,24 @@ class LibrarySensor final : public MonitorSensor {
   void unhook() override {
     for (GpsStandingHook* hook : {&position_, &velocity_, &almanac_}) cancel(hook->handle);
     for (DataRequest* watch : {&tracking_watch_, &levels_watch_, &machine_watch_, &io_watch_}) gps_cancel(watch);
+    gps_unwatch_family(&family_watch_);
+    gps_unwatch_time_scale(&scale_watch_);
   }
   int16_t watchPassing(HeardPackets* heard) override {
     int16_t status = watch(tracking_watch_, ITEM_QUERY_TRACKING, &tracking_seen_, heardTracking, heard);
     if (status == 0) status = watch(levels_watch_, ITEM_QUERY_SIGNAL_LEVELS, &levels_seen_, heardLevels, heard);
     if (status == 0 && !fd::kEdition106)
       status = watch(machine_watch_, ITEM_QUERY_MACHINE_STATUS, &machine_seen_, heardMachine, heard);
+    if (status == 0) {
+      gps_unwatch_time_scale(&scale_watch_);
+      status = gps_watch_time_scale(&scale_watch_, &heard->scale, heardScale, heard);
+    }
     return status;
+  }
+  int16_t watchFamily(HeardPackets* heard) override {
+    if constexpr (fd::kEdition106) return -1;
+    gps_unwatch_family(&family_watch_);
+    return gps_watch_family(&family_watch_, heardFamily, heard);
   }
   void takeHeard(HeardPackets* heard, HeardPackets* to) override {
     CriticalSection held;  // the tick work writes them
@@ -232,6 +275,8 @@ class LibrarySensor final : public MonitorSensor {
   GpsStandingHook position_, velocity_, almanac_;
   DataRequest tracking_watch_{}, levels_watch_{}, machine_watch_{}, io_watch_{};
   IoOptionsSeen io_seen_{};
+  FamilyWatch family_watch_{};
+  GpsScaleWatch scale_watch_{};
   TrackingStatusRecord tracking_seen_{};  // the watches' decoded answers
   SignalLevelsRecord levels_seen_{};
   MachineStatusRecord machine_seen_{};

@@ -3,6 +3,7 @@
 #include "app/monitor/monitor_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/edition.h"
 
@@ -33,6 +34,9 @@ void MonitorModel::installHooks() {
   if (sensor_.hookVelocity(&velocity_count_) != 0) out_.errorBox(kVelocityHookFailure);
   if constexpr (!fd::kEdition106)
     if (sensor_.hookAlmanac(&almanac_notify_mask_) != 0) out_.errorBox(kAlmanacHookFailure);
+  // Timing receivers' packets for the timing view; nothing is shown of a
+  // failure here, the window works without them.
+  family_watched_ = sensor_.watchFamily(&heard_) == 0;
 }
 
 void MonitorModel::processNotifications() {
@@ -44,9 +48,12 @@ void MonitorModel::processNotifications() {
   if (sensor_.take(&position_count_) != 0) {
     PositionDisplayRecord read{};
     if (sensor_.readPosition(&read, &offset_)) {
+      if (listening_) fixTimeToUtc(&read);
       position_ = read;
       position_valid_ = true;
       position_read_ = true;
+      standard_position_ = true;
+      standard_position_at_ = now_;
     }
   }
   if (sensor_.take(&velocity_count_) != 0) {
@@ -62,13 +69,25 @@ void MonitorModel::processNotifications() {
   if (sensor_.take(&level_count_) != 0 && cycle_busy_) levelListArrived();
   if (sensor_.take(&tracking_count_) != 0 && cycle_busy_) trackingArrived();
   loader_.pageStep();
-  if (listening_) listenStep();
+  if (listening_) {
+    listenStep();
+  } else if (family_watched_) {
+    HeardPackets news;
+    sensor_.takeHeard(&heard_, &news);
+    familyStep(news);
+  }
 }
 
 ScreenTexts MonitorModel::drawValues() {
   DrawInput in;
   in.logging = logging_;
-  if (sensor_.readSelection(&selection_)) in.selection = &selection_;
+  if (sensor_.readSelection(&selection_)) {
+    in.selection = &selection_;
+  } else if (heard_selection_valid_) {
+    // Listen-only (edition 1.08, whose record this is): the family's.
+    std::memcpy(&selection_, &heard_selection_, sizeof selection_);
+    in.selection = &selection_;
+  }
   if (sensor_.readHealth(&health_)) in.health = &health_;
   in.position = position();
   in.courseSpeed = courseSpeed();
@@ -220,6 +239,7 @@ void MonitorModel::listenStep() {
   HeardPackets news;
   sensor_.takeHeard(&heard_, &news);
   heard_sky_.take(news);
+  familyStep(news);
   if constexpr (!fd::kEdition106)
     if (news.machine_count != 0) {
       const bool complete = (news.machine.status_flags & kMachineAlmanacIncomplete) == 0;

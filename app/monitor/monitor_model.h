@@ -14,7 +14,9 @@
 #include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_screen.h"
 #include "app/monitor/monitor_sensor.h"
+#include "app/monitor/timing_view.h"
 #include "sensor/display_records.h"
+#include "sensor/family_records.h"
 #include "sensor/init_data.h"
 #include "sensor/library.h"
 #include "sensor/records.h"
@@ -103,6 +105,17 @@ class MonitorModel {
   // The satellite selection drawValues read last; all zero before.
   const SatelliteSelectionRecord& selection() const { return selection_; }
 
+  // Listen-only, from the timing receivers' packets: the newest primary and
+  // supplemental timing, null before the first.
+  const PrimaryTimingRecord* primaryTiming() const { return primary_valid_ ? &primary_ : nullptr; }
+  const SupplementalTimingRecord* supplementalTiming() const {
+    return supplemental_valid_ ? &supplemental_ : nullptr;
+  }
+  // Counts of the timing packets taken, for who shows them as they come.
+  uint32_t timingCount() const { return timing_count_; }
+  // PPS offset and temperature of the supplemental timing packets taken.
+  const TimingHistory& timingHistory() const { return timing_history_; }
+
   // The details window: openDetails watches the I/O options the sensor
   // reports and (unless listening) asks for them; fillDetails gives what
   // the model and the sensor's latest copies hold (not the line, the units).
@@ -112,6 +125,14 @@ class MonitorModel {
  private:
   void endCycle();
   void listenStep();
+  // The family's packets of a listen step (monitor_family.cpp): position,
+  // time of fix and mode when no 0x84 or 0x83 comes, the 0x6C selection,
+  // the timing packets.
+  void familyStep(const HeardPackets& news);
+  void familyPosition(double latitude, double longitude, double height, double gps_tow, double utc_offset);
+  // Listen-only: a position's time of fix in UTC where the sensor stamps
+  // GPS time and the offset is known (nobody asked it for UTC).
+  void fixTimeToUtc(PositionDisplayRecord* position);
   void levelListArrived();
   void trackingArrived();
   bool requestTracking(uint8_t sv);
@@ -164,6 +185,20 @@ class MonitorModel {
 
   bool listening_ = false;
   HeardPackets heard_{};  // filled from the tick work
+  // What the family's packets gave (listen-only).
+  Clock::time_point standard_position_at_{};
+  bool standard_position_ = false;  // a 0x84 or 0x83 position was read
+  SatelliteSelectionRecord32 heard_selection_{};
+  bool heard_selection_valid_ = false;
+  bool counted_selection_seen_ = false;  // a 0x6C came: its mode stands
+  PrimaryTimingRecord primary_{};
+  bool primary_valid_ = false;
+  SupplementalTimingRecord supplemental_{};
+  bool supplemental_valid_ = false;
+  uint32_t timing_count_ = 0;
+  TimingHistory timing_history_;
+  bool family_watched_ = false;
+  GpsTimeScale scale_{};
   HeardSky heard_sky_;
 
   DataRequest level_request_{};

@@ -9,13 +9,11 @@
 
 #include "platform/edition.h"
 #include "sensor/convert.h"
+#include "sensor/family_records.h"
 #include "sensor/format.h"
 
 namespace monitor {
 
-namespace {
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
   char buffer[128];
   va_list args;
@@ -24,6 +22,8 @@ std::string format(const char* fmt, ...) {
   va_end(args);
   return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
 }
+
+namespace {
 
 // Receiver status texts by code.
 // clang-format off
@@ -133,6 +133,7 @@ std::string fixModeText(const SatelliteSelectionRecord& selection) {
 
 std::string receiverStatusText(uint8_t code) {
   if (code < std::size(kStatusTexts)) return kStatusTexts[code];
+  if (code == kHealthClockFixes) return "Doing Fixes, Clock";
   return format("Unknown status %3u", code);
 }
 

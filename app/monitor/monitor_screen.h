@@ -170,6 +170,8 @@ inline constexpr const char* kAlmanacLoadAborted = "Almanac Load Aborted...";   
 inline constexpr const char* kLocationLogged = "Location Logged ";
 inline constexpr int kLoggedNoticeWidth = 16;
 std::string blanks(int count);
+// printf into a string (at most 127 characters).
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- the satellite table --------------------------------------------------------------
 struct SatelliteEntry {

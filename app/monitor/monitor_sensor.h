@@ -77,6 +77,9 @@ class MonitorSensor {
   // when they cannot be set up. takeHeard copies what is new into `to` and
   // clears what marks it new in `heard`.
   virtual int16_t watchPassing(HeardPackets*) { return -1; }
+  // The family's other packets (extended fix, timing, 0x6C; edition 1.08)
+  // into `heard`, in either mode. 0, or nonzero when not set up.
+  virtual int16_t watchFamily(HeardPackets*) { return -1; }
   virtual void takeHeard(HeardPackets* heard, HeardPackets* to);
 
   // Reads and clears a counter, mask or flag the tick work raises; once it

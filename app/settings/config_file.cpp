@@ -34,17 +34,32 @@ void refuse(ConfigParse& p, const std::string& what) {
   p.notice += what;
 }
 
+// The parse stopped at what is left in `rest` of `text`, for `why`.
+ConfigParse refused(std::string_view text, std::string_view rest, const char* why) {
+  ConfigParse p;
+  const std::string_view before = text.substr(0, text.size() - skip_blanks(rest).size());
+  p.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  p.refusal = why;
+  return p;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
 ConfigParse parseConfigText(std::string_view text, ConfigValues* out) {
   ConfigParse result;
   long interval = 0;
   std::string_view s = text;
-  if (!read_int(s, &interval) || s.empty() || s.front() != ',') return result;
+  if (!read_int(s, &interval)) return refused(text, s, "the interval is not a number");
+  if (s.empty() || s.front() != ',')
+    return refused(text, s, !s.empty() && is_digit(s.front()) ? "the interval has too many digits"
+                                                               : "no comma after the interval");
   s.remove_prefix(1);
   s = skip_blanks(s);  // the dialog writes the offset with a leading blank
   const size_t comma = s.find(',');
-  if (comma == 0 || comma == std::string_view::npos) return result;
+  if (comma == 0) return refused(text, s, "the offset is empty");
+  if (comma == std::string_view::npos) return refused(text, s, "no comma after the offset");
   const std::string_view offset = s.substr(0, comma);
   s = skip_blanks(s.substr(comma + 1));
   size_t end = 0;
@@ -104,31 +119,33 @@ OffsetParse parseOffsetEntry(std::string_view text) {
   std::string_view s = text;
   long h = 0, m = 0;
   if (!read_int(s, &h) || s.empty() || s.front() != ':') return {OffsetText::Incomplete, 0, 0};
+  const bool negative = skip_blanks(text).starts_with('-');
   s.remove_prefix(1);
   if (!read_int(s, &m)) return {OffsetText::Incomplete, 0, 0};
   const bool ok = h >= -23 && h <= 23 && m >= 0 && m <= 59;
   const int hi = static_cast<int>(std::clamp(h, -999L, 999L));
   const int mi = static_cast<int>(std::clamp(m, -999L, 999L));
-  return {ok ? OffsetText::Valid : OffsetText::OutOfRange, hi, mi};
+  return {ok ? OffsetText::Valid : OffsetText::OutOfRange, hi, mi, negative};
 }
 
-int16_t offsetMinutes(int hours, int minutes) {
-  const int total = std::abs(hours) * 60 + minutes;
-  return static_cast<int16_t>(hours < 0 ? -total : total);
+int16_t offsetMinutes(const OffsetParse& offset) {
+  const int total = std::abs(offset.hours) * 60 + offset.minutes;
+  return static_cast<int16_t>(offset.negative || offset.hours < 0 ? -total : total);
 }
 
-std::string formatOffsetText(int hours, int minutes) {
+std::string formatOffsetText(const OffsetParse& offset) {
   char text[16];
   // " %0.2d:%0.2d": with a precision the 0 flag does nothing, so this is
   // the same text (at least two digits, the sign before the hours).
-  std::snprintf(text, sizeof text, " %.2d:%.2d", hours, minutes);
+  const bool negative = offset.negative || offset.hours < 0;
+  std::snprintf(text, sizeof text, " %s%.2d:%.2d", negative ? "-" : "", std::abs(offset.hours), offset.minutes);
   return text;
 }
 
 bool parseOffsetText(std::string_view text, int16_t* minutes) {
   const OffsetParse p = parseOffsetEntry(text);
   if (p.kind != OffsetText::Valid) return false;
-  *minutes = offsetMinutes(p.hours, p.minutes);
+  *minutes = offsetMinutes(p);
   return true;
 }
 
@@ -137,21 +154,52 @@ std::string formatConfigText(const ConfigValues& v, bool lineEnd) {
          (lineEnd ? "\n" : "");
 }
 
-bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
-  // Leftovers of a run killed while it stored the file.
+namespace {
+
+// The file's first bytes (more than the line can hold, so an overlong field
+// is seen as such), after leftovers of a run killed while it stored the
+// file are gone.
+PcFileRead readConfigText(const std::string& path, std::string* text) {
   pc_remove_stale_temporaries(path);
-  // More than the line can hold is read so an overlong field is seen as such.
+  text->resize(512);
+  const PcFileRead r = pc_read_file(path, text->data(), text->size());
+  text->resize(r.status == PcFileStatus::kOk ? r.got : 0);
+  return r;
+}
+
+}  // namespace
+
+bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
   std::string text;
-  text.resize(512);
-  const PcFileRead r = pc_read_file(path, text.data(), text.size());
+  const PcFileRead r = readConfigText(path, &text);
   if (r.status != PcFileStatus::kOk) {
     if (notice && r.status != PcFileStatus::kMissing) *notice = r.error;
     return false;
   }
-  text.resize(r.got);
   const ConfigParse p = parseConfigText(text, out);
   if (notice) *notice = p.notice;
   return p.ok;
+}
+
+ConfigStart loadOrKeepConfigFile(const std::string& path, ConfigValues* out, std::string* notice) {
+  std::string text;
+  // An empty file is as good as none; one that cannot be read is not
+  // replaced by a parse that never saw it.
+  if (readConfigText(path, &text).status != PcFileStatus::kOk || text.empty()) return ConfigStart::kMissing;
+  const ConfigParse p = parseConfigText(text, out);
+  if (p.ok) {
+    if (notice) *notice = p.notice;
+    return ConfigStart::kLoaded;
+  }
+  std::string kept, why;
+  const bool keptOk = pc_keep_file_as_bad(path, &kept, &why);
+  if (notice) {
+    const std::string name = kept.substr(kept.find_last_of('/') + 1);
+    *notice = "\003" + std::string(kConfigFileName) + " line " + std::to_string(p.line) + " refused:\n\003" +
+              p.refusal + "\n\003" + (keptOk ? "Kept as " + name + ";" : "Could not keep a copy;") +
+              "\n\003using the defaults.";
+  }
+  return ConfigStart::kKept;
 }
 
 bool storeConfigFile(const std::string& path, const ConfigValues& v, bool lineEnd,

@@ -38,6 +38,10 @@ std::string configValuesProblem(const ConfigValues& v);
 struct ConfigParse {
   bool ok = false;      // three fields were read: the file is usable
   std::string notice;   // non-empty when a field was refused and replaced
+  // When not ok: the line (from 1) where the text stopped making sense,
+  // and why, in a few words ("no comma after the interval").
+  std::size_t line = 0;
+  std::string refusal;
 };
 
 // Parses the bytes of the file with the layout "%d,%[^,],%s" (a leading
@@ -51,21 +55,24 @@ struct ConfigParse {
 // refusal is described in `notice`.
 ConfigParse parseConfigText(std::string_view text, ConfigValues* out);
 
-// What an offset text "h:m" holds. The sign belongs to the hours, so
-// "-0:30" is +30 minutes and "-5:30" is 5 h 30 min behind UTC.
+// What an offset text "h:m" holds. The sign belongs to the hours and is
+// kept also for 0 hours: "-5:30" is 5 h 30 min behind UTC, "-0:30" is
+// 30 minutes behind.
 enum class OffsetText { Valid, OutOfRange, Incomplete };
 struct OffsetParse {
   OffsetText kind;
   int hours;    // as read (also when out of range)
   int minutes;
+  bool negative = false;  // a minus before the hours (also before 0)
 };
 OffsetParse parseOffsetEntry(std::string_view text);
 
 // The offset in minutes, negative west of UTC.
-int16_t offsetMinutes(int hours, int minutes);
+int16_t offsetMinutes(const OffsetParse& offset);
 
-// The offset text as the offset dialog writes it: " %0.2d:%0.2d".
-std::string formatOffsetText(int hours, int minutes);
+// The offset text as the offset dialog writes it: " %0.2d:%0.2d", with the
+// minus sign also before hours of 0.
+std::string formatOffsetText(const OffsetParse& offset);
 
 // Parses an offset text into minutes. Returns false unless two numbers are
 // read with |h| <= 23 and m in 0..59; `minutes` is then untouched.
@@ -82,6 +89,19 @@ std::string formatConfigText(const ConfigValues& v, bool lineEnd);
 // held before, and `notice` why it could not be read ("<path>: not a
 // regular file") unless it is simply missing or did not parse.
 bool loadConfigFile(const std::string& path, ConfigValues* out, std::string* notice);
+
+// How the start-up's load went.
+enum class ConfigStart {
+  kLoaded,   // `out` holds the file's values (`notice`: fields refused and replaced)
+  kMissing,  // no file, an empty one, or one that cannot be read (`out` untouched)
+  kKept,     // it did not parse and was kept as "<name>.bad" (`out` untouched)
+};
+// The start-up's load: loadConfigFile, and a file that does not parse is
+// kept under the first free "<name>.bad" name (pc_keep_file_as_bad) before
+// the caller replaces it with the defaults; `notice` then says which line
+// was refused and why, and where the file was kept (or why it could not
+// be), in lines that fit the error box.
+ConfigStart loadOrKeepConfigFile(const std::string& path, ConfigValues* out, std::string* notice);
 
 // Replaces the file whole (temporary file and rename), so a crash never
 // leaves it half-written; a symbolic link is followed and its target

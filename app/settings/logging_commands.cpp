@@ -79,12 +79,15 @@ void LoggingCommands::toggleLogging() {
 void LoggingCommands::loggingSecond(Clock::time_point now) {
   if (!log_.isOpen()) return;
   noteFix(now);
-  if (line_due_) {  // the second is over without a new fix
-    line_due_ = false;
-    on_schedule_ = false;
-  }
   if (steps_since_line_ < std::numeric_limits<int16_t>::max()) ++steps_since_line_;
   int16_t& countdown = settings_.logCountdown;
+  // A new interval counts from the next second, whatever was left of the
+  // old one (also from before logging was stopped), and from the fix then.
+  if (settings_.logInterval != counted_interval_) {
+    counted_interval_ = settings_.logInterval;
+    countdown = settings_.logInterval;
+    on_schedule_ = false;
+  }
   if (countdown == settings_.logInterval) window_.clearLoggedNotice();
   // An interval of 0 or less never logs; a countdown left over from one
   // starts afresh once a positive interval is set.
@@ -97,8 +100,11 @@ void LoggingCommands::loggingSecond(Clock::time_point now) {
   // Before the first position there is nothing to wait for.
   float fix = 0;
   if (!window_.logging() || !window_.fixTime(&fix)) return;
+  // The last due line never found a fix: the count of seconds is lost.
+  if (line_due_) on_schedule_ = false;
   line_due_ = true;
   due_at_ = now;
+  due_steps_ = steps_since_line_;
   writeDueLine();
 }
 
@@ -114,14 +120,25 @@ void LoggingCommands::noteFix(Clock::time_point now) {
   seen_at_ = now;
 }
 
+namespace {
+
+// `seconds` of fix from `from` to `to`, across the week's end either way.
+double fixSecondsApart(double from, double to) {
+  double ahead = to - from;
+  if (ahead < -kWeekSeconds / 2) ahead += kWeekSeconds;
+  if (ahead > kWeekSeconds / 2) ahead -= kWeekSeconds;
+  return ahead;
+}
+
+}  // namespace
+
 bool LoggingCommands::fitsDueLine(float fix) const {
-  if (logged_fix_) {
-    double ahead = static_cast<double>(fix) - static_cast<double>(*logged_fix_);
-    if (ahead < -kWeekSeconds / 2) ahead += kWeekSeconds;  // into the next week
-    if (ahead > kWeekSeconds / 2) ahead -= kWeekSeconds;
-    if (std::fabs(ahead) < 0.5) return false;  // the fix logged last
-    // Back in time (the sensor started again): a fix of its own.
-    if (on_schedule_) return ahead < 0 || ahead > steps_since_line_ - 0.5;
+  if (logged_fix_ && std::fabs(fixSecondsApart(*logged_fix_, fix)) < 0.5) return false;  // logged already
+  if (logged_fix_ && on_schedule_) {
+    // Back in time (the sensor started again): a fix of its own. Else the
+    // one the count of steps asks for, or a later one when that was lost.
+    const double ahead = fixSecondsApart(schedule_fix_, fix);
+    return ahead < 0 || ahead > due_steps_ - 0.5;
   }
   return seen_at_ + kNearStep >= due_at_;
 }
@@ -131,9 +148,15 @@ void LoggingCommands::writeDueLine() {
   std::string line;
   if (!window_.logging() || !window_.fixTime(&fix) || !fitsDueLine(fix) || !window_.formatLogLine(&line)) return;
   line_due_ = false;
+  // The count goes on from the fix the line was due for: one that took the
+  // place of a lost fix (a second or two later) leaves the lines after it
+  // on their seconds of fix.
+  const double ahead = fixSecondsApart(schedule_fix_, fix);
+  const bool stands_in = logged_fix_ && on_schedule_ && ahead > due_steps_ + 0.5 && ahead < steps_since_line_ + 1.5;
+  schedule_fix_ = stands_in ? std::fmod(schedule_fix_ + due_steps_, kWeekSeconds) : fix;
+  steps_since_line_ = static_cast<int16_t>(steps_since_line_ - due_steps_);
   on_schedule_ = true;
   logged_fix_ = fix;
-  steps_since_line_ = 0;
   // A line that failed is not tried again: the next one keeps its place.
   if (write(line + "\n")) window_.showLoggedNotice();
 }
@@ -143,20 +166,17 @@ void LoggingCommands::mark() {
     ui_.errorBox(kMarkingDisabled);
     return;
   }
-  // No interval line while the dialog is open (the pacing goes on).
-  window_.toggleLogging();
+  // The position when the mark was asked for. The interval lines go on
+  // while the dialog is open; the marked line goes out whole, in one write,
+  // when it closes, so it is never split by them or by another writer.
   std::string line;
   if (!window_.formatLogLine(&line)) {
     ui_.errorBox(kNoPositionForMark);
-    window_.toggleLogging();
     return;
   }
-  write(line);
   std::string inputBuffer;
-  std::string rest;
-  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) rest = inputBuffer;  // as typed
-  write(rest + "\n");
-  window_.toggleLogging();
+  if (ui_.runInputDialog(InputDialog::kMark, inputBuffer) == cmOK) line += inputBuffer;  // as typed
+  write(line + "\n");
 }
 
 bool LoggingCommands::write(const std::string& text) {

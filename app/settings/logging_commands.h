@@ -31,17 +31,18 @@ class LoggingCommands {
   // every logInterval seconds; "Location Logged " for one second after each
   // line is on disk. The fixes come at their own pace, so a due line is
   // written from a fix not logged before, and waits for one until the next
-  // step: never the same fix twice. Once lines follow each other, a line is
-  // for the fix as many seconds of fix after the last one as steps passed
-  // (interval 1: every fix), taken as soon as it is there; the first one,
-  // and the first after a line that found no fix, is the fix nearest the
-  // step (one that came at most half a second before it, or the next).
+  // line is due: never the same fix twice, and a fix that comes late (the
+  // due one was lost) still gets its line. Once lines follow each other, a
+  // line is for the fix as many seconds of fix after the last one as steps
+  // passed (interval 1: every fix), taken as soon as it is there; the first
+  // one, and the first after a line that found no fix, is the fix nearest
+  // the step (one that came at most half a second before it, or the next).
   void loggingSecond(Clock::time_point now);
   // On every idle call, after the window took its news: notes when a new fix
   // came, and writes the due line when the fix it waits for is there.
   void everyCall(Clock::time_point now);
-  // Writes the current line at once, then the typed mark text exactly as
-  // typed (nothing when cancelled) and the line end.
+  // Takes the current line, asks for the mark text and writes the line with
+  // the text exactly as typed (nothing when cancelled) and its line end.
   void mark();
   // Before another program reads the file.
   void flush() { log_.flush(); }
@@ -66,12 +67,15 @@ class LoggingCommands {
   CommandWindow& window_;
   PositionLog log_;
   bool write_failing_ = false;
+  int16_t counted_interval_ = 0;  // the interval the countdown runs for
 
   std::optional<float> seen_fix_;  // the time of fix seen last
   Clock::time_point seen_at_{};    // when it was first seen
-  bool line_due_ = false;          // a due line waits for its fix until the next step
+  bool line_due_ = false;          // a due line waits for its fix until the next is due
   Clock::time_point due_at_{};     // the step it became due at
+  int16_t due_steps_ = 0;          // steps from the last line's to that one
   std::optional<float> logged_fix_;  // the fix of the last interval line
+  double schedule_fix_ = 0;        // the fix the last line was due for
   bool on_schedule_ = false;       // the next line follows that one
   int16_t steps_since_line_ = 0;   // steps since the one the last line was for
 };

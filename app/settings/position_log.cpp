@@ -1,10 +1,13 @@
 #include "app/settings/position_log.h"
 
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/edition.h"
 #include "sensor/format.h"
@@ -44,6 +47,29 @@ std::string degMinFields(const DegMin& angle, int degreeDigits, const char* plus
     minutes = f.text;
   }
   return degrees + "," + minutes + "," + (shown.negative ? minus : plus) + ",";
+}
+
+// An exclusive lock on the log within a few milliseconds, or none.
+constexpr int kLockTries = 20;
+bool lockBriefly(int fd) {
+  for (int i = 0; i < kLockTries; ++i) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;  // a file that takes no lock
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+// Why a write was cut short: the file reached the size this process may
+// make (EFBIG), else the disk is full.
+int shortWriteReason(int fd) {
+  rlimit most{};
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (getrlimit(RLIMIT_FSIZE, &most) == 0 && most.rlim_cur != RLIM_INFINITY && end >= 0 &&
+      static_cast<rlim_t>(end) >= most.rlim_cur)
+    return EFBIG;
+  return ENOSPC;
 }
 
 }  // namespace
@@ -88,10 +114,21 @@ bool PositionLog::reopen(std::string* error) {
 }
 
 bool PositionLog::replaceWith(const std::string& name, std::string* error) {
-  const bool exists = access(name.c_str(), F_OK) == 0;
-  std::FILE* f = std::fopen(name.c_str(), "a");
+  struct stat st {};
+  const bool exists = stat(name.c_str(), &st) == 0;
+  // Only a regular file: opening a FIFO waits for a reader (the whole
+  // interface with it), and one whose reader leaves fails every write.
+  // Close-on-exec: the DOS shell and what it runs get no hold on the log.
+  bool regular = !exists || S_ISREG(st.st_mode);
+  std::FILE* f = regular ? std::fopen(name.c_str(), "ae") : nullptr;
+  const int why = errno;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(f);
+    f = nullptr;
+    regular = false;
+  }
   if (!f) {
-    if (error) *error = name + ": " + std::strerror(errno);
+    if (error) *error = name + ": " + (regular ? std::strerror(why) : "not a regular file");
     return false;
   }
   // Unbuffered: a write that fails leaves nothing behind to come out later.
@@ -102,8 +139,6 @@ bool PositionLog::replaceWith(const std::string& name, std::string* error) {
   // Where it is, also after the working directory changes.
   char cwd[4096];
   path_ = name.starts_with('/') || getcwd(cwd, sizeof cwd) == nullptr ? name : std::string(cwd) + "/" + name;
-  // What the file held is kept as it is, also a last line without its end.
-  whole_size_ = regularSize();
   if (!exists && !write(logHeaderLine(), error)) {
     close();
     return false;
@@ -121,29 +156,38 @@ bool PositionLog::write(const std::string& text, std::string* error) {
     if (error) *error = "The log file is not open";
     return false;
   }
-  errno = 0;
-  // A device or pipe cannot be synced (EINVAL): what it took is written.
-  const bool ok = std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
-                  std::fflush(file_) == 0 && (fsync(fileno(file_)) == 0 || errno == EINVAL);
-  if (ok) {
-    if (text.ends_with('\n')) whole_size_ = regularSize();
-    return true;
+  const int fd = fileno(file_);
+  // Other programs may append to the same file: a lock they take too keeps
+  // a line and its undo apart from theirs. One held too long is not waited
+  // for; the undo is then only as safe as its own check.
+  const bool locked = lockBriefly(fd);
+  ssize_t n;
+  do {
+    n = ::write(fd, text.data(), text.size());  // one write: nobody's line runs into it
+  } while (n < 0 && errno == EINTR);
+  int why = n < 0 ? errno : 0;
+  if (n == static_cast<ssize_t>(text.size())) {
+    // A device or pipe cannot be synced (EINVAL): what it took is written.
+    if (fsync(fd) != 0 && errno != EINVAL) why = errno;
+  } else if (n >= 0) {
+    why = shortWriteReason(fd);
+    if (n > 0) undoShortWrite(fd, static_cast<off_t>(n));
   }
-  const int why = errno ? errno : EIO;
-  std::clearerr(file_);
-  // Appending goes on at the end, so once there is room again the next line
-  // starts on a line of its own. A cut that fails leaves the reason as it was.
-  if (whole_size_ >= 0 && regularSize() > whole_size_ && ftruncate(fileno(file_), whole_size_) == 0) {
-    fsync(fileno(file_));
-  }
+  if (locked) flock(fd, LOCK_UN);
+  if (why == 0) return true;
   if (error) *error = name_ + ": " + std::strerror(why);
   return false;
 }
 
-long PositionLog::regularSize() const {
+// Appending leaves the descriptor's offset at the end of what this write
+// added; while the file still ends there, the `written` bytes before it are
+// this process's own with nothing after them, and they go. Else they stay:
+// someone else's line after them is never cut.
+void PositionLog::undoShortWrite(int fd, off_t written) {
   struct stat st{};
-  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<long>(st.st_size);
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < written || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != end) return;
+  if (ftruncate(fd, end - written) == 0) fsync(fd);
 }
 
 void PositionLog::flush() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -29,10 +31,12 @@ LogFix logFixOf(const PositionDisplayRecord& position, const CourseSpeedRecord& 
 // comma (the empty Mark field).
 std::string formatLogFields(const LogFix& fix);
 
-// The open log file. Every write is flushed to disk before it returns, so a
-// line is on disk when the screen says it was logged; a write that fails is
-// reported, never silent, and the file is cut back to its last whole line,
-// so a full disk never leaves half a line for the next one to be glued to.
+// The open log file, which other programs may append to as well. Every
+// write is flushed to disk before it returns, so a line is on disk when the
+// screen says it was logged; a write that fails is reported, never silent,
+// and the part of it that got in is taken out again, so a full disk never
+// leaves half a line for the next one to be glued to. Bytes another
+// program wrote are never removed.
 class PositionLog {
  public:
   PositionLog() = default;
@@ -47,11 +51,11 @@ class PositionLog {
   bool isOpen() const { return file_ != nullptr; }
   void close();
 
-  // Writes `text` as it stands (never used as a format). Returns false and
-  // fills `error` when the bytes did not reach the disk; the file stays open,
-  // the lines written before are kept and whatever stood after the last line
-  // end (part of this text, or the start of a line written before without
-  // its end) is cut off again.
+  // Writes `text` as it stands (never used as a format) with one write at
+  // the file's end, so lines of other writers never run into it. Returns
+  // false and fills `error` when the bytes did not reach the disk; the file
+  // stays open and everything before is kept. A write cut short is undone
+  // only while the file still ends with exactly the part that got in.
   bool write(const std::string& text, std::string* error);
 
   // Flushes what is buffered (before another program reads the file).
@@ -67,12 +71,9 @@ class PositionLog {
 
  private:
   bool replaceWith(const std::string& name, std::string* error);
-  // The file's size now, or -1 when it has none to cut back to (a device).
-  long regularSize() const;
-
+  static void undoShortWrite(int fd, off_t written);
 
   std::FILE* file_ = nullptr;
   std::string name_;  // as given
   std::string path_;  // absolute
-  long whole_size_ = -1;  // the size up to the last line end written, -1 for a device
 };

@@ -40,7 +40,8 @@ SettingsCommands::SettingsCommands(MonitorSettings& settings, GpsInitData& init,
 void SettingsCommands::loadConfiguration() {
   ConfigValues v;
   std::string notice;
-  if (loadConfigFile(settings_.configPath, &v, &notice)) {
+  const ConfigStart loaded = loadOrKeepConfigFile(settings_.configPath, &v, &notice);
+  if (loaded == ConfigStart::kLoaded) {
     takeValues(settings_, v);
     if (!notice.empty()) ui_.errorBox(notice);
     int16_t minutes = 0;
@@ -51,8 +52,9 @@ void SettingsCommands::loadConfiguration() {
     }
     return;
   }
-  // Missing, unreadable or not three fields: replaced with the defaults.
-  ui_.errorBox(kConfigCreated);
+  // Missing or unreadable: replaced with the defaults. One that did not
+  // parse was kept first, and the box says where and why.
+  ui_.errorBox(loaded == ConfigStart::kKept ? notice : std::string(kConfigCreated));
   const ConfigValues defaults;
   takeValues(settings_, defaults);
   settings_.localOffsetMinutes = 0;
@@ -64,38 +66,47 @@ void SettingsCommands::loadConfiguration() {
 void SettingsCommands::logIntervalDialog() {
   const int16_t before = settings_.logInterval;
   std::string inputBuffer;
+  bool refused = false;
   do {
     inputBuffer = std::to_string(settings_.logInterval);
-    if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK)
-      settings_.logInterval = parseLogIntervalText(inputBuffer);
+    refused = false;
+    if (ui_.runInputDialog(InputDialog::kLogInterval, inputBuffer) == cmOK) {
+      int16_t seconds = 0;
+      // Shown again with the interval that stands.
+      refused = parseLogIntervalText(inputBuffer, &seconds) == IntervalText::kRefused;
+      if (refused) {
+        ui_.errorBox(kLogIntervalRefused);
+      } else {
+        settings_.logInterval = seconds;
+      }
+    }
     // A stop ends every dialog at once: asked again, a 0 would loop for
     // ever. The interval from before the dialog stands.
     if (settings_.logInterval == 0 && ui_.stopRequested()) settings_.logInterval = before;
-  } while (settings_.logInterval == 0);
+  } while (settings_.logInterval == 0 || refused);
   storeConfiguration(settings_, ui_);
 }
 
 void SettingsCommands::localOffsetDialog() {
   std::string inputBuffer;
-  int hours = 0, minutes = 0;
+  OffsetParse offset{};
   for (;;) {
     inputBuffer = settings_.localOffsetText;
     // What stands when the dialog is cancelled: the current offset, which
     // is 0 when the text does not hold a valid one.
     const OffsetParse current = parseOffsetEntry(inputBuffer);
-    hours = current.kind == OffsetText::Valid ? current.hours : 0;
-    minutes = current.kind == OffsetText::Valid ? current.minutes : 0;
+    offset = current.kind == OffsetText::Valid ? current : OffsetParse{OffsetText::Valid, 0, 0};
     if (ui_.runInputDialog(InputDialog::kLocalOffset, inputBuffer) != cmOK) break;
     const OffsetParse typed = parseOffsetEntry(inputBuffer);
     if (typed.kind == OffsetText::Valid) {
-      hours = typed.hours;
-      minutes = typed.minutes;
+      offset = typed;
       break;
     }
-    if (typed.kind == OffsetText::OutOfRange) settings_.localOffsetText = kDefaultOffsetText;
+    // Shown again with the offset that stands, which a refused entry leaves as it is.
+    if (typed.kind == OffsetText::OutOfRange) ui_.errorBox(kLocalOffsetRefused);
   }
-  settings_.localOffsetMinutes = offsetMinutes(hours, minutes);
-  settings_.localOffsetText = formatOffsetText(hours, minutes);
+  settings_.localOffsetMinutes = offsetMinutes(offset);
+  settings_.localOffsetText = formatOffsetText(offset);
   window_.setLocalOffset(settings_.localOffsetMinutes);
   storeConfiguration(settings_, ui_);
 }

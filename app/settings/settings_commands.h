@@ -27,6 +27,9 @@ struct MonitorSettings {
 inline constexpr const char* kConfigStoreFailed = "\003Could not create FIXDESK.CFG !!!";
 inline constexpr const char* kConfigCreated =
     "\003FIXDESK.CFG Does Not Exist !!!\n\n Creating New FIXDESK.CFG file";
+inline constexpr const char* kLogIntervalRefused =
+    "\003Log interval must be a whole number of seconds from 1 to 32767 !!";
+inline constexpr const char* kLocalOffsetRefused = "\003Local time offset must be from -23:59 to 23:59 !!";
 inline constexpr const char* kNoDateTime = "Date/Time information not available!\n";
 // Followed by the system's reason.
 inline constexpr const char* kSetClockFailed = "Error setting PC time/date\n";
@@ -48,13 +51,16 @@ class SettingsCommands {
                    CommandWindow& window, PcClock& clock, TimeQuery queryTime);
 
   // Start-up: reads the file into the settings and hands a valid offset to
-  // the window. A missing, unreadable or unparsable file is replaced with
-  // the defaults after a notice; a refused field is replaced alone and the
-  // reason shown.
+  // the window. A missing or unreadable file is replaced with the defaults
+  // after a notice; one that does not parse is kept as FIXDESK.CFG.bad
+  // first and the box says which line was refused and why; a refused field
+  // is replaced alone and the reason shown.
   void loadConfiguration();
-  // "LOG Interval": shown again while the interval is 0.
+  // "LOG Interval": shown again while the interval is 0, and after a box
+  // that refuses a number that is not a whole one from 1 to 32767.
   void logIntervalDialog();
-  // "Local Time Offset": shown again until a valid h:mm or Esc.
+  // "Local Time Offset": shown again until a valid h:mm or Esc; hours or
+  // minutes out of range are refused with a box.
   void localOffsetDialog();
   // Sets the PC clock (which keeps UTC) from the sensor's GPS time, after a
   // warning that names the time; a refusal is shown with its reason.

@@ -1,22 +1,33 @@
 #include "app/settings/settings_logic.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "sensor/convert.h"
 
-int16_t parseLogIntervalText(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str()) return 0;
-  if (v > INT16_MAX) return INT16_MAX;
-  if (v < INT16_MIN) return INT16_MIN;
-  return static_cast<int16_t>(v);
+IntervalText parseLogIntervalText(const std::string& text, int16_t* seconds) {
+  std::size_t at = text.find_first_not_of(" \t");
+  if (at == std::string::npos) at = text.size();
+  const bool sign = at < text.size() && (text[at] == '+' || text[at] == '-');
+  const std::size_t digits = sign ? at + 1 : at;
+  if (digits >= text.size() || text[digits] < '0' || text[digits] > '9') {
+    *seconds = 0;
+    return IntervalText::kNoNumber;
+  }
+  if (text[at] == '-') return IntervalText::kRefused;
+  long value = 0;
+  std::size_t end = digits;
+  for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end) {
+    value = value * 10 + (text[end] - '0');
+    if (value > INT16_MAX) return IntervalText::kRefused;
+  }
+  if (text.find_first_not_of(" \t", end) != std::string::npos) return IntervalText::kRefused;
+  *seconds = static_cast<int16_t>(value);
+  return IntervalText::kWhole;
 }
 
 PcUtcTime utcClockFromGps(const GpsTimeRecord& gps, double later) {

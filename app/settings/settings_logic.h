@@ -8,9 +8,15 @@
 #include "platform/pc_clock.h"
 #include "sensor/records.h"
 
-// The log interval dialog's reading of its text ("%d"): the number, or 0
-// when none can be read (the dialog is then shown again).
-int16_t parseLogIntervalText(const std::string& text);
+// What the log interval dialog's text holds.
+enum class IntervalText {
+  kWhole,     // a whole number of seconds, 0 to 32767 (0: the dialog is shown again)
+  kNoNumber,  // nothing that begins a number: reads as 0, as above
+  kRefused,   // a number, but negative, beyond 32767, with a fraction or more after it
+};
+// Reads the text (blanks around it and a plus sign allowed); `seconds` is
+// set for kWhole and kNoNumber (0), else untouched.
+IntervalText parseLogIntervalText(const std::string& text, int16_t* seconds);
 
 // The moment `later` seconds after the GPS time `gps`, as the system clock
 // counts it (UTC = GPS time - the UTC offset of the record). The local time

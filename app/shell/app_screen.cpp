@@ -86,14 +86,14 @@ void TMonitorApp::buildScreen() {
   new TStatusLine{desktop_, [this](int16_t c) { handleCommand(c); }};
   buildMenuBar();
   clock_ = new TClockView{desktop_, clockBounds(static_cast<int>(getWidth()))};
-  new TSizeNotice{desktop_};
+  const auto* notice = new TSizeNotice{desktop_};
   // No frame goes out before the notice's: the first one on the screen
   // (also the program's own, first_frame.h) is the notice's.
   setTerminalUpdates(TerminalUpdate::Stop);
   desktop_->show();
   desktop_->setFocus();
   redraw();
-  setTerminalUpdates(TerminalUpdate::Continue);
+  if (!notice->holdsOutput()) setTerminalUpdates(TerminalUpdate::Continue);
 }
 
 // The menus of kMenuTable, in its order.

@@ -7,6 +7,7 @@
 #include "app/monitor/monitor_window.h"
 #include "app/monitor/details_window.h"
 #include "app/monitor/sky_window.h"
+#include "app/monitor/timing_window.h"
 #include "app/shell/app_screen.h"
 #include "app/ui/clock_view.h"
 #include "app/ui/commands.h"
@@ -37,7 +38,7 @@ struct KeyBinding {
   HotKey hot;
 };
 constexpr KeyBinding kKeyBindings[] = {
-    {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},
+    {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},         {FKey::F6, HotKey::kF6},
     {FKey::F10, HotKey::kF10},         {FKey::F7, HotKey::kF7},
     {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
     {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
@@ -108,6 +109,7 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmToggleLogging: logging_.toggleLogging(); return;
     case cmMark: logging_.mark(); return;
     case cmSkyView: openSkyView(); return;
+    case cmTimingView: openTimingView(); return;
     case cmDetailsView: openDetails(); return;
     default: return;
   }
@@ -142,8 +144,30 @@ void TMonitorApp::openSkyView() {
   }
   try {
     auto* sky = new TSkyWindow{desktop_};
+    sky_open_ = true;
     if (window_ != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
     sky->show();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
+
+TTimingWindow* TMonitorApp::timingWindow() const {
+  for (auto* child : desktop_->getChildren())
+    if (auto* timing = dynamic_cast<TTimingWindow*>(child)) return timing;
+  return nullptr;
+}
+
+void TMonitorApp::openTimingView() {
+  if (TTimingWindow* open = timingWindow()) {
+    open->activateDialog();
+    open->redraw();
+    return;
+  }
+  try {
+    auto* timing = new TTimingWindow{desktop_};
+    if (window_ != nullptr) timing->showTiming(window_->model());
+    timing->show();
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }
@@ -297,8 +321,12 @@ void TMonitorApp::everyCall() {
   window_->processNotifications();
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
-  if (TSkyWindow* sky = skyWindow()) sky->showSky(window_->model().lastSky(), window_->model().selection());
+  if (TTimingWindow* timing = timingWindow()) timing->showTiming(window_->model());
   if (TDetailsWindow* details = detailsWindow()) showDetails(*details);
+  if (!sky_open_) return;
+  TSkyWindow* sky = skyWindow();
+  sky_open_ = sky != nullptr;
+  if (sky != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() {

@@ -23,6 +23,7 @@ class TClockView;
 class TDesktop;
 class TMonitorWindow;
 class TSkyWindow;
+class TTimingWindow;
 class TDetailsWindow;
 
 // What the start-up came to.
@@ -118,6 +119,9 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openSkyView();
   // The open sky view, or null.
   TSkyWindow* skyWindow() const;
+  // The same for the timing view.
+  void openTimingView();
+  TTimingWindow* timingWindow() const;
   // The details window likewise; showDetails gives it what is new.
   void openDetails();
   TDetailsWindow* detailsWindow() const;
@@ -158,6 +162,9 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
   std::vector<finalcut::FMenu*> menus_;
   bool in_idle_ = false;
+  // A sky view may be open (one was made, and the last look found it):
+  // only then are the desktop's windows searched for it on each pass.
+  bool sky_open_ = false;
   uint64_t details_bytes_ = 0;  // what the details window was shown with last
   std::chrono::steady_clock::time_point details_at_{};
 };

@@ -4,13 +4,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/shell/first_frame.h"
 #include "app/shell/monitor_app.h"
+#include "app/shell/terminal_output.h"
 #include "platform/console.h"
 
 namespace {
@@ -30,15 +30,14 @@ void keepUtf8Terminals() {
   if (pc_charset_is_utf8(pc_locale_charset(""))) setenv("LC_ALL", "C.UTF-8", 1);
 }
 
-bool writeTerminal(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// Lives to the end of the process: the exit's own flush of stdout and the
+// first frame's leaving still write through it.
+TerminalOutput& terminalOutput() {
+  static TerminalOutput output;
+  return output;
 }
+
+bool stopAsked(void* startup) { return static_cast<SensorStartup*>(startup)->stopRequest().load(); }
 
 // The first frame is on the screen and the toolkit does not have the
 // terminal yet: an end of the program then must leave the alternate screen
@@ -52,7 +51,7 @@ void leaveFirstFrame() {
   if (!firstFramePending()) return;
   firstFramePending() = false;
   std::fflush(stdout);
-  writeTerminal(kFirstFrameLeave);
+  terminalOutput().write(kFirstFrameLeave);
 }
 
 // The start-up screen at once, on a terminal whose handling of it is known
@@ -70,7 +69,7 @@ void showFirstFrame(bool colorMode) {
   static bool registered = false;
   if (!registered) registered = std::atexit(leaveFirstFrame) == 0;
   firstFramePending() = true;
-  if (!writeTerminal(firstFrameBytes(startScreen(size.ws_col, size.ws_row, colorMode), *colors)))
+  if (!terminalOutput().write(firstFrameBytes(startScreen(size.ws_col, size.ws_row, colorMode), *colors)))
     leaveFirstFrame();
 }
 
@@ -83,15 +82,22 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   // buffered, an update is one write to the terminal, where line buffering
   // made one at every line feed the toolkit moves the cursor with.
   std::setvbuf(stdout, nullptr, _IOFBF, kScreenBuffer);
+  terminalOutput().open(stopAsked, &startup);
   // The toolkit reads its own options from the command line: it sees only
   // the program name (ours were read already).
   const int fcArgc = argc > 0 ? 1 : 0;
   char* fcArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
   showFirstFrame(options.colorMonitor);
+  // The toolkit's font and title queries are for features these programs
+  // do not use (a font of its own, the title put back), and a terminal
+  // that does not answer them (xterm by default) costs 150 ms each before
+  // the first frame.
+  finalcut::FStartOptions::getInstance().terminal_data_request = false;
   int code = kExitOk;
   try {
     TMonitorApp app{fcArgc, fcArgv, options, init, startup};
     firstFramePending() = false;  // the toolkit has the terminal, and restores it
+    terminalOutput().takeStdout(kScreenBuffer);
     switch (app.start()) {
       case StartOutcome::kRunning: code = app.run(); break;
       case StartOutcome::kFailed: code = kExitStartFailed; break;
@@ -101,6 +107,8 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
     leaveFirstFrame();
     throw;
   }
+  terminalOutput().giveBackStdout();
+  terminalOutput().silenceIfStalled();
   // The screen is restored now: the reason stays readable after the exit.
   if (!startup.portOpenError().empty())
     std::fprintf(stderr, "%s\n", startup.portOpenError().c_str());

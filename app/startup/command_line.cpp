@@ -14,19 +14,24 @@
 
 namespace {
 
-// Decimal with an optional sign, leading digits only, no digits 0; held to
-// the 16-bit range.
-int16_t parseNumber(const char* text) {
+// A whole decimal number with an optional sign and nothing else, held to
+// the 16-bit range (beyond it, the ranges below refuse it). False for
+// anything else ("", "-", "5x", "1.5"): such a value is no number, and the
+// value before it stands.
+bool parseNumber(const char* text, int16_t* number) {
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
+  if (*text == '\0') return false;
   long value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     value = value * 10 + (*text - '0');
     if (value > 32768) value = 32768;
   }
+  if (*text != '\0') return false;
   if (negative) value = -value;
   if (value > 32767) value = 32767;
-  return static_cast<int16_t>(value);
+  *number = static_cast<int16_t>(value);
+  return true;
 }
 
 // Copies `text` into a fixed field; false (field unchanged) when it does not fit.
@@ -84,8 +89,8 @@ enum class Applied { kTaken, kIgnored, kCannotRun };
 // value with '/' names the port's device.
 Applied applyPort(StartupOptions& o, const char* value, std::FILE* out) {
   if (std::strchr(value, '/') == nullptr) {
-    const int16_t port = parseNumber(value);
-    if (port < 1 || port > kCommPortMax) return Applied::kIgnored;
+    int16_t port = 0;
+    if (!parseNumber(value, &port) || port < 1 || port > kCommPortMax) return Applied::kIgnored;
     o.commPort = port;
     o.commDevice[0] = '\0';
     return Applied::kTaken;
@@ -222,7 +227,9 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
       applied = applyPort(o, value, out);
     } else if (row->letter == 'i') {
       applied = applyInitPath(o, value, out) ? Applied::kTaken : Applied::kCannotRun;
-    } else if (!row->apply(o, value ? parseNumber(value) : 0)) {
+    } else if (int16_t number = 0; value != nullptr && !parseNumber(value, &number)) {
+      applied = Applied::kIgnored;
+    } else if (!row->apply(o, number)) {
       applied = Applied::kIgnored;
     }
     if (applied == Applied::kCannotRun) return kExitUsage;

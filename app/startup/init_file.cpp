@@ -19,7 +19,8 @@ void SensorStartup::readInitFile() {
     say("Warning: Initialization data file '%s' not found!\n", path);
     if (r.status != PcFileStatus::kMissing) say("\t(%s)\n", r.error.c_str());
     say("\tGPS Sensor will NOT be provided with initialization data!\n");
-    if (r.status == PcFileStatus::kNotRegular) tellLater(r.error);
+    if (r.status == PcFileStatus::kNotRegular || r.status == PcFileStatus::kUnsafeLink)
+      tellLater(r.error);
   } else if (r.got < sizeof init_) {
     say("Warning: Initialization data file '%s' NOT correct!\n", path);
     say("\tGPS Sensor will NOT be provided with initialization data!\n");
@@ -69,5 +70,5 @@ void SensorStartup::writeInitFile() {
   }
   say("\t(%s)\n", why.c_str());
   say("\tGPS Sensor initialization data will NOT be saved!\n");
-  if (status == PcFileStatus::kNotRegular) tellLater(why);
+  if (status == PcFileStatus::kNotRegular || status == PcFileStatus::kUnsafeLink) tellLater(why);
 }

@@ -1,6 +1,7 @@
 // Text mode with --listen: a report line for each position the sensor sends
 // on its own, until a stop.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "app/startup/startup.h"
@@ -8,43 +9,93 @@
 #include "sensor/convert.h"
 #include "sensor/library.h"
 #include "sensor/reports.h"
+#include "sensor/time_scale.h"
 
 namespace {
 
 constexpr auto kFlushPeriod = std::chrono::seconds(1);
 
+// A position ready to print: its time of fix in UTC when `utc`, else GPS
+// time as received.
+struct Shown {
+  PositionRecord position;
+  bool utc;
+};
+
 // Positions decoded in the tick work, for the foreground to print: several
-// can arrive between two wake-ups, and each gets its line.
+// can arrive between two wake-ups, and each gets its line. Nobody asked the
+// sensor for UTC, so its times are GPS time unless it says otherwise: the
+// time and I/O options reports it sends tell the scale and the offset, and
+// a position waits for them (a few at most) in the tick work.
 struct PositionQueue {
   static constexpr uint32_t kSize = 64;
-  PositionRecord decoded{};  // the hook's result buffer
-  PositionRecord ring[kSize]{};
+  static constexpr uint32_t kHeld = 8;  // a sensor sends its time every few seconds
+  // Tick work only.
+  PositionRecord decoded{};  // the position hook's result buffer
+  GpsScaleWatch reports;
+  GpsTimeScale scale;
+  PositionRecord held[kHeld]{};
+  uint32_t held_count = 0;
+  // Handed to the foreground.
+  Shown ring[kSize]{};
   std::atomic<uint32_t> put{0};
   std::atomic<uint32_t> taken{0};
   std::counting_semaphore<>* wake = nullptr;
 };
 
+void hand_over(PositionQueue& q, const PositionRecord& p, bool utc) {
+  const uint32_t at = q.put.load(std::memory_order_relaxed);
+  if (at - q.taken.load(std::memory_order_acquire) >= PositionQueue::kSize) return;
+  q.ring[at % PositionQueue::kSize] = {p, utc};
+  q.put.store(at + 1, std::memory_order_release);
+}
+
+// Hands over the held positions whose UTC is known now, and the oldest when
+// too many wait.
+void release_held(PositionQueue& q) {
+  uint32_t done = 0;
+  for (; done < q.held_count; ++done) {
+    PositionRecord p = q.held[done];
+    const bool utc = gps_scale_fix_utc(&q.scale, p.time_of_fix, &p.time_of_fix);
+    if (!utc && q.held_count - done < PositionQueue::kHeld) break;
+    hand_over(q, p, utc);
+  }
+  for (uint32_t i = done; i < q.held_count; ++i) q.held[i - done] = q.held[i];
+  q.held_count -= done;
+  if (done) q.wake->release();
+}
+
 void positionArrived(int16_t status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto& q = *static_cast<PositionQueue*>(request->user);
-  const uint32_t at = q.put.load(std::memory_order_relaxed);
-  if (at - q.taken.load(std::memory_order_acquire) < PositionQueue::kSize) {
-    q.ring[at % PositionQueue::kSize] = *static_cast<const PositionRecord*>(result);
-    q.put.store(at + 1, std::memory_order_release);
-  }
-  q.wake->release();
+  const auto& p = *static_cast<const PositionRecord*>(result);
+  gps_scale_fix(&q.scale, p.time_of_fix);
+  if (q.held_count == PositionQueue::kHeld) release_held(q);
+  if (q.held_count < PositionQueue::kHeld) q.held[q.held_count++] = p;
+  release_held(q);
 }
 
-void printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
+void reportArrived(void* user) { release_held(*static_cast<PositionQueue*>(user)); }
+
+// False once the report's reader has gone (a pipe closed): nobody is left
+// to report to.
+bool printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
   const uint32_t end = q.put.load(std::memory_order_acquire);
   for (uint32_t at = q.taken.load(std::memory_order_relaxed); at != end; ++at) {
+    const Shown& s = q.ring[at % PositionQueue::kSize];
     PositionDisplayRecord shown{};
-    gps_position_display(&shown, &q.ring[at % PositionQueue::kSize]);
-    if (offset) gps_offset_time_of_day(&shown.time_of_fix, &shown.time_of_fix, offset);
-    gps_print_position_record_to(out, shown, offset);
+    gps_position_display(&shown, &s.position);
+    const char* label = "GPS ";
+    if (s.utc && offset) {
+      gps_offset_time_of_day(&shown.time_of_fix, &shown.time_of_fix, offset);
+      label = "Lcl ";
+    } else if (s.utc) {
+      label = "UTC ";
+    }
+    gps_print_position_labelled_to(out, shown, label);
     q.taken.store(at + 1, std::memory_order_release);
   }
-  std::fflush(out);
+  return std::fflush(out) == 0 || errno != EPIPE;
 }
 
 void tell(const std::string& message, std::FILE* out) {
@@ -64,9 +115,11 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   hook.callback = positionArrived;
   hook.user = &queue;
   DataRequest* handle = nullptr;
-  const int16_t status = gps_hook(&hook, &handle);
+  int16_t status = gps_watch_time_scale(&queue.reports, &queue.scale, reportArrived, &queue);
+  if (status == 0) status = gps_hook(&hook, &handle);
   if (status != 0) {
     pc_fprintf(out, "ERROR: Listening for positions, Return Code = %d\n", status);
+    gps_unwatch_time_scale(&queue.reports);
     return kExitOk;
   }
   // Only the command line's offset: the initialization data file is not read.
@@ -75,10 +128,11 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   tell(startup.flushRecording(), out);
   while (!startup.stopRequest().load()) {
     (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
-    printQueued(queue, local, out);
+    if (!printQueued(queue, local, out)) break;
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);
+  gps_unwatch_time_scale(&queue.reports);
   printQueued(queue, local, out);
   return kExitOk;
 }

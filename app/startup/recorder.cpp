@@ -3,6 +3,7 @@
 #include "app/startup/recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,18 +35,47 @@ void recordSent(uint8_t byte) {
   if (ByteRecorder* r = active_sent.load(std::memory_order_acquire)) r->put(byte);
 }
 
-bool writeAll(int fd, const uint8_t* data, std::size_t size, int* error) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+// Writes what it can of `size` bytes into `*written`; false with `error`
+// on a failure. A FIFO that is full (its reader slow) takes the rest later.
+bool writeSome(int fd, const uint8_t* data, std::size_t size, std::size_t* written, int* error) {
+  *written = 0;
+  while (*written < size) {
+    const ssize_t n = ::write(fd, data + *written, size - *written);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
     if (n <= 0) {
       *error = n < 0 ? errno : ENOSPC;
       return false;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    *written += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Opens the recording: a regular file (made with 0666 less the umask) or a
+// FIFO that has a reader, never a terminal or any other device (the line
+// itself among them, which would then send what it received), and never
+// waiting for a FIFO's reader. -1 with the reason in `why`.
+int openRecording(const std::string& path, std::string* why) {
+  struct stat st {};
+  // Looked at before the open: opening a device may already act on it.
+  const bool exists = stat(path.c_str(), &st) == 0;
+  const auto accepted = [](const struct stat& s) { return S_ISREG(s.st_mode) || S_ISFIFO(s.st_mode); };
+  if (exists && !accepted(st)) {
+    *why = path + ": not a regular file or FIFO";
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    *why = path + ": " + (errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno));
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !accepted(st)) {  // swapped since the look
+    ::close(fd);
+    *why = path + ": not a regular file or FIFO";
+    return -1;
+  }
+  return fd;
 }
 
 std::string joined(const std::string& a, const std::string& b) {
@@ -59,11 +89,8 @@ bool ByteRecorder::open(const std::string& path, std::string* why) {
   close();
   path_ = path;
   if (!ring_) ring_ = std::make_unique<uint8_t[]>(kRingSize);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *why = path + ": " + std::strerror(errno);
-    return false;
-  }
+  const int fd = openRecording(path, why);
+  if (fd < 0) return false;
   put_count_.store(0);
   taken_count_.store(0);
   lost_.store(0);
@@ -93,10 +120,13 @@ std::string ByteRecorder::flush() {
   while (ok && from < end) {
     const std::size_t at = from % kRingSize;
     const std::size_t run = static_cast<std::size_t>(std::min<uint64_t>(end - from, kRingSize - at));
-    ok = writeAll(fd, &ring_[at], run, &error);
-    from += run;
+    std::size_t written = 0;
+    ok = writeSome(fd, &ring_[at], run, &written, &error);
+    from += written;
+    if (written < run) break;
   }
-  taken_count_.store(end, std::memory_order_release);
+  // A reader that left (EPIPE) ends the recording like any failed write.
+  taken_count_.store(ok ? from : end, std::memory_order_release);
   if (!ok) {
     ::close(fd_.exchange(-1));
     return "Recording to '" + path_ + "' stopped: " + std::strerror(error);

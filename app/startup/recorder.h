@@ -28,7 +28,10 @@ class ByteRecorder {
   ByteRecorder(const ByteRecorder&) = delete;
   ByteRecorder& operator=(const ByteRecorder&) = delete;
 
-  // Opens `path` for appending (created when missing). False, with the
+  // Opens `path` for appending (created when missing): a regular file, or
+  // a FIFO that has a reader (opened without waiting for one; a full FIFO
+  // takes its bytes at a later flush, a reader that leaves stops the
+  // recording). A terminal or any other device is refused. False, with the
   // reason in `why` ("path: reason"), when it cannot be opened; nothing is
   // recorded then.
   bool open(const std::string& path, std::string* why);

@@ -1,11 +1,16 @@
 #include "app/ui/clock_view.h"
 
-#include <cstdio>
+#include <cstddef>
 
+// Digit by digit, without a formatted print: the loop asks for it on
+// every pass.
 std::string clockText(const PcDateTime& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(t.hour) % 100u,
-                unsigned(t.minute) % 100u, unsigned(t.second) % 100u);
+  std::string text = "00:00:00";
+  const unsigned parts[] = {unsigned(t.hour) % 100u, unsigned(t.minute) % 100u, unsigned(t.second) % 100u};
+  for (std::size_t i = 0; i < 3; ++i) {
+    text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+  }
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/dos_shell.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,15 +27,36 @@ void putCap(const char* cap) {
   if (cap != nullptr) finalcut::FTerm::paddingPrint(cap);
 }
 
+// Hands the terminal to process group `group`. A process outside the
+// terminal's foreground group gets SIGTTOU for this unless it is blocked.
+void giveTerminal(pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(STDIN_FILENO, group);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 // The program is run as it stands, never through a command line, so the
-// variable cannot smuggle in other commands.
+// variable cannot smuggle in other commands. It runs in a process group of
+// its own that holds the terminal meanwhile, so the terminal's Ctrl-C and
+// Ctrl-\ reach the shell and what it runs, not the monitor, which keeps
+// its own stop signals.
 pid_t startShell(const std::string& program) {
   const pid_t pid = fork();
+  if (pid > 0) {
+    setpgid(pid, pid);  // also here: whichever of the two comes first
+    giveTerminal(pid);
+  }
   if (pid != 0) return pid;
+  setpgid(0, 0);
+  giveTerminal(getpid());
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGTSTP}) sigaction(s, &dfl, nullptr);
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGTSTP, SIGPIPE, SIGXFSZ})
+    sigaction(s, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -72,21 +94,14 @@ void runDosShell(const std::atomic<bool>& stop) {
   std::fputs("Type EXIT to return...", stdout);
   std::fflush(stdout);
 
-  // The terminal's Ctrl-C and Ctrl-\ are for the shell, as with any
-  // program a shell runs.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
   // The sensor's bytes keep coming while this thread waits for the shell:
   // the line's own thread reads them meanwhile.
   pc_lines_release();
+  const pid_t holder = tcgetpgrp(STDIN_FILENO);  // back to it afterwards
   const pid_t pid = startShell(shellProgram());
   if (pid > 0) waitShell(pid, stop);
+  if (pid > 0 && holder > 0) giveTerminal(holder);
   pc_lines_claim();
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
 
   FTermios::setTTY(raw);
   putCap(TCAP(t_enter_ca_mode));

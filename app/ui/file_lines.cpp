@@ -1,6 +1,8 @@
 #include "app/ui/file_lines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -90,9 +92,21 @@ LoadResult readFileLines(std::FILE* file, FileLines* out) {
 }
 
 LoadResult loadFileLines(const std::string& path, FileLines* out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  *out = FileLines{};
+  // Looked at before the open, which could already act on a device or
+  // wait for a FIFO's writer; and again after it, in case of a swap.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return LoadResult::kCannotOpen;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? LoadResult::kCannotOpen : LoadResult::kNotRegular;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return LoadResult::kCannotOpen;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return LoadResult::kNotRegular;
+  }
+  std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
-    *out = FileLines{};
+    close(fd);
     return LoadResult::kCannotOpen;
   }
   const LoadResult result = readFileLines(file, out);

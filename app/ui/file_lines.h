@@ -13,7 +13,7 @@
 
 inline constexpr std::size_t kViewerPieceLength = 256;
 
-enum class LoadResult { kOk, kCannotOpen, kTooLarge };
+enum class LoadResult { kOk, kCannotOpen, kTooLarge, kNotRegular };
 
 struct FileLines {
   std::unique_ptr<char[]> bytes;  // the file as read
@@ -36,7 +36,10 @@ struct FileLines {
 // counts), kCannotOpen on a read error (a directory, say); `out` is emptied
 // after either.
 LoadResult readFileLines(std::FILE* file, FileLines* out);
-// Opens `path` and reads it; kCannotOpen when it cannot be opened.
+// Opens `path` and reads it; kCannotOpen when it cannot be opened,
+// kNotRegular (nothing read, nothing waited for) when it is not a regular
+// file: a device, a FIFO or the sensor's own line never ends, and its
+// bytes are not the viewer's to take.
 LoadResult loadFileLines(const std::string& path, FileLines* out);
 
 // Stored line `index` (0 .. limitY - 1) without its line end.

@@ -32,6 +32,7 @@ void TFileViewer::loadFile(const std::string& path) {
   read_ok_ = result == LoadResult::kOk;
   if (result == LoadResult::kCannotOpen) tv::errorBox(desktop_, "Invalid drive or directory");
   if (result == LoadResult::kTooLarge) tv::errorBox(desktop_, "File too large !!!");
+  if (result == LoadResult::kNotRegular) tv::errorBox(desktop_, "Not a regular file");
 }
 
 void TFileViewer::setLimits() {

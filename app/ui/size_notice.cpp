@@ -16,11 +16,14 @@ TSizeNotice::TSizeNotice(finalcut::FWidget* parent) : FWindow{parent} {
   ignorePadding();
   setAlwaysOnTop();
   unsetFocusable();
+  holdOutput();
   follow();
 }
 
 void TSizeNotice::adjustSize() {
   FWindow::adjustSize();
+  // At once: the toolkit draws the new size before the next pass.
+  holdOutput();
   // Not while the toolkit walks its windows: showing and raising one
   // reorders them. At the loop's next pass instead.
   watch(kSoonMs);
@@ -35,7 +38,17 @@ void TSizeNotice::watch(int ms) {
   timer_ms_ = ms;
 }
 
+void TSizeNotice::holdOutput() {
+  const auto* root = getRootWidget();
+  const bool tooSmall = static_cast<int>(root->getWidth()) < kLeastColumns ||
+                        static_cast<int>(root->getHeight()) < kLeastRows;
+  if (tooSmall == held_) return;
+  held_ = tooSmall;
+  setTerminalUpdates(tooSmall ? TerminalUpdate::Stop : TerminalUpdate::Start);
+}
+
 void TSizeNotice::follow() {
+  holdOutput();
   const auto* root = getRootWidget();
   const int columns = static_cast<int>(root->getWidth());
   const int rows = static_cast<int>(root->getHeight());

@@ -15,23 +15,6 @@ SECONDS_RUN=${2:-60}
 RUNS=${3:-3}
 . "$(dirname "$0")/../memory/monitor_env.sh"
 
-# "CPU_NS WAKEUPS" of process $1, summed over its threads.
-usage_of() {
-  cpu=0
-  wakes=0
-  for t in /proc/"$1"/task/*; do
-    set -- $(cat "$t/schedstat" 2>/dev/null || echo 0)
-    cpu=$((cpu + $1))
-    w=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status" 2>/dev/null || echo 0)
-    wakes=$((wakes + ${w:-0}))
-  done
-  echo "$cpu $wakes"
-}
-# min/median/max of column $2 of file $1.
-spread() {
-  sort -n -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
-}
-
 RESULTS=$(mktemp -d /tmp/fd_idle_bench_XXXXXX)
 trap 'rm -rf "$RESULTS"' EXIT
 : > "$RESULTS/monitor"

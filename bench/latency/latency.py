@@ -207,9 +207,10 @@ def simulator(build, link, *options):
     return sim, sim.stdout.readline().decode().strip()
 
 
-def spawn_monitor(build, work, line):
+def spawn_monitor(build, work, line, environment=None):
     """Starts the windowed monitor in `work` on `line`, on a new ROWS x COLS
-    pseudo-terminal that is its controlling terminal. Returns the process
+    pseudo-terminal that is its controlling terminal, with `environment`
+    over ours (a value of None removes the variable). Returns the process
     and the terminal's master side."""
     term, term_slave = pty.openpty()
     fcntl.ioctl(term_slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
@@ -219,6 +220,11 @@ def spawn_monitor(build, work, line):
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
     env = dict(os.environ, TERM="tmux-256color", FIXDESK_HOME=work)
+    for name, value in (environment or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     prog = subprocess.Popen([os.path.join(build, "app/fixdesk"), "-c", line], cwd=work, env=env,
                             stdin=term_slave, stdout=term_slave, stderr=term_slave,
                             preexec_fn=controlling_tty, close_fds=True)

@@ -20,3 +20,19 @@ stop_monitor() {
   sleep 1
   rm -rf "$WORK"
 }
+# "CPU_NS WAKEUPS" of process $1, summed over its threads.
+usage_of() {
+  cpu=0
+  wakes=0
+  for t in /proc/"$1"/task/*; do
+    set -- $(cat "$t/schedstat" 2>/dev/null || echo 0)
+    cpu=$((cpu + $1))
+    w=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status" 2>/dev/null || echo 0)
+    wakes=$((wakes + ${w:-0}))
+  done
+  echo "$cpu $wakes"
+}
+# min/median/max of column $2 of file $1.
+spread() {
+  sort -n -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { printf "%s/%s/%s", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}

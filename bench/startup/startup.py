@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Start-up of the windowed monitor: time from launching fixdesk to its
 start-up notice ("Initializing...") on the screen, min/median/max over RUNS
-launches (default 10). Target: at most 50 ms.
+launches (default 10) in each of three terminals. Target: at most 50 ms
+(200 ms on a terminal that never answers).
 
-The program runs on a pseudo-terminal this script owns (80x25) against the
-simulator; the screen model of bench/latency reads its output as it comes.
+- tmux: a pseudo-terminal this script owns (80x25), with the environment of
+  a tmux pane; its output is read into the screen model of bench/latency
+  and the toolkit's queries get no answer, as tmux answers them only after
+  the first frame matters.
+- never answers: the same pseudo-terminal as a terminal nobody knows
+  (TERM=xterm-256color outside tmux), so the toolkit waits out every query.
+- xterm: a real xterm under Xvfb (when both are installed), which logs what
+  it receives (-l -lf); the time counts from the shell's exec of fixdesk.
 
 usage: bench/startup/startup.py [BUILD_DIR] [RUNS]
 """
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -20,12 +28,20 @@ from latency import (ROWS, Screen, bench_args, scratch, simulator, spawn_monitor
                      stop)
 
 NOTICE = "Initializing..."
+PTY_TERMINALS = {
+    "tmux": {"TERM": "tmux-256color", "TMUX": "/tmp/fd-bench-tmux,1,0", "STY": None},
+    "never answers": {"TERM": "xterm-256color", "TMUX": None, "STY": None},
+}
 
 
-def one_launch(build, work, sim_path):
+def shows_notice(screen):
+    return any(NOTICE in screen.text(r) for r in range(ROWS))
+
+
+def pty_launch(build, work, sim_path, environment):
     screen = Screen()
     start = time.monotonic()
-    prog, master = spawn_monitor(build, work, sim_path)
+    prog, master = spawn_monitor(build, work, sim_path, environment)
     seen = None
     try:
         while seen is None and time.monotonic() < start + 10 and prog.poll() is None:
@@ -36,7 +52,7 @@ def one_launch(build, work, sim_path):
                 screen.feed(os.read(master, 65536))
             except OSError:
                 break
-            if any(NOTICE in screen.text(r) for r in range(ROWS)):
+            if shows_notice(screen):
                 seen = (time.monotonic() - start) * 1000.0
     finally:
         stop(prog)
@@ -44,26 +60,93 @@ def one_launch(build, work, sim_path):
     return seen
 
 
+class Xserver:
+    """Xvfb on a display of its own."""
+
+    def __init__(self):
+        self.display = next(n for n in range(90, 190) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+        self.proc = subprocess.Popen(["Xvfb", ":%d" % self.display, "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 10
+        while not os.path.exists("/tmp/.X11-unix/X%d" % self.display) and time.monotonic() < end:
+            time.sleep(0.01)
+
+    def close(self):
+        stop(self.proc)
+
+
+def xterm_launch(build, work, sim_path, xserver):
+    log, began = os.path.join(work, "xterm.log"), os.path.join(work, "began")
+    for path in (log, began):
+        if os.path.exists(path):
+            os.remove(path)
+    program = os.path.join(build, "app/fixdesk")
+    command = "date +%%s.%%N > '%s'; exec '%s' -c '%s'" % (began, program, sim_path)
+    env = dict(os.environ, DISPLAY=":%d" % xserver.display, FIXDESK_HOME=work)
+    for name in ("TMUX", "STY"):
+        env.pop(name, None)
+    term = subprocess.Popen(["xterm", "-geometry", "80x25", "-l", "-lf", log, "-e", "sh", "-c", command],
+                            cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    screen, taken, seen = Screen(), 0, None
+    try:
+        end = time.monotonic() + 15
+        while seen is None and time.monotonic() < end and term.poll() is None:
+            size = os.path.getsize(log) if os.path.exists(log) else 0
+            if size > taken:
+                with open(log, "rb") as f:
+                    f.seek(taken)
+                    screen.feed(f.read(size - taken))
+                taken = size
+                if shows_notice(screen):
+                    seen = time.time()
+            else:
+                time.sleep(0.001)
+        if seen is not None:
+            with open(began) as f:
+                seen = (seen - float(f.read())) * 1000.0
+    finally:
+        stop(term)
+    return seen
+
+
+def spread(times):
+    times = sorted(times)
+    return "%.1f/%.1f/%.1f ms" % (times[0], times[(len(times) - 1) // 2], times[-1])
+
+
 def main():
     build, runs = bench_args(10)
     work = scratch("fd_startup_")
-    sim, _ = simulator(build, os.path.join(work, "gps"), "--start", "warm")
-    times = []
+    sim_path = os.path.join(work, "gps")
+    sim, _ = simulator(build, sim_path, "--start", "warm")
+    launches = [(name, lambda env=env: pty_launch(build, work, sim_path, env)) for name, env in PTY_TERMINALS.items()]
+    xserver = None
+    if shutil.which("Xvfb") and shutil.which("xterm"):
+        xserver = Xserver()
+        launches.append(("xterm under Xvfb", lambda: xterm_launch(build, work, sim_path, xserver)))
+    results = []
     try:
-        for _ in range(runs):
-            t = one_launch(build, work, os.path.join(work, "gps"))
-            if t is None:
-                print("fixdesk start-up: the notice never appeared")
-                return 1
-            times.append(t)
-            time.sleep(0.5)  # the line is free again
+        for name, launch in launches:
+            times = []
+            for _ in range(runs):
+                t = launch()
+                if t is None:
+                    print("fixdesk start-up in %s: the notice never appeared" % name)
+                    return 1
+                times.append(t)
+                time.sleep(0.5)  # the line is free again
+            results.append((name, times))
     finally:
+        if xserver is not None:
+            xserver.close()
         sim.send_signal(signal.SIGTERM)
         sim.wait(10)
         subprocess.run(["rm", "-rf", work])
-    times.sort()
-    print("fixdesk start-up notice on screen after %.1f/%.1f/%.1f ms (min/median/max of %d launches;"
-          " target <= 50 ms)" % (times[0], times[(len(times) - 1) // 2], times[-1], len(times)))
+    for name, times in results:
+        print("fixdesk start-up notice on screen, %-17s %s" % (name + ":", spread(times)))
+    print("(min/median/max of %d launches each; target <= 50 ms, <= 200 ms where nothing answers;"
+          " no xterm line without Xvfb and xterm)" % runs)
     return 0
 
 

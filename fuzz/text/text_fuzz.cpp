@@ -65,11 +65,21 @@ void offset_entry(const char* text) {
     return;
   }
   FUZZ_CHECK(p.hours >= -23 && p.hours <= 23 && p.minutes >= 0 && p.minutes <= 59);
-  FUZZ_CHECK(minutes == offsetMinutes(p.hours, p.minutes));
-  const std::string formatted = formatOffsetText(p.hours, p.minutes);
+  FUZZ_CHECK(minutes == offsetMinutes(p));
+  const std::string formatted = formatOffsetText(p);
   const OffsetParse back = parseOffsetEntry(formatted.c_str());
   FUZZ_CHECK(back.kind == OffsetText::Valid && back.hours == p.hours && back.minutes == p.minutes);
-  parseLogIntervalText(text);
+  FUZZ_CHECK(offsetMinutes(back) == minutes);
+}
+
+void interval_entry(const std::string& text) {
+  int16_t seconds = -1;
+  const IntervalText interval = parseLogIntervalText(text, &seconds);
+  if (interval == IntervalText::kRefused) return;
+  // What stands is a usable interval or the 0 that asks again, and it reads back the same.
+  FUZZ_CHECK(seconds >= 0 && (interval == IntervalText::kWhole || seconds == 0));
+  int16_t again = -1;
+  FUZZ_CHECK(parseLogIntervalText(std::to_string(seconds), &again) == IntervalText::kWhole && again == seconds);
 }
 
 void no_key() {}
@@ -112,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   config_text(text);
   offset_entry(text.c_str());
+  interval_entry(text);
   command_line(data, size);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,26 +115,6 @@ class Simulator {
   pid_t pid_ = -1;
 };
 
-// A pseudo-terminal nobody answers on: the program's sensor line (its
-// start-up then waits behind the notice for long), or its terminal.
-class SilentPty {
- public:
-  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~SilentPty() {
-    if (master_ >= 0) close(master_);
-  }
-  SilentPty(const SilentPty&) = delete;
-  SilentPty& operator=(const SilentPty&) = delete;
-  int master() const { return master_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
 // The state letter of process `pid` from /proc ('\0' when there is none).
 inline char processState(pid_t pid) {
   const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -164,6 +145,48 @@ inline std::vector<pid_t> childrenOf(pid_t parent) {
   return children;
 }
 
+// A pseudo-terminal nobody answers on: the program's sensor line (its
+// start-up then waits behind the notice for long), or its terminal (read by
+// the test, or never).
+class SilentPty {
+ public:
+  SilentPty() : master_{posix_openpt(O_RDWR | O_NOCTTY)} {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~SilentPty() {
+    if (master_ >= 0) close(master_);
+  }
+  SilentPty(const SilentPty&) = delete;
+  SilentPty& operator=(const SilentPty&) = delete;
+  int master() const { return master_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+// Starts `argv` with `envp` in `dir` on `terminal` (its controlling
+// terminal, sized `size`), `line` closed in it; the child's process id.
+inline pid_t spawnOnTerminal(const SilentPty& terminal, const SilentPty& line, const std::vector<char*>& argv,
+                             const std::vector<char*>& envp, const std::string& dir, const winsize& size) {
+  const pid_t pid = fork();
+  if (pid == 0) {  // only async-signal-safe calls until the exec
+    setsid();
+    const int slave = open(terminal.path().c_str(), O_RDWR);
+    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || ioctl(slave, TIOCSWINSZ, &size) != 0) _exit(127);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(terminal.master());
+    close(line.master());
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 // One tmux server with one 80x25 pane running `command`.
 class Terminal {
  public:
@@ -173,6 +196,11 @@ class Terminal {
     const std::string pane = "cd " + quote(dir) + " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) +
                              " SHELL=/bin/sh " + command + "; echo EXITED rc=$?; sleep 600";
     run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
+    char log[] = "/tmp/fd_pane_XXXXXX";
+    const int fd = mkstemp(log);
+    if (fd >= 0) close(fd);
+    log_ = log;
+    run(tmux() + " pipe-pane -t T " + quote("exec cat >>" + quote(log_)));
   }
   // The hang-up ends the program as Alt-X does, and it still writes its
   // files: wait for it, so nothing is written into a scratch directory
@@ -189,6 +217,7 @@ class Terminal {
           return true;
         },
         20);
+    unlink(log_.c_str());
     if (ended) return;
     ADD_FAILURE() << "the program did not end on the hang-up";
     for (pid_t pid : programs)
@@ -210,6 +239,17 @@ class Terminal {
   }
   std::string screen(bool colours = false) {
     return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t T");
+  }
+  // Every write to the pane since just after it started, escape sequences
+  // and all: a text that stood only briefly is still in it (a text drawn
+  // over another may be written only where the two differ).
+  std::string written() const { return readFile(log_); }
+  // How often `what` was written.
+  std::size_t timesWritten(const std::string& what) const {
+    const std::string log = written();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
+    return n;
   }
   bool waitFor(const std::string& what, double seconds = 10) {
     return waitUntil([&] { return screen().find(what) != std::string::npos; }, seconds);
@@ -242,6 +282,7 @@ class Terminal {
   std::string tmux() const { return "tmux -L " + socket_; }
   pid_t panePid() { return static_cast<pid_t>(std::atoi(run(tmux() + " list-panes -F '#{pane_pid}'").c_str())); }
   std::string socket_;
+  std::string log_;
 };
 
 }  // namespace e2e

@@ -26,13 +26,14 @@ constexpr const char* kTitle = "FIELDNAV APPLICATION DEMONSTRATION";
 
 class Monitor : public ::testing::Test {
  protected:
-  void start(const std::string& options = "") {
+  // `env`: variable settings put before the program's name.
+  void start(const std::string& options = "", const std::string& env = "") {
     std::ofstream(scratch_.dir + "/FIXDESK.CFG") << "5,00:00,FIXDESK.LOG";
     // A configuration file, so no "Does Not Exist" box stands over the screen.
     writeFile(scratch_.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
     sim_ = std::make_unique<Simulator>(scratch_.dir + "/gps", "--start warm --warm-fix-delay 1");
     term_ = std::make_unique<Terminal>(
-        scratch_.dir, quote(kFixdesk) + " -c " + quote(scratch_.dir + "/gps") + " " + options);
+        scratch_.dir, env + quote(kFixdesk) + " -c " + quote(scratch_.dir + "/gps") + " " + options);
     ASSERT_TRUE(term_->waitFor(kTitle, 20)) << term_->screen();
     ASSERT_TRUE(term_->waitFor("MODE:")) << term_->screen();
   }
@@ -129,6 +130,59 @@ TEST_F(Monitor, DosShellRoundTrip) {
   EXPECT_NE(term_->screen().find("Alt-X Exit"), std::string::npos);
 }
 
+// What the shell inherits and who gets the signals while it runs: no
+// descriptor of the program's own (the open log among them); the
+// terminal's Ctrl-C reaches the shell only; a stop sent to the monitor
+// meanwhile is taken, not lost.
+TEST_F(Monitor, DosShellInheritsNothingAndAStopMeanwhileEndsTheRun) {
+  const std::string script = scratch_.dir + "/shell.sh";
+  writeFile(script,
+            "#!/bin/sh\n"
+            "for f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink \"$f\")\"; done > fds.txt\n"
+            "echo $PPID > monitor.pid\n"
+            "n=$(($(cat runs 2>/dev/null || echo 0) + 1)); echo $n > runs; echo shell-run-$n\n"
+            "exec cat\n");
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  start("--record " + quote(scratch_.dir + "/rec.bin"), "COMSPEC=" + quote(script) + " ");
+  term_->keys("M-l");
+  ASSERT_TRUE(term_->waitFor("Start/Stop logging")) << term_->screen();
+  term_->keys("s");
+  ASSERT_TRUE(term_->waitFor(" GPS Log File ")) << term_->screen();
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitFor("Logging Enabled")) << term_->screen();
+  const auto openShell = [&](int run) {
+    term_->keys("M-f");
+    ASSERT_TRUE(term_->waitFor("DOS Shell")) << term_->screen();
+    term_->keys("d");
+    ASSERT_TRUE(term_->waitFor("shell-run-" + std::to_string(run))) << term_->screen();
+  };
+  openShell(1);
+  // None of the program's own: the log, the recording, the line, its
+  // wake-ups and waits (what the program itself inherited may pass on).
+  char line[4096] = {};
+  ASSERT_GT(readlink((scratch_.dir + "/gps").c_str(), line, sizeof line - 1), 0);
+  const std::string fds = readFile(scratch_.dir + "/fds.txt");
+  ASSERT_NE(fds.find("0 "), std::string::npos) << fds;
+  for (const std::string& own : {scratch_.dir + "/FIXDESK.LOG", scratch_.dir + "/rec.bin",
+                                std::string(line) + "\n", std::string("anon_inode:")})
+    EXPECT_EQ(fds.find(own), std::string::npos) << own << " in\n" << fds;
+  // Ctrl-C ends the shell's cat, and the shell with it; the monitor stays.
+  term_->keys("C-c");
+  ASSERT_TRUE(term_->waitFor(kTitle)) << term_->screen();
+  EXPECT_TRUE(term_->waitFor("Logging Enabled"));
+  EXPECT_EQ(term_->screen().find("EXITED"), std::string::npos) << term_->screen();
+  // A SIGINT while the shell runs: the shell is ended and so is the run.
+  openShell(2);
+  const pid_t monitor = static_cast<pid_t>(std::atoi(readFile(scratch_.dir + "/monitor.pid").c_str()));
+  ASSERT_GT(monitor, 0);
+  std::remove(initFile().c_str());
+  ASSERT_EQ(kill(monitor, SIGINT), 0);
+  ASSERT_TRUE(term_->waitFor("EXITED rc=0", 10)) << term_->screen();
+  struct stat st {};
+  EXPECT_EQ(stat(initFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2500);
+}
+
 TEST_F(Monitor, ColourOptionChangesTheHighlight) {
   // A value cell (fix mode at window (11,2) = screen column 12, row 4)
   // against its label "MODE:" on the same row: same attributes without -C,
@@ -157,8 +211,9 @@ TEST(StartUp, SilentLineShowsTheErrorAndEndsWithOne) {
   ASSERT_FALSE(line.path().empty());
   Terminal term{scratch.dir, quote(kFixdesk) + " -c " + quote(line.path())};
   EXPECT_TRUE(term.waitFor("Initializing...", 10)) << term.screen();
-  ASSERT_TRUE(term.waitFor("Error during start up...", 40)) << term.screen();
-  EXPECT_NE(term.screen().find("Communications Timeout"), std::string::npos);
+  // The error stands three seconds: the pane's log keeps it.
+  ASSERT_TRUE(waitUntil([&] { return term.timesWritten("Error during start up...") > 0; }, 40)) << term.screen();
+  EXPECT_GT(term.timesWritten("Communications Timeout"), 0u);
   EXPECT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
 }
 

@@ -77,22 +77,7 @@ std::optional<std::string> outputBeforeToolkit(const std::string& dir, const Lau
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const winsize size{l.rows, l.columns, 0, 0};
-
-  const pid_t pid = fork();
-  if (pid == 0) {  // only async-signal-safe calls until the exec
-    setsid();
-    const int slave = open(terminal.path().c_str(), O_RDWR);
-    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0 || ioctl(slave, TIOCSWINSZ, &size) != 0) _exit(127);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(terminal.master());
-    close(line.master());
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t pid = spawnOnTerminal(terminal, line, argv, envp, dir, {l.rows, l.columns, 0, 0});
   std::string out;
   bool toolkit = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

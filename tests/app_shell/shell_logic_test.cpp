@@ -3,7 +3,10 @@
 // mouse filter, history lists and the shell program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,15 +92,67 @@ TEST(Commands, KeysGiveTheirCommands) {
       {"Alt-F3 closes", HotKey::kAltF3, cmClose},     {"no key", HotKey::kNone, 0},
       {"F5 opens the sky view", HotKey::kF5, cmSkyView},
       {"F7 opens the details", HotKey::kF7, cmDetailsView},
+      {"F6 opens the timing view", HotKey::kF6, cmTimingView},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(commandForKey(c.key), c.command);
   }
-  const int16_t own[] = {cmAbout, cmLogInterval, cmToggleLogging, cmLocalOffset,
-                         cmMark,  cmOpenFile,    cmChangeDir,     cmDosShell, cmSetClock, cmSkyView, cmDetailsView};
-  const int16_t numbers[] = {100, 101, 102, 103, 107, 108, 109, 110, 111, 112, 114};
-  for (std::size_t i = 0; i < std::size(own); ++i) EXPECT_EQ(own[i], numbers[i]);
+}
+
+// What the screen says of a key is what the key does: the shortcut shown
+// beside a menu item and the key of a status line item give that item's
+// command.
+TEST(Commands, ShownKeysGiveTheCommandOfTheirItem) {
+  const auto name = [](HotKey key) -> std::string {
+    switch (key) {
+      case HotKey::kF3: return "F3";
+      case HotKey::kF5: return "F5";
+      case HotKey::kF6: return "F6";
+      case HotKey::kF10: return "F10";
+      case HotKey::kAltX: return "Alt-X";
+      case HotKey::kAltM: return "Alt-M";
+      case HotKey::kAltF3: return "Alt-F3";
+      case HotKey::kF7: return "F7";
+      case HotKey::kNone: break;
+    }
+    return "";
+  };
+  for (const MenuEntry& e : kMenuTable) {
+    if (e.text == nullptr) continue;
+    SCOPED_TRACE(e.text);
+    EXPECT_EQ(e.keyText ? std::string(e.keyText) : "", name(e.key)) << "the shortcut shown";
+    if (e.key != HotKey::kNone) { EXPECT_EQ(commandForKey(e.key), e.command); }
+  }
+  for (const StatusEntry& e : kStatusTable) {
+    SCOPED_TRACE(name(e.key));
+    EXPECT_EQ(commandForKey(e.key), e.command);
+    if (e.text != nullptr) { EXPECT_TRUE(std::string(e.text).starts_with("~" + name(e.key) + "~ ")) << e.text; }
+  }
+}
+
+// Each menu item is picked by its hot letter, each menu by its own.
+TEST(Commands, HotLettersPickOneItemEach) {
+  const auto letter = [](const char* text) {
+    const char* tilde = std::strchr(text, '~');
+    return tilde ? static_cast<char>(std::tolower(static_cast<unsigned char>(tilde[1]))) : '\0';
+  };
+  std::vector<std::string> menus;
+  std::vector<char> menuLetters, itemLetters;
+  for (const MenuEntry& e : kMenuTable) {
+    if (menus.empty() || menus.back() != e.menu) {
+      menus.push_back(e.menu);
+      menuLetters.push_back(letter(e.menu));
+      itemLetters.clear();
+    }
+    if (e.text == nullptr) continue;
+    SCOPED_TRACE(e.text);
+    EXPECT_NE(letter(e.text), '\0');
+    EXPECT_EQ(std::count(itemLetters.begin(), itemLetters.end(), letter(e.text)), 0) << "in " << e.menu;
+    itemLetters.push_back(letter(e.text));
+  }
+  for (std::size_t i = 0; i < menuLetters.size(); ++i)
+    EXPECT_EQ(std::count(menuLetters.begin(), menuLetters.end(), menuLetters[i]), 1) << menus[i];
 }
 
 TEST(Commands, MenusInTheirOrder) {
@@ -125,6 +180,8 @@ TEST(StatusLine, ItemsAtTheirColumnsAndClicks) {
 TEST(Clock, EightCharactersOfTheTimeOfDay) {
   EXPECT_EQ(clockText(PcDateTime{2026, 12, 22, 7, 5, 9, 99}), "07:05:09");
   EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 23, 59, 59, 0}), "23:59:59");
+  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 0, 0, 0, 0}), "00:00:00");
+  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 10, 40, 30, 0}), "10:40:30");
 }
 
 // --- static text ---------------------------------------------------------------

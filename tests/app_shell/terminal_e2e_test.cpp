@@ -76,14 +76,19 @@ class Terminals : public ::testing::Test {
   // started once the pane is `columns` wide.
   void start(const std::string& lang, int columns = 80, int rows = 25) {
     writeFile(scratch_.dir + "/FIXDESK.CFG", "5,00:00,FIXDESK.LOG");
-    sim_ = std::make_unique<Simulator>(scratch_.dir + "/gps", "--start warm --warm-fix-delay 1");
+    std::remove(transcript().c_str());  // a run before in the same folder
+    std::remove((scratch_.dir + "/gps").c_str());
+    sim_ = std::make_unique<Simulator>(scratch_.dir + "/gps", "--start warm --warm-fix-delay 1 --transcript " +
+                                                                  quote(transcript()));
     const std::string script = scratch_.dir + "/run.sh";
-    writeFile(script, "while [ \"$(tput cols)\" != " + std::to_string(columns) + " ]; do sleep 0.05; done\n" +
+    const std::string size = std::to_string(columns) + " " + std::to_string(rows);
+    writeFile(script, "while [ \"$(tput cols) $(tput lines)\" != '" + size + "' ]; do sleep 0.05; done\n" +
                           "LC_ALL= LC_CTYPE= LANG=" + lang + " exec " + quote(kFixdesk) + " -c " +
                           quote(scratch_.dir + "/gps") + "\n");
     term_ = std::make_unique<Terminal>(scratch_.dir, "sh " + quote(script));
     if (columns != 80 || rows != 25) term_->resize(columns, rows);
   }
+  std::string transcript() const { return scratch_.dir + "/sim.txt"; }
   std::string screen() { return seen(term_->screen(true)); }
   bool waitSeen(const std::string& what, double seconds = 20) {
     return waitUntil([&] { return screen().find(what) != std::string::npos; }, seconds);
@@ -157,6 +162,31 @@ TEST_F(Terminals, StartedTooSmallTheMonitorComesWhenItGrows) {
   term_->resize(80, 25);
   ASSERT_TRUE(waitSeen("MODE:")) << screen();
   EXPECT_EQ(screen().find(kNotice), std::string::npos) << screen();
+}
+
+// Terminals too small for the toolkit to write to (one column): the
+// program runs on unseen and draws itself whole once the terminal grows
+// (the toolkit wrote outside its screen's memory at such sizes; the
+// sanitizers' build tells).
+TEST_F(Terminals, StartedAtOneOrTwoCellsAndGrown) {
+  for (const auto& [columns, rows] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    start("C.UTF-8", columns, rows);
+    // Running its loop: the first satellite cycle's request has gone out.
+    ASSERT_TRUE(waitUntil([&] { return readFile(transcript()).find(" RX 27") != std::string::npos; }, 30))
+        << readFile(transcript());
+    term_->resize(80, 25);
+    ASSERT_TRUE(waitSeen("MODE:")) << screen();
+    EXPECT_EQ(term_->line(24), " Alt-F3 Close  Alt-M Mark  Alt-X Exit");
+    term_->resize(columns, rows);  // and small again, then back
+    ASSERT_TRUE(waitUntil([&] { return term_->display("#{window_width}") == std::to_string(columns); }, 5));
+    term_->resize(80, 25);
+    ASSERT_TRUE(waitSeen("MODE:")) << screen();
+    term_->keys("M-x");
+    EXPECT_TRUE(term_->waitFor("EXITED rc=0")) << term_->screen();
+    term_.reset();
+    sim_.reset();
+  }
 }
 
 TEST_F(Terminals, ClockStaysAtTheTopRight) {

@@ -1,147 +1,20 @@
-// Logging, marking and the settings dialogs as a user sees them: the
-// program in tmux against the simulator (see tests/app_shell/e2e_support.h).
-#include <gtest/gtest.h>
+// Logging, marking and the settings dialogs as a user sees them (see
+// on_screen.h).
+#include <algorithm>
 
-#include <memory>
-#include <regex>
-#include <sstream>
-#include <vector>
-
-#include "../app_shell/e2e_support.h"
 #include "app/settings/position_log.h"
-#include "platform/edition.h"
+#include "tests/commands/on_screen.h"
 
 namespace {
 
-using namespace e2e;
-
-constexpr const char* kTitle = "FIELDNAV APPLICATION DEMONSTRATION";
-// The input line of the dialogs at (25,8) and (20,8): screen row 12.
-constexpr int kInputRow = 12;
-
-// One data line of this edition, unmarked (the Mark field follows).
-const std::regex kLineStart(fd::kEdition106
-    ? R"(\d\d:\d\d:\d\d,\d\d, ?\d?\d\.\d{4},[NS],\d{3}, ?\d?\d\.\d{4},[EW],-?\d+\.\d,\d{3}\.\d,\d+\.\d,)"
-    : R"(\d\d:\d\d:\d\d,[+-]\d+\.\d{5},[+-]\d+\.\d{5},-?\d+\.\d,\d{3}\.\d,\d+\.\d,)");
-
-// The seconds from the time of fix of log line `a` to that of `b` (both
-// "hh:mm:ss,...", within a day).
-int secondsApart(const std::string& a, const std::string& b) {
-  const auto seconds = [](const std::string& l) {
-    return std::stoi(l.substr(0, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stoi(l.substr(6, 2));
-  };
-  return (seconds(b) - seconds(a) + 86400) % 86400;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-class OnScreen : public ::testing::Test {
- protected:
-  // `before`: what the program's command line is run under; `simArgs`: more
-  // for the simulator.
-  void start(const std::string& before = "", const std::string& simArgs = "") {
-    simFrom_ = realNow();
-    sim_ = std::make_unique<Simulator>(
-        path("gps"), std::string("--start warm --warm-fix-delay 1") +
-                         (fd::kEdition106 ? " --edition 106" : "") + simArgs);
-    simTo_ = realNow();
-    term_ = std::make_unique<Terminal>(
-        scratch_.dir,
-        before + quote(fd::kEdition106 ? kFixdesk6 : kFixdesk) + " -c " + quote(path("gps")));
-    ASSERT_TRUE(term_->waitFor(kTitle, 20)) << term_->screen();
-  }
-  void startWithConfig(const std::string& line) {
-    writeFile(config(), line);
-    start();
-  }
-  void quit() {
-    term_->keys("M-x");
-    ASSERT_TRUE(term_->waitFor("EXITED rc=0")) << term_->screen();
-    term_.reset();
-    sim_.reset();
-  }
-  // Opens a menu with its Alt key and picks an item by its hot letter.
-  void command(const char* altKey, const char* itemText, const char* letter) {
-    term_->keys(altKey);
-    ASSERT_TRUE(term_->waitFor(itemText)) << term_->screen();
-    term_->keys(letter);
-  }
-  // Waits for the dialog titled `title` with `text` in its input line
-  // (just inside the dialog's left frame; the window behind is inactive, so
-  // the only double line on that row is the dialog's).
-  void dialogShows(const std::string& title, const std::string& text) {
-    ASSERT_TRUE(term_->waitFor(" " + title + " ")) << term_->screen();
-    const std::string want = "\u2551   " + (text.empty() ? std::string(20, ' ') : text + " ");
-    const bool shown = waitUntil([&] { return term_->line(kInputRow).find(want) != std::string::npos; }, 3);
-    EXPECT_TRUE(shown) << "input line shows \"" << text << "\"\n" << term_->screen();
-  }
-  // Types `text` over the selected input and ends the dialog with Enter.
-  void enter(const std::string& text) {
-    term_->text(text);
-    term_->keys("Enter");
-  }
-  // Esc followed at once by a key reads as Alt and that key: a pause after.
-  void escape() {
-    term_->keys("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
-  void waitForPosition() {
-    ASSERT_TRUE(term_->waitFor("' North", 20)) << term_->screen();
-    ASSERT_TRUE(term_->waitFor("Time Of Fix:  ", 5));
-  }
-  void startLogging(const std::string& name) {
-    command("M-l", "Start/Stop logging", "s");
-    ASSERT_TRUE(term_->waitFor(" GPS Log File ")) << term_->screen();
-    enter(name);
-    ASSERT_TRUE(term_->waitFor("Logging Enabled")) << term_->screen();
-  }
-  void stopLogging() {
-    command("M-l", "Start/Stop logging", "s");
-    ASSERT_TRUE(term_->waitFor("Logging Disabled")) << term_->screen();
-  }
-  // The configuration file holds `text` (it is written just after the
-  // dialog closes).
-  void expectConfig(const std::string& text) {
-    EXPECT_TRUE(waitUntil([&] { return readFile(config()) == text; }, 3)) << readFile(config());
-  }
-  // The interval and offset dialogs show `interval` and `offset`; Esc
-  // leaves both (the offset dialog stores its text in the dialog's form).
-  void settingsShown(const std::string& interval, const std::string& offset) {
-    command("M-l", "Logging interval", "l");
-    dialogShows("LOG Interval", interval);
-    escape();
-    ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
-    command("M-o", "Local time offset", "l");
-    dialogShows("Local Time Offset", offset);
-    escape();
-    ASSERT_TRUE(term_->waitGone(" Local Time Offset ")) << term_->screen();
-  }
-  std::string path(const std::string& name) const { return scratch_.dir + "/" + name; }
-  std::string config() const { return path("FIXDESK.CFG"); }
-  std::vector<std::string> logLines(const std::string& name) const { return lines(readFile(path(name))); }
-
-  static double realNow() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-  }
-
-  Scratch scratch_;
-  double simFrom_ = 0, simTo_ = 0;  // the simulator's clock started between these
-  std::unique_ptr<Simulator> sim_;
-  std::unique_ptr<Terminal> term_;
-};
+using namespace onscreen;
 
 TEST_F(OnScreen, LogsEveryIntervalAndAppendsAfterStopAndStart) {
   startWithConfig("2,00:00,FIXDESK.LOG");
   waitForPosition();
   startLogging("trip.log and more");  // the first word only
-  ASSERT_TRUE(term_->waitFor("Location Logged", 5)) << term_->screen();
+  // The notice stands a second: the pane's log keeps it.
+  ASSERT_TRUE(waitUntil([&] { return term_->timesWritten("Location Logged") > 0; }, 5)) << term_->screen();
   ASSERT_TRUE(waitUntil([&] { return logLines("trip.log").size() >= 4; }, 8));
   EXPECT_TRUE(term_->waitGone("Location Logged", 3)) << "the notice stays one second";
   stopLogging();
@@ -197,8 +70,7 @@ TEST_F(OnScreen, MarksAPointWithTheTextAsTyped) {
   term_->keys("M-m");
   ASSERT_TRUE(term_->waitFor(" Manual Marking ")) << term_->screen();
   term_->text("dropped");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" Manual Marking ")) << term_->screen();
+  escape(" Manual Marking ");
   stopLogging();
   const auto log = logLines("marks.log");
   ASSERT_EQ(log.size(), 3u) << readFile(path("marks.log"));
@@ -213,19 +85,16 @@ TEST_F(OnScreen, AFailedLogFileNameLeavesTheSettingsForTheNextStart) {
   command("M-l", "Start/Stop logging", "s");
   dialogShows("GPS Log File", "trip.log");
   enter("no/such/dir/x.log");
-  ASSERT_TRUE(term_->waitFor("Could not open log file")) << term_->screen();
-  term_->keys("Enter");
-  ASSERT_TRUE(term_->waitGone("Could not open log file")) << term_->screen();
+  closeBox("Could not open log file");
   dialogShows("GPS Log File", "");
-  escape();
-  ASSERT_TRUE(term_->waitGone(" GPS Log File ")) << term_->screen();
+  escape(" GPS Log File ");
   EXPECT_TRUE(term_->waitFor("Logging Disabled", 2)) << term_->screen();
   expectConfig("9,-05:30,trip.log\n");
   quit();
 
   start();
-  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("9", "-05:30");
+  EXPECT_EQ(term_->timesWritten("Does Not Exist"), 0u) << "a notice of a missing configuration";
   expectConfig("9, -05:30,trip.log\n");
   quit();
 }
@@ -254,7 +123,7 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   dialogShows("LOG Interval", "5");
   enter("abc");
   dialogShows("LOG Interval", "0");
-  escape();  // with 0 the dialog comes back
+  escape(" LOG Interval ", true);  // with 0 the dialog comes back
   dialogShows("LOG Interval", "0");
   enter("7");
   ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
@@ -263,6 +132,7 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   command("M-o", "Local time offset", "l");
   dialogShows("Local Time Offset", "00:00");
   enter("24:00");
+  closeBox("Local time offset must be");
   dialogShows("Local Time Offset", "00:00");
   enter("5");  // incomplete: the text shown stays as it was
   dialogShows("Local Time Offset", "00:00");
@@ -272,13 +142,12 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
 
   command("M-o", "Set PC clock", "s");  // only ever cancelled: tests leave the clock alone
   ASSERT_TRUE(term_->waitFor("PC clock will now be set")) << term_->screen();
-  escape();
-  ASSERT_TRUE(term_->waitGone("PC clock will now be set")) << term_->screen();
+  escape("PC clock will now be set");
   quit();
 
   start();
-  EXPECT_FALSE(term_->waitFor("Does Not Exist", 2)) << term_->screen();
   settingsShown("7", "-05:30");  // the reader skips the blank
+  EXPECT_EQ(term_->timesWritten("Does Not Exist"), 0u) << "a notice of a missing configuration";
   expectConfig("7, -05:30,FIXDESK.LOG\n");
   quit();
 }
@@ -293,10 +162,9 @@ TEST_F(OnScreen, SetPcClockSetsUtcFromGpsTimeAtTheMomentOfTheCall) {
   // A minute before midnight, so that the date changes too.
   constexpr double kSimStart = 1797983940;  // 2026-12-22 23:59:00 UTC
   // (The leak check of a sanitized build cannot run under a tracer.)
-  start("TZ=UTC ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -ttt -o " +
-            quote(calls) +
-            " -e trace=clock_settime -e inject=clock_settime:error=EPERM ",
-        " --start-time 1797983940");
+  start(" --start-time 1797983940",
+        "TZ=UTC ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -ttt -o " +
+            quote(calls) + " -e trace=clock_settime -e inject=clock_settime:error=EPERM ");
   waitForPosition();
   command("M-o", "Set PC clock", "s");
   ASSERT_TRUE(term_->waitFor("UTC from GPS")) << term_->screen();

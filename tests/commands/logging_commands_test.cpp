@@ -153,8 +153,10 @@ TEST_F(Logging, IntervalStep) {
   EXPECT_EQ(logFile(), header() + "A,\nA,\n");
   EXPECT_EQ(settings.logCountdown, 2);
 
-  settings.logInterval = 5;  // after the current countdown has run out
-  seconds(2);
+  settings.logInterval = 5;  // counted from the next second
+  seconds(4);
+  EXPECT_EQ(logFile(), header() + "A,\nA,\n");
+  seconds(1);
   EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\n");
   seconds(4);
   EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\n");
@@ -171,15 +173,36 @@ TEST_F(Logging, IntervalOfZeroOrLessNeverLogsUntilChanged) {
   settings.logInterval = 1;
   settings.logCountdown = 1;
   start();
-  settings.logInterval = -3;
-  seconds(1);  // runs out, takes up -3
+  seconds(1);
   const std::string one = header() + *window.line + "\n";
   EXPECT_EQ(logFile(), one);
+  settings.logInterval = -3;
   seconds(100);
   EXPECT_EQ(logFile(), one);
   settings.logInterval = 2;
   seconds(2);
   EXPECT_EQ(logFile(), one + *window.line + "\n");
+}
+
+// A new interval counts from the second after it was set, also when the
+// old one had most of its countdown left, and across Stop/Start logging.
+TEST_F(Logging, ANewIntervalAppliesFromTheNextSecond) {
+  settings.logInterval = 32767;
+  settings.logCountdown = 32767;
+  start();
+  seconds(10);
+  EXPECT_EQ(logFile(), header());
+  settings.logInterval = 2;
+  seconds(2);
+  const std::string line = *window.line + "\n";
+  EXPECT_EQ(logFile(), header() + line);
+  settings.logInterval = 600;
+  seconds(5);
+  commands.toggleLogging();  // stop
+  settings.logInterval = 3;
+  start();
+  seconds(3);
+  EXPECT_EQ(logFile(), header() + line + line);
 }
 
 // The disk is full (a child process whose files cannot grow): shown once,
@@ -329,6 +352,23 @@ TEST(LogPhases, AGapInTheFixesRepeatsNothing) {
   }
 }
 
+// The fix a line is due for is lost (its packet dropped): the line takes
+// the next fix that comes, before the next line is due, and the lines after
+// it keep their seconds of fix. No line is lost, none written twice.
+TEST(LogPhases, ALateFixStillGetsItsLine) {
+  for (const auto& row : kPhaseRows) {
+    SCOPED_TRACE(row.legend);
+    const std::vector<int> all = logStream(7, row.stream, 60);
+    ASSERT_GE(all.size(), 6u) << ::testing::PrintToString(all);
+    FixStream stream = row.stream;
+    stream.missing = {all[2]};
+    const std::vector<int> late = logStream(7, stream, 60);
+    std::vector<int> want = all;
+    want[2] += 1;  // the next fix after the lost one; the others on their seconds
+    EXPECT_EQ(late, want);
+  }
+}
+
 TEST_F(Logging, Marking) {
   const struct {
     const char* legend;
@@ -364,13 +404,41 @@ TEST_F(Logging, Marking) {
     EXPECT_EQ(window.flag, r.logging) << "logging as before";
     if (!r.answers.empty()) {
       EXPECT_EQ(ui.shown, std::vector<std::string>{""}) << "the mark text starts empty";
-      EXPECT_FALSE(flagWhileOpen) << "no interval line while the dialog is open";
+      EXPECT_TRUE(flagWhileOpen) << "logging goes on while the dialog is open";
     }
     if (r.logging) {
       EXPECT_EQ(fakes::slurp(own.file("M.LOG")), header() + r.lines);
       commands.toggleLogging();
     }
   }
+}
+
+// The interval lines go on while the mark dialog is open, each whole; the
+// marked line (the position when the mark was asked for) follows whole when
+// the dialog closes.
+TEST_F(Logging, IntervalLinesGoOnWhileAMarkIsTyped) {
+  settings.logInterval = 1;
+  settings.logCountdown = 1;
+  start();
+  window.line = "P1,";
+  std::vector<std::string> whileOpen;
+  ui.whileOpen = [&] {
+    window.line = "P2,";
+    for (int i = 0; i < 3; ++i) {
+      seconds(1);
+      whileOpen.push_back(logFile().value_or(""));
+    }
+  };
+  ui.script = {{kMark, "pole 7", cmOK}};
+  commands.mark();
+  ASSERT_EQ(whileOpen.size(), 3u);
+  for (std::size_t i = 0; i < whileOpen.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string lines;
+    for (std::size_t k = 0; k <= i; ++k) lines += "P2,\n";
+    EXPECT_EQ(whileOpen[i], header() + lines) << "no half line while the dialog is open";
+  }
+  EXPECT_EQ(logFile(), header() + "P2,\nP2,\nP2,\nP1,pole 7\n");
 }
 
 }  // namespace

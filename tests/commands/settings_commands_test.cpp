@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/settings/config_file.h"
 #include "fakes.h"
 
@@ -41,7 +43,6 @@ TEST_F(Settings, LogIntervalDialogLoop) {
        {{kInterval, "abc", cmOK}, {kInterval, kAsShown, cmCancel}, {kInterval, "7", cmOK}},
        {"5", "0", "0"},
        7},
-      {"a negative number is taken", 5, {{kInterval, "-3", cmOK}}, {"5"}, -3},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -58,6 +59,23 @@ TEST_F(Settings, LogIntervalDialogLoop) {
 
 // A stop ends every dialog at once with Esc's answer: with a 0 standing,
 // the dialog must not be asked again (it was, for ever, at full speed).
+// What is not a whole number of seconds from 1 to 32767 is refused with a
+// box, and the dialog comes back with the interval that stands.
+TEST_F(Settings, IntervalsThatAreNoWholeNumberInRangeAreRefused) {
+  for (const char* typed : {"-3", "99999999999", "32768", "1.5", "5x"}) {
+    SCOPED_TRACE(typed);
+    settings.logInterval = 5;
+    ui.shown.clear();
+    ui.boxes.clear();
+    ui.script = {{kInterval, typed, cmOK}, {kInterval, kAsShown, cmCancel}};
+    commands.logIntervalDialog();
+    EXPECT_EQ(ui.shown, (std::vector<std::string>{"5", "5"}));
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{kLogIntervalRefused});
+    EXPECT_EQ(settings.logInterval, 5);
+    EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG\n");
+  }
+}
+
 TEST_F(Settings, AStopEndsTheIntervalLoopWithTheIntervalBefore) {
   settings.logInterval = 5;
   ui.script = {{kInterval, "abc", cmOK}, {kInterval, kAsShown, cmCancel}};
@@ -79,19 +97,19 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
   } rows[] = {
       {"5:30", "00:00", {{kOffset, "5:30", cmOK}}, {"00:00"}, 330, " 05:30"},
       {"-5:30", "00:00", {{kOffset, "-5:30", cmOK}}, {"00:00"}, -330, " -05:30"},
-      {"the sign belongs to the hours", "00:00", {{kOffset, "-0:30", cmOK}}, {"00:00"}, 30, " 00:30"},
-      {"24:00 shows 00:00 again",
+      {"the sign of no hours is kept", "00:00", {{kOffset, "-0:30", cmOK}}, {"00:00"}, -30, " -00:30"},
+      {"24:00 is refused, the offset that stands shown again",
        " 05:30",
        {{kOffset, "24:00", cmOK}, {kOffset, "1:00", cmOK}},
-       {" 05:30", "00:00"},
+       {" 05:30", " 05:30"},
        60,
        " 01:00"},
-      {"5:60 shows 00:00 again; Esc then applies 00:00",
-       " 05:30",
-       {{kOffset, "5:60", cmOK}, {kOffset, kAsShown, cmCancel}},
-       {" 05:30", "00:00"},
-       0,
-       " 00:00"},
+      {"5:75 is refused; Esc then keeps the offset that stands",
+       " -05:30",
+       {{kOffset, "5:75", cmOK}, {kOffset, kAsShown, cmCancel}},
+       {" -05:30", " -05:30"},
+       -330,
+       " -05:30"},
       {"5 alone shows the text unchanged",
        "-05:30",
        {{kOffset, "5", cmOK}, {kOffset, "2:15", cmOK}},
@@ -115,10 +133,16 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
     SCOPED_TRACE(r.legend);
     settings.localOffsetText = r.before;
     ui.shown.clear();
+    ui.boxes.clear();
     window.offsets.clear();
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.localOffsetDialog();
     EXPECT_EQ(ui.shown, r.shown);
+    const bool outOfRange = std::any_of(r.answers.begin(), r.answers.end(), [](const Answer& a) {
+      return a.command == cmOK && a.typed && parseOffsetEntry(*a.typed).kind == OffsetText::OutOfRange;
+    });
+    EXPECT_EQ(ui.boxes, outOfRange ? std::vector<std::string>{kLocalOffsetRefused} : std::vector<std::string>{})
+        << "an entry out of range is refused with a box";
     EXPECT_EQ(settings.localOffsetMinutes, r.minutes);
     EXPECT_EQ(settings.localOffsetText, r.text);
     EXPECT_EQ(window.offsets, std::vector<int>{r.minutes});
@@ -147,7 +171,6 @@ TEST_F(Settings, LoadConfiguration) {
   } rows[] = {
       {"no file", std::nullopt, 5, "00:00", {0}, "FIXDESK.LOG", true, false},
       {"empty file", "", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
-      {"two fields", "10,TRIP.LOG", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
       {"the usual line", "10,-05:30,trips/TRIP.LOG\n", 10, "-05:30", {-330}, "trips/TRIP.LOG", false, false},
       {"as the dialog writes it", "10, -05:30,TRIP.LOG\n", 10, "-05:30", {-330}, "TRIP.LOG", false, false},
       {"offset out of range stays 0, text kept", "10,25:00,X.LOG", 10, "25:00", {}, "X.LOG", false, false},
@@ -177,6 +200,45 @@ TEST_F(Settings, LoadConfiguration) {
       EXPECT_EQ(ui.boxes.size(), r.notice ? 1u : 0u);
       EXPECT_EQ(configFile(), r.file) << "a readable file is left as it is";
     }
+  }
+}
+
+// A file that does not parse is kept as FIXDESK.CFG.bad (the next one
+// under the next free name, none overwritten), the box says which line was
+// refused and why, and the run goes on with the defaults.
+TEST_F(Settings, AFileThatDoesNotParseIsKeptAndTheDefaultsGoOn) {
+  const struct {
+    const char* legend;
+    std::string file;
+    const char* refusal;  // line and reason
+  } rows[] = {
+      {"two fields", "10,TRIP.LOG", "line 1 refused:\n\003no comma after the offset"},
+      {"no interval", "abc,-05:30,X.LOG\n", "line 1 refused:\n\003the interval is not a number"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x00\x00", 8), "line 1 refused:\n\003the interval is not a number"},
+      {"an interval of 13 digits", "1234567890123,00:00,X.LOG",
+       "line 1 refused:\n\003the interval has too many digits"},
+      {"after blank lines", "\r\n\n7;00:00;X.LOG", "line 3 refused:\n\003no comma after the interval"},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    fakes::spill(settings.configPath, r.file);
+    MonitorSettings fresh;
+    fresh.configPath = settings.configPath;
+    fresh.logInterval = 9;
+    settings = fresh;
+    ui.boxes.clear();
+    window.offsets.clear();
+    commands.loadConfiguration();
+    const std::string bad = n == 0 ? ".bad" : ".bad." + std::to_string(n);
+    ++n;
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"\003FIXDESK.CFG " + std::string(r.refusal) +
+                                                  "\n\003Kept as FIXDESK.CFG" + bad + ";\n\003using the defaults."});
+    EXPECT_EQ(fakes::slurp(settings.configPath + bad), r.file) << "kept as it was";
+    EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG") << "the defaults";
+    EXPECT_EQ(settings.logInterval, 5);
+    EXPECT_EQ(settings.logFileName, "FIXDESK.LOG");
+    EXPECT_EQ(window.offsets, std::vector<int>{0});
   }
 }
 

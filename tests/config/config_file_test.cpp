@@ -71,7 +71,7 @@ TEST(ConfigFile, OffsetTextSignBelongsToTheHours) {
     bool ok;
     int minutes;
   } rows[] = {
-      {"-05:30", true, -330}, {" 05:30", true, 330}, {"-0:30", true, 30}, {"00:00", true, 0},
+      {"-05:30", true, -330}, {" 05:30", true, 330}, {"-0:30", true, -30}, {"00:00", true, 0},
       {"23:59", true, 1439},  {"24:00", false, 0},   {"5:60", false, 0},  {"5", false, 0},
       {"abc", false, 0},      {"-23:00", true, -1380},
   };

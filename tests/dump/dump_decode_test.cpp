@@ -151,6 +151,8 @@ TEST(DumpPackets, EveryKindTheLibraryDecodes) {
   std::vector<uint8_t> levels = floats({12.25f}, {2, 5});
   levels.push_back(9);
   put_be(levels, 31.5f);
+  std::vector<uint8_t> counted = floats({2.5f, 1.5f, 2.0f, 1.0f}, {0x04});
+  counted.insert(counted.end(), {3, 3, 4, 5});
   struct Row {
     const char* legend;
     std::vector<uint8_t> bytes;
@@ -160,7 +162,7 @@ TEST(DumpPackets, EveryKindTheLibraryDecodes) {
       {"time, modulo-1024 week", frame(0x41, time),
        "GPS time: week 1406 (received 382), 446991.531 s, GPS-UTC 14 s = 2006-12-22T04:09:37.531Z\n"},
       {"X/Y/Z also as latitude/longitude", frame(0x83, xyz),
-       "XYZ: 6378137.000 0.000 0.000 m = latitude 0.0000000, longitude 0.0000000, height 0.00 m at "
+       "XYZ: 6378137.000 0.000 0.000 m = latitude 0.000000000, longitude 0.000000000, height 0.000 m at "
        "2006-12-22T04:09:34.000Z\n"},
       {"signal levels", frame(0x47, levels), "Signal levels: SV 5 12.25, SV 9 31.50\n"},
       {"no signal levels", frame(0x47, {0}), "Signal levels: none\n"},
@@ -176,6 +178,10 @@ TEST(DumpPackets, EveryKindTheLibraryDecodes) {
       {"page acknowledgement", frame(0x58, {3, PAGE_ALMANAC, 5}),
        "System data page: acknowledgement 3 of almanac page, SV 5\n"},
       {"page the decoder refuses", frame(0x58, {7, PAGE_ALMANAC, 5}), "Packet 0x58 not decoded: "},
+      {"selection with a count", frame(0x6C, counted),
+       "Selection: 3D, SVs: 3 4 5, PDOP 2.50 HDOP 1.50 VDOP 2.00 TDOP 1.00\n"},
+      {"extended fix of a length neither 56 nor 64", frame(0x8F, std::vector<uint8_t>(60, 0x20)),
+       "Packet 0x8F not decoded: "},
   };
   for (const Row& r : rows) {
     std::vector<uint8_t> bytes = frame(0x41, time);

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/dump/program.h"
@@ -48,17 +54,27 @@ int validate_json_lines(const std::string& json) { return check_with("python3 -m
 struct Capture {
   const char* file;
   int packets;
-  int positions;
+  int positions;  // packets with a position: 0x84, 0x83, 0x8F-20, 0x8F-AC
+  int seconds;    // seconds with one (0x83 and 0x8F-20 of one second share it)
   const char* first_time;  // ISO time of the first position, "" for none
+  const char* first_row;   // its latitude, longitude and height in the CSV
 };
 const Capture kCaptureTable[] = {
-    {"field-moving-lla.bin", 188, 40, "2006-12-22T04:09:34.000Z"},
-    {"field-2d-xyz.bin", 198, 30, "2019-11-01T23:37:39.000Z"},
-    {"field-static-3d.bin", 238, 0, ""},
-    {"field-static.bin", 168, 0, ""},
-    {"timing-a.bin", 118, 0, ""},
-    {"timing-b.bin", 125, 0, ""},
+    {"field-moving-lla.bin", 188, 40, 40, "2006-12-22T04:09:34.000Z", "20.628457567,-87.067558169,12.892"},
+    {"field-2d-xyz.bin", 198, 60, 38, "2019-11-01T23:37:39.000Z", "44.068830663,-121.314046180,1104.219"},
+    {"field-static-3d.bin", 238, 39, 39, "2006-11-26T06:58:13.000Z", "53.538484415,-113.498921525,679.149"},
+    {"field-static.bin", 168, 30, 30, "2006-11-26T01:24:46.000Z", "53.537748065,-113.493258040,938.735"},
+    {"timing-a.bin", 118, 59, 59, "2019-10-22T18:38:11.000Z", "41.339506891,-75.705935988,210.604"},
+    {"timing-b.bin", 125, 30, 30, "2019-12-22T20:14:30.000Z", "41.339427963,-75.706073822,218.708"},
 };
+
+// The distinct times of the CSV rows.
+size_t csv_seconds(const std::string& csv) {
+  std::set<std::string> times;
+  for (size_t at = csv.find('\n'); at != std::string::npos && at + 1 < csv.size(); at = csv.find('\n', at + 1))
+    times.insert(csv.substr(at + 1, csv.find(',', at + 1) - at - 1));
+  return times.size();
+}
 
 TEST(DumpProgram, EveryCaptureInEveryFormat) {
   for (const Capture& c : kCaptureTable) {
@@ -69,7 +85,7 @@ TEST(DumpProgram, EveryCaptureInEveryFormat) {
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(count_of(text.out, "packets: " + std::to_string(c.packets) + "\n"), 1);
     EXPECT_EQ(count_of(text.out, "Time scale: "), 1);
-    EXPECT_EQ(count_of(text.out, "Position: ") + count_of(text.out, "XYZ: "), c.positions);
+    EXPECT_EQ(count_of(text.out, "\npositions: " + std::to_string(c.positions) + "\n"), 1);
     EXPECT_EQ(text.err, "");
 
     const DumpRun csv = run_dump({"--format", "csv", path});
@@ -79,7 +95,9 @@ TEST(DumpProgram, EveryCaptureInEveryFormat) {
     EXPECT_EQ(count_of(csv.out, "\n"), 1 + c.positions);
     if (c.positions) {
       EXPECT_EQ(csv.out.find(std::string("\n") + c.first_time + ",UTC,"), csv.out.find('\n'));
+      EXPECT_NE(csv.out.find(std::string(",") + c.first_row + ","), std::string::npos);
     }
+    EXPECT_EQ(csv_seconds(csv.out), static_cast<size_t>(c.seconds));
 
     const DumpRun json = run_dump({"--format=json", path});
     ASSERT_EQ(json.code, 0) << json.err;
@@ -168,6 +186,64 @@ TEST(DumpProgram, StandardInputAsTheFile) {
     EXPECT_EQ(dash.out, file.out);
     EXPECT_EQ(none.out, file.out);
   }
+}
+
+// The program reading a pipe that the test fills with `bytes`, then
+// `zeros` zero bytes: {exit code, stdout}, and its peak resident memory.
+struct PipedRun {
+  int code = -1;
+  std::string out;
+  long maxKiB = 0;
+};
+PipedRun run_dump_piped(const std::string& format, const std::string& bytes, std::size_t zeros) {
+  int in[2], out[2];
+  PipedRun r;
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return r;
+  const std::string program = std::string(FIXDESK_BINARY_DIR) + "/tools/dump/fixdesk-dump";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    execl(program.c_str(), program.c_str(), "--format", format.c_str(), "-", nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+  });
+  const std::vector<char> block(1 << 20, '\0');
+  bool writing = write(in[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  for (std::size_t left = zeros; writing && left > 0; left -= std::min(left, block.size()))
+    writing = write(in[1], block.data(), std::min(left, block.size())) > 0;
+  close(in[1]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  reader.join();
+  close(out[0]);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.maxKiB = usage.ru_maxrss;
+  return r;
+}
+
+// An input that cannot be read twice gives what its file gives, and one
+// without end (a pipe of zeros here, /dev/zero alike) is decoded in the
+// same memory as a short one, not held whole.
+TEST(DumpProgram, PipedInputStreamsInConstantMemory) {
+  const std::string path = kCaptures + "field-2d-xyz.bin";
+  const std::optional<std::string> capture = fdtest::slurp(path);
+  ASSERT_TRUE(capture);
+  for (const char* format : {"text", "gpx"}) {
+    SCOPED_TRACE(format);
+    const PipedRun piped = run_dump_piped(format, *capture, 0);
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_EQ(piped.out, run_dump({"--format", format, path}).out);
+  }
+  const PipedRun endless = run_dump_piped("text", *capture, std::size_t{160} << 20);
+  EXPECT_EQ(endless.code, 0);
+  EXPECT_LT(endless.maxKiB, 64 * 1024) << "KiB at the most";
 }
 
 // A pseudo-terminal of the test's own; the program gets the far end's path.

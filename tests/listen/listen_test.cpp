@@ -1,9 +1,15 @@
 // Listen-only and recording on their own: the options, the recorder's
 // files, and the monitor's logic when nothing may be asked of the sensor
 // (its satellite table from the packets that pass).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -86,6 +92,14 @@ TEST(ByteRecorder, FileThatCannotBeOpened) {
   EXPECT_EQ(r.flush(), "");
 }
 
+// A recording that has stopped takes nothing more and tells nothing more.
+void expectStopped(ByteRecorder& r) {
+  EXPECT_FALSE(r.recording());
+  r.put(1);
+  EXPECT_EQ(r.flush(), "");
+  EXPECT_EQ(r.close(), "");
+}
+
 // A write that fails (here: past the file size limit) is told once and
 // ends the recording.
 TEST(ByteRecorder, FailedWriteIsToldOnce) {
@@ -104,10 +118,63 @@ TEST(ByteRecorder, FailedWriteIsToldOnce) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(told, "Recording to '" + home.path("rec.bin") + "' stopped: File too large");
-  EXPECT_FALSE(r.recording());
+  expectStopped(r);
+}
+
+// A FIFO is opened without waiting for a reader (none: refused at once),
+// a full one takes the rest at a later flush, and a reader that leaves
+// stops the recording with one message, not the program with SIGPIPE.
+TEST(ByteRecorder, FifoNeverWaitsAndItsReaderMayLeave) {
+  TempHome home;
+  const std::string path = home.path("rec.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ByteRecorder r;
+  std::string why;
+  EXPECT_FALSE(r.open(path, &why));
+  EXPECT_EQ(why, path + ": a FIFO that nobody reads");
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(r.open(path, &why)) << why;
+  const std::size_t many = ByteRecorder::kRingSize - 1;  // more than the FIFO holds
+  for (std::size_t i = 0; i < many; ++i) r.put(static_cast<uint8_t>(i % 251));
+  std::vector<unsigned char> got;
+  for (int round = 0; round < 100 && got.size() < many; ++round) {
+    EXPECT_EQ(r.flush(), "");
+    unsigned char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.insert(got.end(), buffer, buffer + n);
+  }
+  ASSERT_EQ(got.size(), many);
+  for (std::size_t i = 0; i < many; ++i) ASSERT_EQ(got[i], i % 251) << i;
+  close(reader);
+  const auto old_handler = signal(SIGPIPE, SIG_IGN);  // as the program has it
   r.put(1);
-  EXPECT_EQ(r.flush(), "");
-  EXPECT_EQ(r.close(), "");
+  EXPECT_EQ(r.flush(), "Recording to '" + path + "' stopped: " + std::strerror(EPIPE));
+  signal(SIGPIPE, old_handler);
+  expectStopped(r);
+}
+
+// Never a terminal or any other device (the sensor's line would send what
+// it received), nor a directory; nothing reaches them.
+TEST(ByteRecorder, RefusesDevicesAndTheLineItself) {
+  TempHome home;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  ASSERT_EQ(mkdir(home.path("dir").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(ptsname(terminal), home.path("line").c_str()), 0);
+  for (const std::string& path : {std::string(ptsname(terminal)), home.path("line"), home.path("dir")}) {
+    SCOPED_TRACE(path);
+    ByteRecorder r;
+    std::string why;
+    EXPECT_FALSE(r.open(path, &why));
+    EXPECT_EQ(why, path + ": not a regular file or FIFO");
+    r.put(0x10);
+    EXPECT_EQ(r.flush(), "");
+  }
+  char byte;
+  EXPECT_EQ(read(terminal, &byte, 1), -1);  // nothing was written
+  close(terminal);
 }
 
 // ---- the heard satellite table ------------------------------------------------------

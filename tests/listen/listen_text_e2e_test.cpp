@@ -57,8 +57,9 @@ TEST(ListenText, ReplayedCaptureShowsItsPositions) {
   const std::vector<std::string> lines = reportLines(run.output());
   ASSERT_EQ(lines.size(), kCapturePositions) << run.output();
   EXPECT_NE(lines.front().find("by 087"), std::string::npos) << lines.front();
-  EXPECT_NE(lines.front().find("W UTC TOF: FRI 04:09:48.000"), std::string::npos) << lines.front();
-  EXPECT_NE(lines.back().find("TOF: FRI 04:10:27.000"), std::string::npos) << lines.back();
+  // The receiver stamps GPS time; its time reports give the 14 s to UTC.
+  EXPECT_NE(lines.front().find("W UTC TOF: FRI 04:09:34.000"), std::string::npos) << lines.front();
+  EXPECT_NE(lines.back().find("UTC TOF: FRI 04:10:13.000"), std::string::npos) << lines.back();
   // The whole capture came and was recorded byte for byte.
   EXPECT_TRUE(waitForSize(recording, read_file(kCapture).size()));
   run.signal(SIGINT);
@@ -82,6 +83,22 @@ TEST(ListenText, LiveSensorIsSentNothing) {
   EXPECT_EQ(run.finish(), 0);
   EXPECT_TRUE(sim.stop().empty()) << "the sensor received packets";
   EXPECT_FALSE(file_exists(home.path("gpsinit.dat")));
+}
+
+// Nobody asked the sensor for UTC, so it stamps GPS time (18 s ahead of
+// the simulator's UTC, which starts at 12:00:00): the line shows UTC.
+TEST(ListenText, GpsStampedFixesShowTheirUtc) {
+  TempHome home;
+  Sim sim(home, {"--fix-delay", "1"});
+  Process run({kProgram, "-t", "--listen", "-c", sim.pty()}, home.dir());
+  readPositions(run, 2);
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  const std::vector<std::string> lines = reportLines(run.output());
+  ASSERT_GE(lines.size(), 2u) << run.output();
+  const std::size_t at = lines.front().find("UTC TOF: SAT 12:00:");
+  ASSERT_NE(at, std::string::npos) << lines.front();
+  EXPECT_LT(std::stoi(lines.front().substr(at + 19, 2)), 15) << lines.front();
 }
 
 // A session recorded live and replayed later shows the same positions, in
@@ -109,6 +126,21 @@ TEST(ListenText, RecordingReplaysToTheSamePositions) {
   ASSERT_GE(replayed.size(), live.size()) << run.output();
   replayed.resize(live.size());
   EXPECT_EQ(replayed, live);
+}
+
+// The recording named the sensor's own line: refused, so what was received
+// is not sent back onto the line.
+TEST(ListenText, RecordingOntoTheLineItselfIsRefused) {
+  TempHome home;
+  Sim sim(home, {"--fix-delay", "1"});
+  Process run({kProgram, "-t", "--listen", "-c", sim.pty(), "--record", sim.pty()}, home.dir());
+  readPositions(run, 3);
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_NE(run.output().find("Cannot record: " + sim.pty() + ": not a regular file or FIFO"), std::string::npos)
+      << run.output();
+  EXPECT_GE(reportLines(run.output()).size(), 3u) << run.output();
+  EXPECT_TRUE(sim.stop().empty()) << "the sensor received packets";
 }
 
 TEST(ListenText, RecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {

@@ -21,6 +21,9 @@ fail() {
   fail_details
   exit 1
 }
+# Keeps every write to the pane from now on in $dir/pane.log: a text that
+# stood only briefly is still there.
+log_pane() { tmux -L "$socket" pipe-pane -t T "cat >>'$dir/pane.log'"; }
 screen() { tmux -L "$socket" capture-pane -p -t T 2>/dev/null; }
 # Screen row (0-based) as characters.
 row() { screen | sed -n "$(($1 + 1))p"; }

@@ -151,6 +151,11 @@ TEST(MonitorValues, ReceiverStatusTexts) {
   }
   EXPECT_EQ(monitor::receiverStatusText(13), "Unknown status  13");
   EXPECT_EQ(monitor::receiverStatusText(255), "Unknown status 255");
+  // A timing receiver solving for time only is doing fixes; its neighbours
+  // keep their own texts.
+  EXPECT_EQ(monitor::receiverStatusText(0xBB), "Doing Fixes, Clock");
+  EXPECT_EQ(monitor::receiverStatusText(0xBA), "Unknown status 186");
+  EXPECT_EQ(monitor::receiverStatusText(0xBC), "Unknown status 188");
 }
 
 TEST(MonitorDraw, RolesAndBlankAreasBeforeTheFirstFix) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -151,6 +152,107 @@ TEST(ReplaceFile, LinkIntoAMissingDirectoryCannotBeCreated) {
   EXPECT_EQ(pc_replace_file(d.file("f"), "x", 1, &error), PcFileStatus::kCannotCreate);
   EXPECT_NE(error.find(d.file("f")), std::string::npos) << error;
   EXPECT_EQ(d.type("f"), S_IFLNK);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A replacement is the same file to its users: its permissions and owner
+// stay, a new file takes the umask, a read-only file is not written.
+TEST(ReplaceFile, KeepsModeAndOwnerAndHonoursTheUmask) {
+  const mode_t saved = umask(022);
+  for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    umask(mask);
+    Dir d;
+    std::string error;
+    ASSERT_EQ(pc_replace_file(d.file("new"), "n", 1, &error), PcFileStatus::kOk) << error;
+    EXPECT_EQ(mode_of(d.file("new")), 0666 & ~mask);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+      d.put("old", "o");
+      ASSERT_EQ(chmod(d.file("old").c_str(), mode), 0);
+      const bool gave = chown(d.file("old").c_str(), 4242, 4343) == 0;  // only as root
+      ASSERT_EQ(pc_replace_file(d.file("old"), "n", 1, &error), PcFileStatus::kOk) << error;
+      struct stat st {};
+      ASSERT_EQ(stat(d.file("old").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      if (gave) {
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+      }
+      ASSERT_EQ(unlink(d.file("old").c_str()), 0);
+    }
+    // Kept as .bad: the same file, so no more readable than it was.
+    d.put("kept", "k");
+    ASSERT_EQ(chmod(d.file("kept").c_str(), 0600), 0);
+    std::string kept;
+    ASSERT_TRUE(pc_keep_file_as_bad(d.file("kept"), &kept, &error)) << error;
+    EXPECT_EQ(mode_of(kept), 0600u);
+    // Nobody may write it, root included: it stays as it is.
+    d.put("ro", "o");
+    ASSERT_EQ(chmod(d.file("ro").c_str(), 0444), 0);
+    EXPECT_EQ(pc_replace_file(d.file("ro"), "n", 1, &error), PcFileStatus::kCannotCreate);
+    EXPECT_EQ(error, d.file("ro") + ": " + std::strerror(EACCES));
+    EXPECT_EQ(slurp(d.file("ro")), "o");
+    EXPECT_EQ(mode_of(d.file("ro")), 0444u);
+  }
+  umask(saved);
+}
+
+// A link in a sticky, world-writable directory is followed only where the
+// kernel's protection of such directories would follow it, whatever the
+// system's setting: else anyone could point the program at root's files.
+TEST(PlantedLink, FollowedOnlyWhereTheKernelWould) {
+  const struct {
+    const char* legend;
+    uid_t linkOwner, dirOwner;
+    mode_t dirMode;
+    bool followed;
+  } rows[] = {
+      {"another user's link in a shared directory", 4242, 0, 01777, false},
+      {"another user's link, the directory not sticky", 4242, 0, 0777, true},
+      {"another user's link, the directory not world-writable", 4242, 0, 01775, true},
+      {"the directory owner's link", 4242, 4242, 01777, true},
+      {"this process's own link", 0, 4242, 01777, true},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users need root to make";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.legend);
+    Dir secret, pub;
+    secret.put("t", "secret");
+    ASSERT_EQ(chmod(secret.file("t").c_str(), 0600), 0);
+    pub.link("gpsinit.dat", secret.file("t"));
+    ASSERT_EQ(lchown(pub.file("gpsinit.dat").c_str(), r.linkOwner, r.linkOwner), 0);
+    ASSERT_EQ(chown(pub.path().c_str(), r.dirOwner, r.dirOwner), 0);
+    ASSERT_EQ(chmod(pub.path().c_str(), r.dirMode), 0);
+    const std::string path = pub.file("gpsinit.dat");
+    const std::string refused = path + ": a link another user left in a shared directory, not followed";
+    char buffer[8] = {};
+    const PcFileRead got = pc_read_file(path, buffer, sizeof buffer);
+    std::string error, kept;
+    const bool keptAsBad = pc_keep_file_as_bad(path, &kept, &error);
+    const PcFileStatus replaced = pc_replace_file(path, "init", 4, &error);
+    if (r.followed) {
+      EXPECT_EQ(got.status, PcFileStatus::kOk) << got.error;
+      EXPECT_EQ(std::string(buffer, got.got), "secret");
+      EXPECT_TRUE(keptAsBad);
+      EXPECT_EQ(replaced, PcFileStatus::kOk) << error;
+      EXPECT_EQ(slurp(secret.file("t")), "init");
+    } else {
+      EXPECT_EQ(got.status, PcFileStatus::kUnsafeLink);
+      EXPECT_EQ(got.error, refused);
+      EXPECT_EQ(got.got, 0u);
+      EXPECT_FALSE(keptAsBad);
+      EXPECT_EQ(replaced, PcFileStatus::kUnsafeLink);
+      EXPECT_EQ(error, refused);
+      EXPECT_EQ(slurp(secret.file("t")), "secret");
+      EXPECT_EQ(secret.names(), std::set<std::string>{"t"});
+      EXPECT_EQ(pub.type("gpsinit.dat"), S_IFLNK);
+    }
+    EXPECT_EQ(mode_of(secret.file("t")), 0600u);
+  }
 }
 
 TEST(StaleTemporaries, OnlyOursOfThisFileFromEndedRunsGo) {

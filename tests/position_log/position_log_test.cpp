@@ -1,6 +1,8 @@
 #include "app/settings/position_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,6 +153,32 @@ TEST(PositionLogFile, FailuresAreReported) {
   EXPECT_FALSE(log.write("x", &error));
 }
 
+// The log is a regular file: a FIFO (whose open waits for a reader, and
+// whose reader may leave) or a terminal is refused at once, untouched.
+TEST(PositionLogFile, OnlyARegularFileIsALog) {
+  TempLog t;
+  const std::string fifo = t.dir.file("fifo.log"), lone = t.dir.file("lone.log");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(lone.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so an open would not wait
+  ASSERT_GE(reader, 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  for (const std::string& path : {fifo, std::string(ptsname(terminal)), lone}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    PositionLog log;
+    EXPECT_FALSE(log.open(path, &error));
+    EXPECT_EQ(error, path + ": not a regular file");
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // no header went in
+  close(reader);
+  close(terminal);
+}
+
 // A disk that fills up: each write is reported, and the file holds only whole
 // lines, so the line written once there is room again stands on its own.
 TEST(PositionLogFile, AFullDiskIsReportedAndLeavesOnlyWholeLines) {
@@ -167,18 +195,53 @@ TEST(PositionLogFile, AFullDiskIsReportedAndLeavesOnlyWholeLines) {
     step(log.write("23:31:33,+44.99999,+7.00000,100.0,000.0,0.0,\n", &error));  // 5 bytes fit
     fdtest::setFileSizeLimit(RLIM_INFINITY);  // room again
     step(log.write("C,\n", &error));
-    // A mark: its line goes out at once, the text and the line end later.
+    // A mark: its line and text in one piece.
     const std::size_t size = header.size() + a.size() + 3;
     fdtest::setFileSizeLimit(size + 4);
-    step(log.write("D,", &error));
-    step(log.write("pole 7\n", &error));
+    step(log.write("D,pole 7\n", &error));
     fdtest::setFileSizeLimit(RLIM_INFINITY);
     step(log.write("E,\n", &error));
     return out;
   });
   const std::string full = "failed: " + t.path + ": " + std::strerror(EFBIG) + "|";
-  EXPECT_EQ(report, "ok|ok|" + full + "ok|ok|" + full + "ok|") << "a full disk is not silent";
+  EXPECT_EQ(report, "ok|ok|" + full + "ok|" + full + "ok|") << "a full disk is not silent";
   EXPECT_EQ(slurp(t.path), header + a + "C,\nE,\n") << "the cut-off line and mark are gone whole";
+}
+
+// Another program appends to the same log (a second monitor, say) while
+// this one's writes fail: its lines stay, whether this write got nothing in
+// or half a line, which alone is taken out again.
+TEST(PositionLogFile, AFailedWriteNeverRemovesAnotherWritersLines) {
+  TempLog t;
+  const std::string header = logHeaderLine();
+  const std::string a = "A,\n", line = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,\n";
+  const std::string report = fdtest::inChildWithFileSizeLimit(RLIM_INFINITY, [&] {
+    std::string out;
+    PositionLog log;
+    std::string error;
+    const auto step = [&](bool ok) { out += ok ? "ok|" : "failed|"; };
+    step(log.open(t.path, &error));
+    step(log.write(a, &error));
+    const int other = ::open(t.path.c_str(), O_WRONLY | O_APPEND);
+    const auto otherWrites = [&](const std::string& text) {
+      out += ::write(other, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? "B|" : "B failed|";
+    };
+    otherWrites("B1,\nB2,\n");
+    const std::size_t size = header.size() + a.size() + 8;
+    fdtest::setFileSizeLimit(size);  // full: nothing of the line gets in
+    step(log.write(line, &error));
+    fdtest::setFileSizeLimit(RLIM_INFINITY);
+    otherWrites("B3,\n");
+    fdtest::setFileSizeLimit(size + 4 + 5);  // half a line gets in
+    step(log.write(line, &error));
+    fdtest::setFileSizeLimit(RLIM_INFINITY);
+    otherWrites("B4,\n");
+    step(log.write("C,\n", &error));
+    ::close(other);
+    return out;
+  });
+  EXPECT_EQ(report, "ok|ok|B|failed|B|failed|B|ok|");
+  EXPECT_EQ(slurp(t.path), header + a + "B1,\nB2,\nB3,\nB4,\nC,\n");
 }
 
 }  // namespace

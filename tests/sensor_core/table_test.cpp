@@ -20,7 +20,6 @@ Kind kind_of(int16_t item) {
 }
 
 TEST_F(TableTest, RowsAreConsistentWithTheirKind) {
-  int rows = 0, standing = 0;
   for (int16_t item = 0; item <= GPS_ITEM_LAST; ++item) {
     SCOPED_TRACE(item);
     const ItemDescriptor* row = gps_item_row(item);
@@ -31,7 +30,6 @@ TEST_F(TableTest, RowsAreConsistentWithTheirKind) {
       EXPECT_EQ(row->pending, nullptr);
       continue;
     }
-    ++rows;
     const Kind kind = kind_of(item);
     ASSERT_NE(kind, Kind::none) << "a row outside every call range";
     EXPECT_GE(row->length, -1);
@@ -40,7 +38,6 @@ TEST_F(TableTest, RowsAreConsistentWithTheirKind) {
     if (kind == Kind::hook) { EXPECT_TRUE(row->build == build_nothing || row->build == build_raw_hook); }
     if (kind == Kind::query) { EXPECT_NE(row->decode, nullptr); }
     if (kind == Kind::latest) {
-      ++standing;
       DataRequest* r = gps_standing_record(item);
       ASSERT_NE(r, nullptr);
       EXPECT_EQ(row->pending, r) << "the standing record heads its list";
@@ -55,9 +52,8 @@ TEST_F(TableTest, RowsAreConsistentWithTheirKind) {
       EXPECT_EQ(gps_standing_record(item), nullptr);
     }
   }
-  EXPECT_EQ(rows, fd::kEdition106 ? 21 : 43);
-  EXPECT_EQ(standing, fd::kEdition106 ? 6 : 9);
-  EXPECT_EQ(GPS_ITEM_ROWS, fd::kEdition106 ? 29 : 83);
+  EXPECT_EQ(gps_item_row(-1), nullptr);
+  EXPECT_EQ(gps_item_row(GPS_ITEM_LAST + 1), nullptr);
 }
 
 TEST_F(TableTest, PacketsFeedTheItemsNamedForThem) {
@@ -86,7 +82,7 @@ TEST_F(TableTest, PacketsFeedTheItemsNamedForThem) {
   }
 }
 
-TEST_F(TableTest, EveryItemNameIsARowOrAbsent) {
+TEST_F(TableTest, EveryNameIsARowAndEveryRowANamedItem) {
   const int16_t names[] = {
       ITEM_SAT_SELECTION, ITEM_HEALTH, ITEM_SOFTWARE_VERSION, ITEM_POSITION_LLA, ITEM_POSITION_XYZ,
       ITEM_VELOCITY, ITEM_RAW_MEASUREMENT, ITEM_GPS_TIME, ITEM_FIX_EXTENDED, ITEM_SET_GPS_TIME,
@@ -98,13 +94,16 @@ TEST_F(TableTest, EveryItemNameIsARowOrAbsent) {
       ITEM_QUERY_SAT_SELECTION, ITEM_HOOK_POSITION_LLA, ITEM_HOOK_POSITION_XYZ, ITEM_HOOK_VELOCITY,
       ITEM_HOOK_RAW_MEASUREMENT, ITEM_HOOK_EPHEMERIS_STATUS, ITEM_HOOK_SAT_SELECTION, ITEM_HOOK_GPS_TIME,
       ITEM_HOOK_ALMANAC_PAGE, ITEM_HOOK_FIX_EXTENDED, ITEM_HOOK_ANY_PACKET};
-  std::set<int16_t> present;
+  std::set<int16_t> named, rows;
   for (int16_t id : names) {
     if (id == ITEM_NONE) continue;
-    EXPECT_TRUE(present.insert(id).second) << "id " << id << " named twice";
-    EXPECT_NE(gps_item_row(id)->build, nullptr) << id;
+    EXPECT_TRUE(named.insert(id).second) << "id " << id << " named twice";
   }
-  EXPECT_EQ(present.size(), fd::kEdition106 ? 21u : 43u);
+  for (int16_t item = 0; item <= GPS_ITEM_LAST; ++item)
+    if (gps_item_row(item)->build) rows.insert(item);
+  // A row without a name cannot be asked for; a name without a row is
+  // refused.
+  EXPECT_EQ(rows, named);
 }
 
 }  // namespace

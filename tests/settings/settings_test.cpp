@@ -14,7 +14,10 @@ TEST(OffsetDialog, EntriesAsTheDialogReadsThem) {
   } rows[] = {
       {"5:30", OffsetText::Valid, 330, " 05:30"},
       {"-5:30", OffsetText::Valid, -330, " -05:30"},
-      {"-0:30", OffsetText::Valid, 30, " 00:30"},
+      {"-0:30", OffsetText::Valid, -30, " -00:30"},
+      {" -00:05", OffsetText::Valid, -5, " -00:05"},
+      {"+0:30", OffsetText::Valid, 30, " 00:30"},
+      {"0:30", OffsetText::Valid, 30, " 00:30"},
       {"24:00", OffsetText::OutOfRange, 0, nullptr},
       {"5:60", OffsetText::OutOfRange, 0, nullptr},
       {"5", OffsetText::Incomplete, 0, nullptr},
@@ -25,19 +28,30 @@ TEST(OffsetDialog, EntriesAsTheDialogReadsThem) {
     const OffsetParse p = parseOffsetEntry(r.text);
     EXPECT_EQ(p.kind, r.kind);
     if (r.kind != OffsetText::Valid) continue;
-    EXPECT_EQ(offsetMinutes(p.hours, p.minutes), r.minutes);
-    EXPECT_EQ(formatOffsetText(p.hours, p.minutes), r.written);
+    EXPECT_EQ(offsetMinutes(p), r.minutes);
+    EXPECT_EQ(formatOffsetText(p), r.written);
   }
 }
 
 TEST(LogIntervalDialog, NumbersAsTheDialogReadsThem) {
+  constexpr auto kWhole = IntervalText::kWhole, kNoNumber = IntervalText::kNoNumber,
+                 kRefused = IntervalText::kRefused;
   const struct {
     const char* text;
-    int interval;
-  } rows[] = {{"10", 10}, {" 7", 7}, {"abc", 0}, {"", 0}, {"-3", -3}, {"99999", 32767}};
+    IntervalText kind;
+    int interval;  // as read; -1: left alone
+  } rows[] = {
+      {"10", kWhole, 10},        {" 7 ", kWhole, 7},         {"+7", kWhole, 7},
+      {"32767", kWhole, 32767},  {"0", kWhole, 0},           {"abc", kNoNumber, 0},
+      {"", kNoNumber, 0},        {"-", kNoNumber, 0},        {"-3", kRefused, -1},
+      {"-0", kRefused, -1},      {"32768", kRefused, -1},    {"99999999999", kRefused, -1},
+      {"1.5", kRefused, -1},     {"5x", kRefused, -1},       {"5 6", kRefused, -1},
+  };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
-    EXPECT_EQ(parseLogIntervalText(r.text), r.interval);
+    int16_t seconds = -1;
+    EXPECT_EQ(parseLogIntervalText(r.text, &seconds), r.kind);
+    EXPECT_EQ(seconds, r.interval);
   }
 }
 

@@ -2,11 +2,16 @@
 // byte for byte, paced by the simulator's own clock (its transcript).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "tests/sim/process.h"
 #include "tests/support/temp_dir.h"
@@ -153,6 +158,48 @@ TEST_F(SimReplayProgram, PacesAtTheRate) {
       last = k.total;
     }
   }
+}
+
+// A recording without end (a FIFO fed for ever, as /dev/zero would be) is
+// played from the start, not read whole first: the line is offered while
+// its writer still writes, and the memory stays small.
+TEST_F(SimReplayProgram, AnEndlessRecordingIsPlayedAsItIsRead) {
+  const std::string fifo = dir.file("endless");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto old_handler = signal(SIGPIPE, SIG_IGN);
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> written{0};
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const std::vector<char> zeros(1 << 16, '\0');
+    for (ssize_t n; !stop && (n = write(fd, zeros.data(), zeros.size())) > 0;) written += static_cast<uint64_t>(n);
+    close(fd);
+  });
+  const pid_t sim = fork();
+  if (sim == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execl(simtest::kProgram, simtest::kProgram, "--replay", fifo.c_str(), "--link", link.c_str(), nullptr);
+    _exit(127);
+  }
+  struct stat st{};
+  const bool offered = [&] {
+    for (int i = 0; i < 500; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+      if (lstat(link.c_str(), &st) == 0) return true;
+    return false;
+  }();
+  EXPECT_TRUE(offered) << written << " bytes written, no line";
+  kill(sim, SIGTERM);
+  int status = 0;
+  rusage usage{};
+  wait4(sim, &status, 0, &usage);
+  stop = true;
+  close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // a writer still waiting for a reader goes on, and ends
+  writer.join();
+  signal(SIGPIPE, old_handler);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "KiB at the most";
 }
 
 TEST_F(SimReplayProgram, AMissingOrEmptyRecordingExitsWith2) {

@@ -73,6 +73,39 @@ TEST(SimReplay, PacesTheRecording) {
   }
 }
 
+// Read from its file a window at a time, a recording plays as it does
+// from memory: across windows, round a loop, to its end.
+TEST(SimReplay, FromItsFileAsFromMemory) {
+  fdtest::TempDir dir("/tmp/fdsimreplay");
+  for (const size_t size : {size_t{10}, Replay::kWindow, Replay::kWindow * 2 + 17}) {
+    for (const bool loop : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (loop ? " looped" : ""));
+      const Bytes data = numbered(size);
+      const std::string path = dir.file("rec.bin");
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+      std::string error;
+      const int fd = fd::sim::open_recording(path, error);
+      ASSERT_GE(fd, 0) << error;
+      Replay file(fd, loop, 200000), memory(data, loop, 200000);
+      Bytes a, b;
+      for (int64_t now = 0; now <= 3000; now += 200) {
+        for (Replay* r : {&file, &memory}) {
+          Bytes& out = r == &file ? a : b;
+          for (auto chunk = r->due(now); !chunk.empty(); chunk = r->due(now)) {
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            r->sent(chunk.size());
+          }
+        }
+        ASSERT_EQ(a, b) << "at " << now;
+        EXPECT_EQ(file.next_due_ms(), memory.next_due_ms());
+      }
+      EXPECT_EQ(file.done(), !loop);
+      EXPECT_EQ(file.size(), size);
+    }
+  }
+}
+
 TEST(SimReplay, LoadsARecordingOrSaysWhyNot) {
   fdtest::TempDir dir("/tmp/fdsimreplay");
   std::string empty = dir.file("empty.bin"), some = dir.file("some.bin");

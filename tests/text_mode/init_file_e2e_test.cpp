@@ -46,6 +46,35 @@ TEST(InitFileE2E, FifoIsNeitherReadNorReplaced) {
   sim.stop();
 }
 
+// Another user's link in a shared sticky directory, to a file only root
+// may read: neither read nor replaced nor copied, as the kernel's
+// protection of such directories would have it.
+TEST(InitFileE2E, PlantedLinkInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users need root to make";
+  TempHome home;
+  ASSERT_EQ(mkdir(home.path("pub").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(home.path("pub").c_str(), 01777), 0);
+  const std::string secret = home.path("secret"), link = home.path("pub/gpsinit.dat");
+  write_file(secret, {'s', 'e', 'c', 'r', 'e', 't'});
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 4242, 4242), 0);
+  Sim sim(home, {});
+  Process run({kProgram, "-t", "-i", link, "-c", sim.pty()}, home.dir());
+  EXPECT_EQ(run.finish(), 0);
+  const std::string why = "\t(" + link + ": a link another user left in a shared directory, not followed)\n";
+  EXPECT_NE(run.output().find("could not be opened!\n" + why + "\tGPS Sensor initialization data will NOT be saved!\n"),
+            std::string::npos)
+      << run.output();
+  EXPECT_EQ(read_file(secret), (std::vector<unsigned char>{'s', 'e', 'c', 'r', 'e', 't'}));
+  struct stat st {};
+  ASSERT_EQ(stat(secret.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(type_of(secret + ".bad"), 0u);
+  EXPECT_EQ(type_of(link), S_IFLNK);
+  sim.stop();
+}
+
 // Under a file size limit below the record's size the write fails: the run
 // says so and ends normally, instead of being ended by the limit's signal.
 TEST(InitFileE2E, FileSizeLimitIsAFailedWriteNotAnEnd) {

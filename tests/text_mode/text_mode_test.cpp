@@ -74,6 +74,38 @@ TEST(TextMode, FirstRunWithoutFile) {
   EXPECT_EQ(sim.stop(), opening() + kQueries + Ids{"2E"});
 }
 
+// `fixdesk -t | head -1`: the reader is gone before the summaries. The
+// failed writes end nothing: the sensor is shut down, the file written.
+TEST(TextMode, OutputIntoAClosedPipeStillShutsDownAndSaves) {
+  TempHome home;
+  Sim sim(home, {});
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    dup2(open("/dev/null", O_RDWR), STDIN_FILENO);
+    setenv("FIXDESK_HOME", home.dir().c_str(), 1);
+    execl(kProgram.c_str(), kProgram.c_str(), "-t", "-c", sim.pty().c_str(), "-H", "1", nullptr);
+    _exit(127);
+  }
+  close(out[0]);  // nobody reads: each write fails with EPIPE (or SIGPIPE)
+  close(out[1]);
+  int status = 0;
+  for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) == 0; ++i) poll(nullptr, 0, 50);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(+read_record(home.path("gpsinit.dat")).offset_hours, 1);
+  sim.stop();
+}
+
 TEST(TextMode, SecondRunHandsBackTheFirstRunsData) {
   TempHome home;
   {

@@ -94,4 +94,16 @@ TEST_F(Viewer, ScrollBarsShowTrackAndThumbOnTheFirstScreen) {
   EXPECT_EQ(rows[23].substr(78), U"═╝");
 }
 
+// F3 on the sensor's own line (the Open dialog lists it): refused with a
+// message, nothing read from it, and the monitor goes on.
+TEST_F(Viewer, TheSensorsLineIsNotOpened) {
+  open("gps", "Not a regular file");
+  term_->keys("Enter");
+  ASSERT_TRUE(term_->waitGone("Not a regular file")) << term_->screen();
+  // The clock goes on and the sensor's answers still arrive.
+  const std::string clock = term_->line(0).substr(72);
+  EXPECT_TRUE(waitUntil([&] { return term_->line(0).substr(72) != clock; }, 5)) << term_->screen();
+  EXPECT_TRUE(term_->waitFor("3D", 20)) << term_->screen();
+}
+
 }  // namespace

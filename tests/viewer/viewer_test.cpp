@@ -1,8 +1,10 @@
 // The file viewer's text: how a file is split into stored lines (from a
 // file of known size and from a pipe, whose size is not known), what a row
 // shows, and that every byte takes one cell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -131,6 +133,34 @@ TEST(FileViewerLines, MissingFilesAndDirectoriesCannotBeOpened) {
   fdtest::TempDir dir;
   EXPECT_EQ(loadFileLines(dir.path(), &none), LoadResult::kCannotOpen);  // a directory
   EXPECT_EQ(none.limitY, 0);
+}
+
+// What never ends (a FIFO, a terminal: the sensor's own line among them)
+// is refused at once, nothing read from it and no writer waited for.
+TEST(FileViewerLines, OnlyRegularFilesAreRead) {
+  fdtest::TempDir dir;
+  const std::string fifo = dir.file("fifo"), held = dir.file("held");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+  const int writer = open(held.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never ends
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "x\n", 2), 2);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  ASSERT_EQ(write(terminal, "y\n", 2), 2);
+  ASSERT_EQ(symlink(ptsname(terminal), dir.file("line").c_str()), 0);
+  for (const std::string& path : {held, std::string(ptsname(terminal)), dir.file("line"), fifo}) {
+    SCOPED_TRACE(path);
+    FileLines none;
+    EXPECT_EQ(loadFileLines(path, &none), LoadResult::kNotRegular);
+    EXPECT_EQ(none.limitY, 0);
+  }
+  char byte;
+  EXPECT_EQ(read(writer, &byte, 1), 1);  // still there: nobody took it
+  close(writer);
+  close(terminal);
 }
 
 // In a child: 1 GB of address space, a file of 2 GB refused and a small one

@@ -87,7 +87,11 @@ const char* dump_clock_scale(const DumpClock& clock) {
   return clock.utc ? "UTC" : "GPS";
 }
 
-bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size) {
+namespace {
+
+// `subtract`: the offset is taken off (GPS time to UTC); `utc`: the time is
+// UTC once printed.
+bool iso_of(const DumpClock& clock, double tow, bool subtract, bool utc, char* out, size_t size) {
   if (size) out[0] = '\0';
   // Only a time inside a week is a time of week (a damaged packet gives any
   // number).
@@ -102,13 +106,23 @@ bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size) 
   DateTimeRecord d{};
   d.gps.time_of_week = static_cast<float>(tow);
   d.gps.week = static_cast<int16_t>(week);
-  d.gps.utc_offset = clock.utc ? clock.utc_offset : 0.0f;
+  d.gps.utc_offset = subtract ? clock.utc_offset : 0.0f;
   gps_utc_date_time(&d, &d);
   long ms = std::lround(static_cast<double>(d.time.seconds) * 1000.0);
   if (ms > 59999) ms = 59999;  // the seconds stay below 60, also when rounded
   if (ms < 0) ms = 0;
   if (d.year < 1980 || d.year > 9999) return false;
   std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02ld.%03ld%s", d.year, d.month, d.day,
-                d.time.hours, d.time.minutes, ms / 1000, ms % 1000, clock.utc ? "Z" : "");
+                d.time.hours, d.time.minutes, ms / 1000, ms % 1000, utc ? "Z" : "");
   return true;
+}
+
+}  // namespace
+
+bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size) {
+  return iso_of(clock, tow, clock.utc, clock.utc, out, size);
+}
+
+bool dump_clock_iso_utc(const DumpClock& clock, double utc_tow, char* out, size_t size) {
+  return iso_of(clock, utc_tow, false, true, out, size);
 }

@@ -48,3 +48,6 @@ const char* dump_clock_scale(const DumpClock& clock);
 // known or `tow` is not a time inside a week (0 <= tow < 604800). `out`
 // holds at least 32 bytes.
 bool dump_clock_iso(const DumpClock& clock, double tow, char* out, size_t size);
+// The same for a time of week that is UTC already (a fix of a sensor that
+// stamps UTC): nothing subtracted, "Z" always.
+bool dump_clock_iso_utc(const DumpClock& clock, double utc_tow, char* out, size_t size);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "sensor/convert.h"
+#include "sensor/time_scale.h"
 #include "tools/dump/clock.h"
 #include "tools/dump/packets.h"
 
@@ -27,8 +28,12 @@ struct DumpSession {
   std::FILE* out = nullptr;
   DumpFormat format = DumpFormat::text;
   DumpClock clock;                       // from the latest time packet
+  GpsTimeScale fixes;                    // what the times of fix carry
   bool has_selection = false;            // the latest satellite selection
   SatelliteSelectionRecord32 selection{};
+  bool has_timing = false;               // a primary timing packet was seen
+  float timing_tow = 0;                  // its GPS time of week
+  uint32_t per_family[4] = {};           // extended fix, primary, supplemental timing, 0x6C
   bool scale_told = false;               // text: the time scale line is out
   DumpClock told;                        // text: the clock it told
   uint32_t per_id[256] = {};
@@ -44,7 +49,20 @@ void dump_feed(DumpSession* s, const uint8_t* data, size_t size);
 // Writes the format's ending; returns the library's packet count.
 uint32_t dump_end(DumpSession* s);
 
-// The first time packet of a whole recording, for dump_begin's seed.
+// The first time packet of a recording read in pieces: begin, feed each
+// piece (true once a time report has been found: a family packet's time
+// stands only until one comes), end. One scan or session at a time.
+struct DumpTimeScan {
+  bool found = false;
+  bool reported = false;  // from a time report, which a family packet's time does not replace
+  GpsTimeRecord time{};
+};
+void dump_time_scan_begin(DumpTimeScan* scan);
+bool dump_time_scan_feed(DumpTimeScan* scan, const uint8_t* data, size_t size);
+void dump_time_scan_end(DumpTimeScan* scan);
+
+// The first time packet of a whole recording, for dump_begin's seed: the
+// first time report (0x41), else the first time a family packet gives.
 // Returns false when there is none (`*time` untouched).
 bool dump_first_time(const uint8_t* data, size_t size, GpsTimeRecord* time);
 

@@ -15,13 +15,13 @@ void csv_begin(DumpSession& s) {
 
 void csv_packet(DumpSession& s, const DumpPacket& p) {
   DumpPosition pos;
-  if (!dump_position_of(p, &pos)) return;
+  if (!dump_position_of(s, p, &pos)) return;
   std::FILE* out = s.out;
   char iso[40];
-  dump_clock_iso(s.clock, pos.time_of_fix, iso, sizeof iso);
-  std::fprintf(out, "%s,%s,", iso, dump_clock_scale(s.clock));
+  dump_fix_iso(s, pos.time_of_fix, iso, sizeof iso, pos.gps_time);
+  std::fprintf(out, "%s,%s,", iso, dump_fix_scale(s, pos.gps_time));
   const std::pair<double, int> fields[] = {
-      {pos.time_of_fix, 3}, {pos.latitude, 7}, {pos.longitude, 7}, {pos.height, 2}};
+      {pos.time_of_fix, 3}, {pos.latitude, 9}, {pos.longitude, 9}, {pos.height, 3}};
   for (const auto& [value, decimals] : fields) {
     dump_decimal(out, value, decimals);
     std::fputc(',', out);

@@ -2,6 +2,7 @@
 // elevation and, when the stream gives UTC, its time (GPX times are UTC;
 // a GPS-scale or undated time goes into the point's comment instead).
 #include <cmath>
+#include <cstring>
 
 #include "tools/dump/writers.h"
 
@@ -26,7 +27,7 @@ void optional_decimal(std::FILE* out, const char* tag, double v, int decimals = 
 
 void gpx_packet(DumpSession& s, const DumpPacket& p) {
   DumpPosition pos;
-  if (!dump_position_of(p, &pos)) return;
+  if (!dump_position_of(s, p, &pos)) return;
   // The schema's ranges: -90 <= lat <= 90, -180 <= lon < 180.
   if (pos.latitude < -90 || pos.latitude > 90) return;
   if (pos.longitude >= 180) pos.longitude -= 360;
@@ -35,8 +36,8 @@ void gpx_packet(DumpSession& s, const DumpPacket& p) {
   std::fprintf(out, "      <trkpt lat=\"%.9f\" lon=\"%.9f\">\n", pos.latitude, pos.longitude);
   optional_decimal(out, "ele", pos.height, 3);
   char iso[40];
-  const bool dated = dump_clock_iso(s.clock, pos.time_of_fix, iso, sizeof iso);
-  if (dated && s.clock.utc) std::fprintf(out, "        <time>%s</time>\n", iso);
+  const bool dated = dump_fix_iso(s, pos.time_of_fix, iso, sizeof iso, pos.gps_time);
+  if (dated && std::strcmp(dump_fix_scale(s, pos.gps_time), "UTC") == 0) std::fprintf(out, "        <time>%s</time>\n", iso);
   else if (dated) std::fprintf(out, "        <cmt>GPS time %s</cmt>\n", iso);
   else if (!dump_plausible(pos.time_of_fix)) std::fputs("        <cmt>no time</cmt>\n", out);
   else if (s.clock.known) std::fprintf(out, "        <cmt>%.3f s, not a time of week</cmt>\n", pos.time_of_fix);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "sensor/convert.h"
+#include "sensor/family.h"
 #include "sensor/library.h"
 #include "sensor/reports.h"
 #include "tools/dump/writers.h"
@@ -20,6 +21,12 @@ struct Obj {
   void num(const char* k, double v) {
     key(k);
     dump_number(out, v, "null");
+  }
+  // Fixed decimals: a reader gets the receiver's full precision back.
+  void fixed(const char* k, double v, int decimals) {
+    key(k);
+    if (dump_plausible(v)) dump_decimal(out, v, decimals);
+    else std::fputs("null", out);
   }
   void integer(const char* k, long v) {
     key(k);
@@ -41,13 +48,17 @@ struct Obj {
   }
 };
 
-void time_fields(Obj& o, const DumpSession& s, double tow) {
+// `fix`: a time of fix, which the sensor stamps in its own scale unless
+// `gps_time`.
+void time_fields(Obj& o, const DumpSession& s, double tow, bool fix = false, bool gps_time = false) {
   o.num("time_of_week", tow);
   char iso[40];
   o.key("time");
-  if (dump_clock_iso(s.clock, tow, iso, sizeof iso)) std::fprintf(o.out, "\"%s\"", iso);
+  const bool dated = fix ? dump_fix_iso(s, static_cast<float>(tow), iso, sizeof iso, gps_time)
+                         : dump_clock_iso(s.clock, tow, iso, sizeof iso);
+  if (dated) std::fprintf(o.out, "\"%s\"", iso);
   else std::fputs("null", o.out);
-  o.str("time_scale", dump_clock_scale(s.clock));
+  o.str("time_scale", fix ? dump_fix_scale(s, gps_time) : dump_clock_scale(s.clock));
 }
 
 void selection_fields(Obj& o, const SatelliteSelectionRecord32& r) {
@@ -58,6 +69,85 @@ void selection_fields(Obj& o, const SatelliteSelectionRecord32& r) {
   o.num("vdop", r.vdop);
   o.num("tdop", r.tdop);
   o.bytes("satellites", r.sv, (r.mode >> 4) < 15 ? (r.mode >> 4) : 15);
+}
+
+void position_fields(Obj& o, const DumpPosition& pos, const char* height) {
+  o.fixed("latitude", pos.latitude, 9);
+  o.fixed("longitude", pos.longitude, 9);
+  o.fixed(height, pos.height, 3);
+}
+
+void alarm_texts(Obj& o, const char* k, uint16_t bits, bool critical) {
+  o.key(k);
+  std::fputc('[', o.out);
+  for (int bit = 0, n = 0; bit < 16; ++bit) {
+    char text[24];
+    if (bits & (1u << bit)) std::fprintf(o.out, "%s\"%s\"", n++ ? "," : "", dump_alarm_text(critical, bit, text));
+  }
+  std::fputc(']', o.out);
+}
+
+void family_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
+  DumpPosition pos;
+  const bool placed = dump_position_of(s, p, &pos);
+  switch (p.kind) {
+    case DumpKind::family_fix: {
+      const FamilyFixRecord& r = p.as<FamilyFixRecord>();
+      if (placed) position_fields(o, pos, "height");
+      float v[3];
+      gps_family_fix_velocity(r, v);
+      o.num("east", v[0]);
+      o.num("north", v[1]);
+      o.num("up", v[2]);
+      o.integer("datum", r.datum);
+      o.integer("fix_flags", r.fix_flags);
+      o.integer("week", r.week);
+      o.integer("utc_offset", r.utc_offset);
+      uint8_t svs[16];
+      const int n = dump_fix_satellites(r, svs);
+      o.bytes("satellites", svs, n);
+      time_fields(o, s, r.time_of_week_ms / 1000.0, true, true);
+      break;
+    }
+    case DumpKind::primary_timing: {
+      const PrimaryTimingRecord& r = p.as<PrimaryTimingRecord>();
+      o.integer("week", r.week);
+      o.integer("utc_offset", r.utc_offset);
+      o.integer("flags", r.flags);
+      char date[40];
+      dump_timing_date(r, date, sizeof date);
+      o.str("date", date);
+      o.str("date_scale", (r.flags & kTimingUtc) ? "UTC" : "GPS");
+      time_fields(o, s, r.time_of_week);
+      break;
+    }
+    case DumpKind::supplemental_timing: {
+      const SupplementalTimingRecord& r = p.as<SupplementalTimingRecord>();
+      o.integer("receiver_mode", r.receiver_mode);
+      if (const char* name = gps_receiver_mode_name(r.receiver_mode)) o.str("receiver_mode_name", name);
+      o.integer("disciplining_mode", r.disciplining_mode);
+      o.integer("survey_progress", r.survey_progress);
+      o.integer("holdover", static_cast<long>(r.holdover_s));
+      o.integer("critical_alarms", r.critical_alarms);
+      alarm_texts(o, "critical_alarm_texts", r.critical_alarms, true);
+      o.integer("minor_alarms", r.minor_alarms);
+      alarm_texts(o, "minor_alarm_texts", r.minor_alarms, false);
+      o.integer("decoding_status", r.decoding_status);
+      o.integer("disciplining_activity", r.disciplining_activity);
+      o.num("pps_offset", r.pps_offset_ns);
+      o.num("clock_offset", r.clock_offset_ppb);
+      o.integer("dac_value", static_cast<long>(r.dac_value));
+      o.num("dac_voltage", r.dac_voltage);
+      o.num("temperature", r.temperature_c);
+      o.num("pps_quantization", r.pps_quantization_ns);
+      if (placed) {
+        position_fields(o, pos, "height");
+        time_fields(o, s, pos.time_of_fix, true, true);
+      }
+      break;
+    }
+    default: selection_fields(o, s.selection); break;
+  }
 }
 
 void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
@@ -71,13 +161,10 @@ void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
         o.num("y", r.d8);
         o.num("z", r.d16);
       }
-      if (dump_position_of(p, &pos)) {
-        o.num("latitude", pos.latitude);
-        o.num("longitude", pos.longitude);
-        o.num(p.kind == DumpKind::position_lla ? "altitude" : "height", pos.height);
-      }
+      if (dump_position_of(s, p, &pos)) position_fields(o, pos, p.kind == DumpKind::position_lla ? "altitude" : "height");
       time_fields(o, s, p.kind == DumpKind::position_lla ? p.as<PositionRecord>().time_of_fix
-                                                          : p.as<XyzPositionRecord>().f32);
+                                                          : p.as<XyzPositionRecord>().f32,
+                  true);
       break;
     case DumpKind::velocity: {
       CourseSpeedRecord cs{};
@@ -86,7 +173,7 @@ void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
       o.num("north", cs.velocity.north);
       o.num("course", cs.true_course);
       o.num("speed", cs.speed);
-      time_fields(o, s, cs.velocity.time_of_fix);
+      time_fields(o, s, cs.velocity.time_of_fix, true);
       break;
     }
     case DumpKind::gps_time:
@@ -96,6 +183,10 @@ void record_fields(Obj& o, DumpSession& s, const DumpPacket& p) {
       time_fields(o, s, p.as<GpsTimeRecord>().time_of_week);
       break;
     case DumpKind::selection: selection_fields(o, s.selection); break;
+    case DumpKind::family_fix:
+    case DumpKind::primary_timing:
+    case DumpKind::supplemental_timing:
+    case DumpKind::selection_count: family_fields(o, s, p); break;
     case DumpKind::health: {
       const ReceiverHealthRecord& r = p.as<ReceiverHealthRecord>();
       o.integer("status", r.status);

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "sensor/convert.h"
+#include "sensor/family.h"
 #include "sensor/library.h"
 #include "sensor/reports.h"
+#include "sensor/services.h"
 #include "tools/dump/writers.h"
 
 namespace {
@@ -18,6 +20,24 @@ void print_at(const DumpSession& s, double tow) {
   else std::fprintf(s.out, " at %.3f s into an unknown GPS week", tow);
 }
 
+// The label and time of day of a report line's time of fix: UTC when the
+// sensor's scale and offset allow, else GPS time as received.
+const char* fix_time_of_day(const DumpSession& s, float time_of_fix, TimeOfDay* t) {
+  float utc;
+  const bool known = dump_fix_utc(s, time_of_fix, &utc);
+  gps_time_of_day(t, utc);
+  return known ? "UTC " : "GPS ";
+}
+
+// The same for a time of fix (`gps_time`: in GPS time whatever the sensor
+// stamps its fixes with).
+void print_fix_at(const DumpSession& s, float time_of_fix, bool gps_time = false) {
+  char iso[40];
+  if (dump_fix_iso(s, time_of_fix, iso, sizeof iso, gps_time)) std::fprintf(s.out, " at %s", iso);
+  else if (!dump_plausible(time_of_fix)) std::fputs(", no time", s.out);
+  else print_at(s, time_of_fix);
+}
+
 void tell_scale(DumpSession& s) {
   const DumpClock& c = s.clock;
   if (s.scale_told && c.known == s.told.known && c.utc == s.told.utc && c.utc_offset == s.told.utc_offset)
@@ -25,8 +45,76 @@ void tell_scale(DumpSession& s) {
   s.scale_told = true;
   s.told = c;
   if (!c.known) std::fputs("Time scale: unknown (no GPS time packet 0x41 yet: times of week only)\n", s.out);
-  else if (c.utc) std::fprintf(s.out, "Time scale: UTC (GPS time less the GPS-UTC offset of %g s from packet 0x41)\n", c.utc_offset);
+  else if (c.utc) std::fprintf(s.out, "Time scale: UTC (GPS time less the GPS-UTC offset of %g s the receiver gives)\n", c.utc_offset);
   else std::fputs("Time scale: GPS (packet 0x41 gives no GPS-UTC offset)\n", s.out);
+}
+
+void print_alarms(std::FILE* out, const char* label, uint16_t bits, bool critical) {
+  std::fprintf(out, ", %s alarms 0x%04X", label, bits);
+  for (int bit = 0, n = 0; bit < 16; ++bit) {
+    char text[24];
+    if (bits & (1u << bit)) std::fprintf(out, "%s%s", n++ ? ", " : " (", dump_alarm_text(critical, bit, text));
+    if (bit == 15 && n) std::fputc(')', out);
+  }
+}
+
+void print_position(std::FILE* out, const DumpPosition& pos) {
+  std::fprintf(out, "latitude %.9f, longitude %.9f, height %.3f m", pos.latitude, pos.longitude, pos.height);
+}
+
+// The family's packets, one line each.
+void print_family(DumpSession& s, const DumpPacket& p) {
+  std::FILE* out = s.out;
+  DumpPosition pos;
+  const bool placed = dump_position_of(s, p, &pos);
+  switch (p.kind) {
+    case DumpKind::family_fix: {
+      const FamilyFixRecord& r = p.as<FamilyFixRecord>();
+      float v[3];
+      gps_family_fix_velocity(r, v);
+      std::fputs("Extended fix: ", out);
+      if (placed) print_position(out, pos);
+      std::fprintf(out, ", velocity %.3f %.3f %.3f m/s, week %u, GPS-UTC %u s, fix flags 0x%02X, SVs:", v[0], v[1],
+                   v[2], r.week, r.utc_offset, r.fix_flags);
+      uint8_t svs[16];
+      for (int i = 0, n = dump_fix_satellites(r, svs); i < n; ++i) std::fprintf(out, " %u", svs[i]);
+      print_fix_at(s, pos.time_of_fix, true);
+      break;
+    }
+    case DumpKind::primary_timing: {
+      const PrimaryTimingRecord& r = p.as<PrimaryTimingRecord>();
+      char date[40];
+      dump_timing_date(r, date, sizeof date);
+      std::fprintf(out, "Primary timing: week %u, %u s, GPS-UTC %d s, flags 0x%02X, %s %s", r.week, r.time_of_week,
+                   r.utc_offset, r.flags, date, (r.flags & kTimingUtc) ? "UTC" : "GPS");
+      print_at(s, r.time_of_week);
+      break;
+    }
+    case DumpKind::supplemental_timing: {
+      const SupplementalTimingRecord& r = p.as<SupplementalTimingRecord>();
+      const char* name = gps_receiver_mode_name(r.receiver_mode);
+      std::fprintf(out, "Supplemental timing: mode %u%s%s%s, survey %u %%", r.receiver_mode, name ? " (" : "",
+                   name ? name : "", name ? ")" : "", r.survey_progress);
+      print_alarms(out, "critical", r.critical_alarms, true);
+      print_alarms(out, "minor", r.minor_alarms, false);
+      std::fprintf(out, ", PPS offset %.3f ns, clock offset %.3f ppb, DAC %u (%.6f V), %.2f C", r.pps_offset_ns,
+                   r.clock_offset_ppb, r.dac_value, r.dac_voltage, r.temperature_c);
+      if (placed) {
+        std::fputs(", ", out);
+        print_position(out, pos);
+        print_fix_at(s, pos.time_of_fix, true);
+      }
+      break;
+    }
+    default: {
+      const SatelliteSelectionRecord32& r = s.selection;
+      std::fprintf(out, "Selection: %s, SVs:", gps_dimension_text(r.mode & kSelectionDimensionMask));
+      for (int i = 0; i < (r.mode >> 4); ++i) std::fprintf(out, " %u", r.sv[i]);
+      std::fprintf(out, ", PDOP %.2f HDOP %.2f VDOP %.2f TDOP %.2f", r.pdop, r.hdop, r.vdop, r.tdop);
+      break;
+    }
+  }
+  std::fputc('\n', out);
 }
 
 void print_page(std::FILE* out, const DumpPacket& p) {
@@ -63,27 +151,38 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
   }
   DumpPosition pos;
   switch (p.kind) {
-    case DumpKind::position_lla:
-      gps_print_position_to(out, nullptr);
-      dump_position_of(p, &pos);
-      std::fprintf(out, "Position: latitude %.7f, longitude %.7f, altitude %.2f m", pos.latitude, pos.longitude, pos.height);
-      print_at(s, pos.time_of_fix);
+    case DumpKind::position_lla: {
+      PositionDisplayRecord shown;
+      if (gps_read_position_status(&shown, nullptr) == 0) {
+        const char* label = fix_time_of_day(s, shown.position.time_of_fix, &shown.time_of_fix);
+        gps_print_position_labelled_to(out, shown, label);
+      }
+      dump_position_of(s, p, &pos);
+      std::fprintf(out, "Position: latitude %.9f, longitude %.9f, altitude %.3f m", pos.latitude, pos.longitude, pos.height);
+      print_fix_at(s, pos.time_of_fix);
       std::fputc('\n', out);
       break;
+    }
     case DumpKind::position_xyz: {
       const XyzPositionRecord& r = p.as<XyzPositionRecord>();
       std::fprintf(out, "XYZ: %.3f %.3f %.3f m", r.d0, r.d8, r.d16);
-      if (dump_position_of(p, &pos))
-        std::fprintf(out, " = latitude %.7f, longitude %.7f, height %.2f m", pos.latitude, pos.longitude, pos.height);
-      print_at(s, r.f32);
+      if (dump_position_of(s, p, &pos))
+        std::fprintf(out, " = latitude %.9f, longitude %.9f, height %.3f m", pos.latitude, pos.longitude, pos.height);
+      print_fix_at(s, r.f32);
       std::fputc('\n', out);
       break;
     }
     case DumpKind::velocity: {
-      gps_print_course_speed_to(out, nullptr, &s.course);
+      CourseSpeedRecord course;
+      if (gps_read_course_speed_status(&course, nullptr, &s.course) == 0) {
+        const char* label = fix_time_of_day(s, course.velocity.time_of_fix, &course.time_of_fix);
+        gps_print_course_speed_labelled_to(out, course, label);
+      } else {
+        gps_print_course_speed_to(out, nullptr, &s.course);  // its line for no data
+      }
       const VelocityRecord& v = p.as<VelocityRecord>();
       std::fprintf(out, "Velocity: east %.3f, north %.3f m/s", v.east, v.north);
-      print_at(s, v.time_of_fix);
+      print_fix_at(s, v.time_of_fix);
       std::fputc('\n', out);
       break;
     }
@@ -150,11 +249,21 @@ void text_packet(DumpSession& s, const DumpPacket& p) {
       break;
     }
     case DumpKind::page: print_page(out, p); break;
+    case DumpKind::family_fix:
+    case DumpKind::primary_timing:
+    case DumpKind::supplemental_timing:
+    case DumpKind::selection_count: print_family(s, p); break;
     default: print_bytes(out, dump_kind_name(p.kind), p.record, p.produced); break;
   }
 }
 
 void text_end(DumpSession& s, uint32_t packets) {
+  // The family's packets by kind, and the positions of every kind.
+  constexpr const char* kFamily[] = {"extended fixes", "primary timing", "supplemental timing",
+                                     "selections with a count"};
+  for (int i = 0; i < 4; ++i)
+    if (s.per_family[i]) std::fprintf(s.out, "%s: %lu\n", kFamily[i], static_cast<unsigned long>(s.per_family[i]));
+  std::fprintf(s.out, "positions: %lu\n", static_cast<unsigned long>(s.positions));
   std::fprintf(s.out, "packets: %lu\n", static_cast<unsigned long>(packets));
   for (int id = 0; id < 256; ++id) {
     if (s.per_id[id]) std::fprintf(s.out, "0x%02X: %lu\n", id, static_cast<unsigned long>(s.per_id[id]));

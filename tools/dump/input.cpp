@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/line_tty.h"
 
@@ -31,26 +32,55 @@ bool dump_is_device(const char* path) {
   return tty;
 }
 
-bool dump_read_all(const char* path, std::vector<uint8_t>* bytes, std::string* error) {
+namespace {
+
+// One read of up to `size` bytes: the count, 0 at the end, -1 on an error.
+ssize_t read_piece(int fd, uint8_t* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+bool dump_stream(const char* path, std::FILE* out, DumpFormat format, std::string* error) {
   const bool std_in = std::strcmp(path, "-") == 0;
-  const int fd = std_in ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = std_in ? STDIN_FILENO : open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *error = reason(path, errno);
     return false;
   }
-  uint8_t chunk[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = reason(path, errno);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + n);
+  struct stat st{};
+  const bool again = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // can be read from its start again
+  std::vector<uint8_t> chunk(65536);
+  std::vector<uint8_t> ahead;  // what was read while looking, when it cannot be read again
+  DumpTimeScan scan;
+  dump_time_scan_begin(&scan);
+  ssize_t n = 1;
+  while (n > 0 && (again || ahead.size() < kDumpLookAhead)) {
+    n = read_piece(fd, chunk.data(), chunk.size());
+    if (n <= 0) break;
+    if (!again) ahead.insert(ahead.end(), chunk.begin(), chunk.begin() + n);
+    if (dump_time_scan_feed(&scan, chunk.data(), static_cast<std::size_t>(n))) break;
   }
+  dump_time_scan_end(&scan);
+  bool ok = n >= 0;
+  if (ok && again && lseek(fd, 0, SEEK_SET) != 0) ok = false;
+  int why = errno;
+  if (ok) {
+    DumpSession s;
+    dump_begin(&s, out, format, scan.found ? &scan.time : nullptr);
+    dump_feed(&s, ahead.data(), ahead.size());
+    ahead = {};
+    // The end was reached while looking, unless it could be read again.
+    if (again || n > 0)
+      while ((n = read_piece(fd, chunk.data(), chunk.size())) > 0) dump_feed(&s, chunk.data(), static_cast<std::size_t>(n));
+    ok = n >= 0;
+    why = errno;
+    dump_end(&s);
+  }
+  if (!ok) *error = reason(path, why);
   if (!std_in) close(fd);
   return ok;
 }

@@ -4,9 +4,10 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "tools/dump/dump_capture.h"
 
@@ -14,9 +15,18 @@
 // decoded live rather than read to its end.
 bool dump_is_device(const char* path);
 
-// Reads `path` ("-": standard input) to its end. Returns false with
-// "<path>: <reason>" in `error` (`bytes` then holds what was read).
-bool dump_read_all(const char* path, std::vector<uint8_t>* bytes, std::string* error);
+// Bytes of an input that cannot be read twice held while looking for its
+// first time packet (about 20 minutes of the line).
+inline constexpr std::size_t kDumpLookAhead = std::size_t{1} << 20;
+
+// Decodes `path` ("-": standard input) to its end in `format` onto `out`,
+// a piece at a time, so memory stays the same for an input of any length.
+// Positions before the first time packet get their dates from it: a
+// regular file is read twice for it, other input is looked at up to
+// kDumpLookAhead bytes ahead. Returns false with "<path>: <reason>" in
+// `error` when it cannot be opened or a read fails (what was decoded
+// before stays written).
+bool dump_stream(const char* path, std::FILE* out, DumpFormat format, std::string* error);
 
 // Makes `t` raw 9600 baud, 8 data bits, odd parity, 1 stop bit, receiver
 // on, modem lines ignored.

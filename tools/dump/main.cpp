@@ -97,11 +97,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::vector<uint8_t> bytes;
-  if (!dump_read_all(path, &bytes, &error)) {
+  if (!dump_stream(path, stdout, format, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  dump_capture_as(bytes.data(), bytes.size(), stdout, format);
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "tools/dump/packets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "sensor/family.h"
 #include "sensor/items.h"
 #include "sensor/library.h"
 
@@ -13,6 +15,7 @@ struct Listener {
   const char* name;
   int16_t item;     // the item whose decoder serves the packet
   int16_t length;   // 0: the item's own expected length
+  uint8_t raw_id = 0;  // not 0: every packet of this id, of any length, for the family's decoder
 };
 
 // | kind | name | item | length |
@@ -41,6 +44,12 @@ constexpr Listener kListeners[] = {
     {DumpKind::solution_mode, "solution_mode", ITEM_SOLUTION_MODE, 0},
     {DumpKind::sat_enable, "sat_enable", ITEM_SAT_ENABLE, 0},
     {DumpKind::set_time_reply, "set_time_reply", ITEM_SET_GPS_TIME, 0},
+    // Last, so that a 56-byte extended fix is told with its fields named.
+    {DumpKind::family_fix, "family_fix", ITEM_HOOK_ANY_PACKET, -1, kFamilySuperId},
+    {DumpKind::selection_count, "selection_count", ITEM_HOOK_ANY_PACKET, -1, kFamilySelectionId},
+    // Names only: the kind comes from the decoded packet.
+    {DumpKind::primary_timing, "primary_timing", ITEM_NONE, 0},
+    {DumpKind::supplemental_timing, "supplemental_timing", ITEM_NONE, 0},
 };
 constexpr size_t kListenerCount = std::size(kListeners);
 
@@ -49,6 +58,7 @@ struct Session {
   void* user = nullptr;
   DataRequest records[kListenerCount];
   alignas(8) uint8_t results[kListenerCount][sizeof(DumpPacket::record)];
+  RawPacketBlock raw_blocks[kListenerCount];
   uint8_t page_request[3] = {PAGE_OP_REQUEST, 0, 0};  // decode_page wants a page request
   DumpPacket current;
   bool taken = false;
@@ -57,8 +67,39 @@ Session session;
 
 // Delivery of a packet to one of the standing records (inside the
 // library's receive path): keep the decoded record for the frame.
+DumpKind kind_of(FamilyKind kind) {
+  switch (kind) {
+    case FamilyKind::fix: return DumpKind::family_fix;
+    case FamilyKind::primary_timing: return DumpKind::primary_timing;
+    case FamilyKind::supplemental_timing: return DumpKind::supplemental_timing;
+    case FamilyKind::selection_count: return DumpKind::selection_count;
+    case FamilyKind::none: break;
+  }
+  return DumpKind::none;
+}
+
+// The raw packet of a family listener through the family's decoder (still
+// inside delivery, so the packet's own length is at hand).
+void take_family(const Listener& l, int16_t status, const RawPacketRecord& raw) {
+  FamilyPacket decoded;
+  const int16_t length = std::min<int16_t>(gps_delivered_length(), kRawPacketMax);
+  if (status == 0) status = gps_decode_family(l.raw_id, raw.data, length, &decoded);
+  if (status == GPS_NOT_MINE) return;  // another sub-id: no record of ours
+  DumpPacket& p = session.current;
+  p.kind = status == 0 ? kind_of(decoded.kind) : l.kind;
+  p.status = status;
+  std::memset(p.record, 0, sizeof p.record);
+  std::memcpy(p.record, decoded.record, sizeof decoded.record);
+  p.produced = status == 0 ? static_cast<int16_t>(sizeof decoded.record) : 0;
+  session.taken = true;
+}
+
 void take(int16_t status, void* result, int16_t length, DataRequest* request) {
   const Listener& l = kListeners[reinterpret_cast<uintptr_t>(request->user)];
+  if (l.raw_id != 0) {
+    take_family(l, status, *static_cast<const RawPacketRecord*>(result));
+    return;
+  }
   DumpPacket& p = session.current;
   p.kind = l.kind;
   p.status = status;
@@ -92,6 +133,7 @@ void dump_packets_begin(DumpPacketFn on_packet, void* user) {
   session.user = user;
   for (size_t i = 0; i < kListenerCount; ++i) {
     const Listener& l = kListeners[i];
+    if (l.item == ITEM_NONE) continue;
     const ItemDescriptor* row = gps_item_row(l.item);
     DataRequest& r = session.records[i];
     r = DataRequest{};
@@ -104,6 +146,11 @@ void dump_packets_begin(DumpPacketFn on_packet, void* user) {
     r.length = l.length != 0 ? l.length : row->length;
     r.result = session.results[i];
     r.params = l.kind == DumpKind::page ? session.page_request : nullptr;
+    if (l.raw_id != 0) {
+      session.raw_blocks[i].header = {0, l.raw_id, 0, kRawPacketMax};
+      r.params = &session.raw_blocks[i];
+      r.response_id = l.raw_id;
+    }
     r.callback = take;
     r.user = reinterpret_cast<void*>(static_cast<uintptr_t>(i));
     gps_pending_add(l.item, &r);

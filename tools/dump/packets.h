@@ -34,6 +34,11 @@ enum class DumpKind : uint8_t {
   solution_mode,    // 0x76 one byte
   sat_enable,       // 0x59 SatelliteEnableRecord
   set_time_reply,   // 0x4E SetTimeReplyRecord
+  // The family's other packets (sensor/family.h), records as named there.
+  family_fix,           // 0x8F sub-id 0x20, 56 or 64 bytes: FamilyFixRecord
+  primary_timing,       // 0x8F sub-id 0xAB: PrimaryTimingRecord
+  supplemental_timing,  // 0x8F sub-id 0xAC: SupplementalTimingRecord
+  selection_count,      // 0x6C SelectionCountRecord
 };
 
 // Name of a kind for the machine-readable formats ("position_lla" ...).

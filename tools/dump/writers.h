@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "sensor/family_records.h"
 #include "tools/dump/dump_capture.h"
 
 struct DumpWriter {
@@ -18,16 +19,41 @@ const DumpWriter& dump_csv_writer();
 const DumpWriter& dump_json_writer();
 const DumpWriter& dump_gpx_writer();
 
-// A position of either position packet, in degrees and metres.
+// A position of a position packet, in degrees and metres.
 struct DumpPosition {
   double latitude;
   double longitude;
-  double height;     // altitude (0x84) or height above the ellipsoid (0x83)
+  double height;     // altitude (0x84) or height above the ellipsoid (the others)
   float time_of_fix;  // seconds into the GPS week
+  bool gps_time;      // the time is GPS time whatever the sensor stamps its fixes with
 };
 // The position a packet carries; false for other packets, failed decodes
-// and X/Y/Z points with no latitude.
-bool dump_position_of(const DumpPacket& p, DumpPosition* out);
+// and X/Y/Z points with no latitude. A supplemental timing packet's
+// surveyed position takes the time of the latest primary timing packet
+// (they come in pairs, once a second), or none before one.
+bool dump_position_of(const DumpSession& s, const DumpPacket& p, DumpPosition* out);
+
+// ISO 8601 date and time of a time of fix (dump_clock_iso's rules): the
+// sensor's setting or what its fixes agree with tells whether the time is
+// GPS time or UTC; until either is known it is taken as GPS time, which a
+// sensor stamps after a power-up. dump_fix_scale names the result's scale.
+// `gps_time`: the time is GPS time whatever the sensor's setting (the
+// family's packets carry GPS time of week).
+bool dump_fix_iso(const DumpSession& s, float time_of_fix, char* out, size_t size, bool gps_time = false);
+// The UTC of a time of fix by the same rules; false (`*utc` the time as
+// received) when it cannot be told.
+bool dump_fix_utc(const DumpSession& s, float time_of_fix, float* utc, bool gps_time = false);
+const char* dump_fix_scale(const DumpSession& s, bool gps_time = false);
+
+// The satellite numbers of an extended fix's (satellite, IODE) pairs into
+// `svs` (16 at most); returns how many.
+int dump_fix_satellites(const FamilyFixRecord& r, uint8_t svs[16]);
+// "YYYY-MM-DD hh:mm:ss" of a primary timing packet's date fields (in the
+// scale its flags name).
+void dump_timing_date(const PrimaryTimingRecord& r, char* out, size_t size);
+// The text of an alarm bit, or "alarm bit N" (in `buf`, 24 bytes) for one
+// without.
+const char* dump_alarm_text(bool critical, int bit, char* buf);
 
 // Fix dimension of the latest selection as GPX names it ("none", "2d",
 // "3d") and as the reports do ("3D" ...).
