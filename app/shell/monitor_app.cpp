@@ -131,11 +131,14 @@ void TMonitorApp::openFile() {
   }
 }
 
-TSkyWindow* TMonitorApp::skyWindow() const {
+template <typename Window>
+Window* TMonitorApp::onDesktop() const {
   for (auto* child : desktop_->getChildren())
-    if (auto* sky = dynamic_cast<TSkyWindow*>(child)) return sky;
+    if (auto* window = dynamic_cast<Window*>(child)) return window;
   return nullptr;
 }
+
+TSkyWindow* TMonitorApp::skyWindow() const { return onDesktop<TSkyWindow>(); }
 
 void TMonitorApp::openSkyView() {
   if (TSkyWindow* open = skyWindow()) {
@@ -152,11 +155,7 @@ void TMonitorApp::openSkyView() {
   }
 }
 
-TTimingWindow* TMonitorApp::timingWindow() const {
-  for (auto* child : desktop_->getChildren())
-    if (auto* timing = dynamic_cast<TTimingWindow*>(child)) return timing;
-  return nullptr;
-}
+TTimingWindow* TMonitorApp::timingWindow() const { return onDesktop<TTimingWindow>(); }
 
 void TMonitorApp::openTimingView() {
   if (TTimingWindow* open = timingWindow()) {
@@ -173,11 +172,7 @@ void TMonitorApp::openTimingView() {
   }
 }
 
-TDetailsWindow* TMonitorApp::detailsWindow() const {
-  for (auto* child : desktop_->getChildren())
-    if (auto* details = dynamic_cast<TDetailsWindow*>(child)) return details;
-  return nullptr;
-}
+TDetailsWindow* TMonitorApp::detailsWindow() const { return onDesktop<TDetailsWindow>(); }
 
 void TMonitorApp::openDetails() {
   if (TDetailsWindow* open = detailsWindow()) {

@@ -117,6 +117,9 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openFile();
   // Opens the sky view, or brings the open one forward.
   void openSkyView();
+  // The first window of its kind on the desktop, or null.
+  template <typename Window>
+  Window* onDesktop() const;
   // The open sky view, or null.
   TSkyWindow* skyWindow() const;
   // The same for the timing view.
