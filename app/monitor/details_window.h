@@ -9,7 +9,7 @@
 #include "app/monitor/details_view.h"
 #include "app/monitor/sky_window.h"
 
-class TDetailsWindow final : public tv::TvWindow {
+class TDetailsWindow final : public TCellsWindow {
  public:
   static constexpr const char* kTitle = "Details";
 
@@ -24,15 +24,11 @@ class TDetailsWindow final : public tv::TvWindow {
   finalcut::FString getClassName() const override { return "TDetailsWindow"; }
 
  protected:
-  void adjustSize() override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
 
  private:
-  void layout();
-  void rebuild();
+  void rebuild() override;
 
-  finalcut::FWidget* desktop_;
-  TSkyChart* cells_;
   monitor::DetailsInput input_;
   monitor::LineRate rate_;
   monitor::Units units_ = monitor::Units::kMetric;
