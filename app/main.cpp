@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     (parsed == kCommandLineHelp ? printFullHelp : printVersion)(stdout);
     return kExitOk;
   }
-  if (parsed != 0) return kExitUsage;
+  if (parsed != 0) return parsed;
   // Under a file size limit a write past it then fails with EFBIG, which
   // the log and the file writers handle (cut back, told), instead of the
   // signal ending the run without the shutdown.
@@ -44,6 +44,14 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
+  // A track that cannot be written is known before the sensor is touched.
+  if (!options.gpxPath.empty()) {
+    const std::string why = startup.track().open(options.gpxPath);
+    if (!why.empty()) {
+      std::fprintf(stderr, "Error: GPX track %s\n", why.c_str());
+      return kExitNoStart;
+    }
+  }
   // Before any other thread starts, so that none of them takes the signals;
   // made after what it stops, so it ends first.
   const StopSignals stop_signals(requestStop, &startup);

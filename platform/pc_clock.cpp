@@ -24,6 +24,12 @@ class SystemPcClock : public PcClock {
                       static_cast<uint8_t>(ts.tv_nsec / 10000000)};
   }
 
+  PcUtcTime utcNow() const override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return PcUtcTime{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
+  }
+
   bool setUtc(const PcUtcTime& utc, std::string* error) override {
     const timespec ts{static_cast<time_t>(utc.seconds), static_cast<long>(utc.nanoseconds)};
     if (clock_settime(CLOCK_REALTIME, &ts) != 0) {

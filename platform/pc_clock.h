@@ -1,9 +1,10 @@
-// The PC's date and time, read (local time) and set (UTC) through one
-// interface so tests can put a fake in place: tests never change the
-// machine's clock.
+// The PC's date and time, read (local time for the screen, UTC for the
+// sensor) and set (UTC) through one interface so tests can put a fake in
+// place: tests never change the machine's clock.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 struct PcDateTime {
@@ -28,6 +29,9 @@ class PcClock {
   virtual ~PcClock() = default;
   // The current local date and time.
   virtual PcDateTime now() const = 0;
+  // The current moment as the system clock keeps it, in UTC: what the sensor
+  // is handed, whatever the time zone or the program's own offset.
+  virtual PcUtcTime utcNow() const = 0;
   // Sets the clock to `utc`: the system keeps UTC, and its own time zone,
   // not the program's offset, makes the local time of it. Returns false and
   // fills `error` (when not null) with the system's reason if the clock was
@@ -40,11 +44,22 @@ class PcClock {
 PcClock& pc_clock();
 void pc_clock_install(PcClock* clock);
 
-// A clock that stands still; for tests. It keeps what it was set to.
+// A clock that stands still in a UTC time zone; for tests. It keeps what it
+// was set to.
 class FakePcClock : public PcClock {
  public:
   explicit FakePcClock(const PcDateTime& t) : t_(t) {}
   PcDateTime now() const override { return t_; }
+  PcUtcTime utcNow() const override {
+    std::tm tm{};
+    tm.tm_year = t_.year - 1900;
+    tm.tm_mon = t_.month - 1;
+    tm.tm_mday = t_.day;
+    tm.tm_hour = t_.hour;
+    tm.tm_min = t_.minute;
+    tm.tm_sec = t_.second;
+    return PcUtcTime{static_cast<int64_t>(timegm(&tm)), t_.hundredths * 10'000'000};
+  }
   bool setUtc(const PcUtcTime& utc, std::string* error) override {
     if (refuse_) {
       if (error) *error = "Operation not permitted";

@@ -65,6 +65,9 @@ Output:
                         (with --replay: each chunk sent)
   --help                this text
   --version             the program's version
+Exit status: 0 stopped by a signal or after a hang-up, 1 the line or the
+transcript cannot be made, 2 bad usage (also a recording that is missing or
+empty). Errors go to the standard error.
 )";
 
 const char kVersionText[] = "fixdesk-sim (FIXDESK) " FIXDESK_VERSION "\n";

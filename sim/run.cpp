@@ -152,13 +152,13 @@ int run(const Options& o) {
   transcript.keep_in_memory(false);
   if (!o.transcript.empty() && !transcript.open(o.transcript)) {
     std::perror(("fixdesk-sim: cannot write the transcript " + o.transcript).c_str());
-    return 2;
+    return 1;
   }
   Line line;
   bool opened = o.device.empty() ? line.open_pty(o.link, error) : line.open_device(o.device, error);
   if (!opened) {
     std::fprintf(stderr, "fixdesk-sim: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   g_stop = 0;
   g_wake = 0;
@@ -176,9 +176,10 @@ int run(const Options& o) {
 int sim_main(int argc, const char* const* argv) {
   Options o;
   std::string error;
+  // Bad usage ends with 2, as a recording that cannot be replayed does.
   if (!parse_options(argc, argv, o, error)) {
     std::fprintf(stderr, "fixdesk-sim: %s\n", error.c_str());
-    return 1;
+    return 2;
   }
   if (o.help) {
     std::fputs(kHelpText, stdout);

@@ -316,6 +316,8 @@ void TMonitorApp::everyCall() {
   window_->processNotifications();
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
+  const std::string track = startup_.track().addLatest();
+  if (!track.empty()) dialogs_.laterErrorBox(track);
   if (TTimingWindow* timing = timingWindow()) timing->showTiming(window_->model());
   if (TDetailsWindow* details = detailsWindow()) showDetails(*details);
   if (!sky_open_) return;

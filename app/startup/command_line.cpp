@@ -126,9 +126,20 @@ void setDefaultInitPath(StartupOptions& o, std::string* why) {
   }
 }
 
-// The long options of a run: --listen, --record FILE (or --record=FILE)
-// and --record-both. Returns false (the command line cannot be run) when a
-// value is missing; `*i` moves past a value taken from the next argument.
+// A long option's value: "--name=VALUE" or the next argument (`*i` moves
+// past it); null when `arg` is not the option, "" when its value is missing.
+const char* longValue(const char* name, int argc, char** argv, int* i) {
+  const char* arg = argv[*i];
+  const std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || (arg[n] != '\0' && arg[n] != '=')) return nullptr;
+  if (arg[n] == '=') return arg + n + 1;
+  return *i + 1 < argc ? argv[++*i] : "";
+}
+
+// The long options of a run: --listen, --record FILE (or --record=FILE),
+// --record-both and --gpx FILE. Returns false (the command line cannot be
+// run) when a value is missing; `*i` moves past a value taken from the next
+// argument.
 bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
   const char* arg = argv[*i];
   *taken = true;
@@ -136,13 +147,18 @@ bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* tak
     o.listenOnly = true;
   } else if (std::strcmp(arg, "--record-both") == 0) {
     o.recordSent = true;
-  } else if (std::strncmp(arg, "--record", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
-    const char* value = arg[8] == '=' ? arg + 9 : (*i + 1 < argc ? argv[++*i] : nullptr);
-    if (value == nullptr || *value == '\0') {
+  } else if (const char* record = longValue("--record", argc, argv, i)) {
+    if (*record == '\0') {
       pc_fprintf(out, "Error: --record needs a file name: --record FILE\n");
       return false;
     }
-    o.recordPath = value;
+    o.recordPath = record;
+  } else if (const char* gpx = longValue("--gpx", argc, argv, i)) {
+    if (*gpx == '\0') {
+      pc_fprintf(out, "Error: --gpx needs a file name: --gpx FILE\n");
+      return false;
+    }
+    o.gpxPath = gpx;
   } else {
     *taken = false;
   }
@@ -186,7 +202,7 @@ void printUsage(const StartupConsole& console) {
 
 int parseCommandLine(int argc, char** argv, StartupOptions* options, const StartupConsole& console) {
   StartupOptions& o = *options;
-  std::FILE* out = console.out;
+  std::FILE* out = console.err;
   o = StartupOptions{};
   std::string no_default;
   setDefaultInitPath(o, &no_default);
@@ -195,7 +211,7 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
     const char* arg = argv[i];
     if (arg[0] == '?' || (arg[0] == '-' && arg[1] == '?')) {
       printUsage(console);
-      return kExitUsage;
+      return kExitHelp;
     }
     if (std::strcmp(arg, "--help") == 0) return kCommandLineHelp;
     if (std::strcmp(arg, "--version") == 0) return kCommandLineVersion;
@@ -218,8 +234,9 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        pc_fprintf(out, "Warning: Argument -%c ignored, its value is missing.\n", arg[1]);
-        continue;
+        pc_fprintf(out, "Error: -%c needs a value: -%c%s\n", arg[1], arg[1],
+                   row->letter == 'i' ? " filename" : row->letter == 'c' ? " n (or a device path)" : " n");
+        return kExitUsage;
       }
     }
     Applied applied = Applied::kTaken;
@@ -247,7 +264,7 @@ int parseCommandLine(int argc, char** argv, StartupOptions* options, const Start
   if (o.initFilePath[0] == '\0' && !o.listenOnly) {
     pc_fprintf(out, "Error: No initialization data file: %s.\n\tName one with -i filename.\n",
           no_default.empty() ? "the name is empty" : no_default.c_str());
-    return kExitUsage;
+    return kExitNoStart;
   }
   return 0;
 }

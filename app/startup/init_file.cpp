@@ -63,12 +63,16 @@ void SensorStartup::writeInitFile() {
   const PcFileStatus status = pc_replace_file(path, &init_, sizeof init_, &why);
   if (status == PcFileStatus::kOk) return;
   // Tell "cannot make a file there" from "writing it failed".
-  if (status == PcFileStatus::kFailed) {
-    say("Error: Writing initialization data file '%s'!\n", path.c_str());
+  // The error, with its lines, goes where errors go; the warning stays in
+  // the report.
+  const bool failed = status == PcFileStatus::kFailed;
+  const auto tell = failed ? &SensorStartup::sayError : &SensorStartup::say;
+  if (failed) {
+    (this->*tell)("Error: Writing initialization data file '%s'!\n", path.c_str());
   } else {
-    say("Warning: Initialization data file '%s' could not be opened!\n", path.c_str());
+    (this->*tell)("Warning: Initialization data file '%s' could not be opened!\n", path.c_str());
   }
-  say("\t(%s)\n", why.c_str());
-  say("\tGPS Sensor initialization data will NOT be saved!\n");
+  (this->*tell)("\t(%s)\n", why.c_str());
+  (this->*tell)("\tGPS Sensor initialization data will NOT be saved!\n");
   if (status == PcFileStatus::kNotRegular || status == PcFileStatus::kUnsafeLink) tellLater(why);
 }

@@ -77,12 +77,21 @@ void positionArrived(int16_t status, void* result, int16_t, DataRequest* request
 
 void reportArrived(void* user) { release_held(*static_cast<PositionQueue*>(user)); }
 
-// False once the report's reader has gone (a pipe closed): nobody is left
-// to report to.
-bool printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
+// A failure (of the recording, of the track) goes where errors go, after
+// the report lines before it.
+void tell(const std::string& message, std::FILE* out) {
+  if (message.empty()) return;
+  std::fflush(out);
+  pc_fprintf(stderr, "%s\n", message.c_str());
+}
+
+// Each position also goes into the track (when there is one). False once
+// the report's reader has gone (a pipe closed): nobody is left to report to.
+bool printQueued(PositionQueue& q, const TimeOffset* offset, track::GpxTrack& track, std::FILE* out) {
   const uint32_t end = q.put.load(std::memory_order_acquire);
   for (uint32_t at = q.taken.load(std::memory_order_relaxed); at != end; ++at) {
     const Shown& s = q.ring[at % PositionQueue::kSize];
+    tell(track.addFix(s.position), out);
     PositionDisplayRecord shown{};
     gps_position_display(&shown, &s.position);
     const char* label = "GPS ";
@@ -96,12 +105,6 @@ bool printQueued(PositionQueue& q, const TimeOffset* offset, std::FILE* out) {
     q.taken.store(at + 1, std::memory_order_release);
   }
   return std::fflush(out) == 0 || errno != EPIPE;
-}
-
-void tell(const std::string& message, std::FILE* out) {
-  if (message.empty()) return;
-  pc_fprintf(out, "%s\n", message.c_str());
-  std::fflush(out);
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   int16_t status = gps_watch_time_scale(&queue.reports, &queue.scale, reportArrived, &queue);
   if (status == 0) status = gps_hook(&hook, &handle);
   if (status != 0) {
-    pc_fprintf(out, "ERROR: Listening for positions, Return Code = %d\n", status);
+    pc_fprintf(stderr, "ERROR: Listening for positions, Return Code = %d\n", status);
     gps_unwatch_time_scale(&queue.reports);
     return kExitOk;
   }
@@ -128,11 +131,11 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   tell(startup.flushRecording(), out);
   while (!startup.stopRequest().load()) {
     (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
-    if (!printQueued(queue, local, out)) break;
+    if (!printQueued(queue, local, startup.track(), out)) break;
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);
   gps_unwatch_time_scale(&queue.reports);
-  printQueued(queue, local, out);
+  printQueued(queue, local, startup.track(), out);
   return kExitOk;
 }

@@ -2,6 +2,8 @@
 // whole seconds for the waits.
 #include <time.h>
 
+#include <ctime>
+
 #include "app/startup/startup.h"
 #include "platform/pc_clock.h"
 #include "sensor/convert.h"
@@ -28,20 +30,20 @@ void waitClockSeconds(int seconds, const std::atomic<bool>& stop) {
   }
 }
 
-void pcClockToGpsTime(GpsTimeRecord* time, const TimeOffset& offset) {
-  const PcDateTime now = pc_clock().now();
-  DateTimeRecord local{};
-  local.year = now.year;
-  local.month = now.month;
-  local.day = now.day;
-  local.time.hours = now.hour;
-  local.time.minutes = now.minute;
-  local.time.seconds = static_cast<float>(now.second + now.hundredths / 100.0);
-  // Day of week, 0 = Sunday (1970-01-01 was a Thursday).
-  const int64_t days = gps_days_from_civil(now.year, now.month, now.day);
-  local.time.day = static_cast<uint8_t>(((days % 7) + 11) % 7);
+// The system clock keeps UTC: the program's offset is only for what is shown.
+void pcClockToGpsTime(GpsTimeRecord* time) {
+  const PcUtcTime now = pc_clock().utcNow();
+  const time_t seconds = static_cast<time_t>(now.seconds);
+  std::tm tm{};
+  gmtime_r(&seconds, &tm);
   DateTimeRecord utc{};
-  gps_local_to_utc(&utc, &local, &offset);
+  utc.year = static_cast<int16_t>(tm.tm_year + 1900);
+  utc.month = static_cast<int16_t>(tm.tm_mon + 1);
+  utc.day = static_cast<int16_t>(tm.tm_mday);
+  utc.time.day = static_cast<uint8_t>(tm.tm_wday);  // 0 = Sunday
+  utc.time.hours = static_cast<int16_t>(tm.tm_hour);
+  utc.time.minutes = static_cast<int16_t>(tm.tm_min);
+  utc.time.seconds = static_cast<float>(tm.tm_sec + now.nanoseconds / 1e9);
   *time = GpsTimeRecord{};
   gps_date_time_to_gps(time, &utc);
 }

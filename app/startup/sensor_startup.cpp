@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "app/startup/startup.h"
+#include "app/startup/usage.h"
 #include "drivers/comm.h"
 #include "platform/console.h"
 #include "platform/edition.h"
@@ -16,7 +17,7 @@ int sensorComPort(int16_t commPort) {
 }
 
 SensorStartup::SensorStartup(const StartupOptions& options, GpsInitData& init, StartupConsole console)
-    : options_(options), init_(init), console_(console) {}
+    : options_(options), init_(init), console_(console), track_(versionText()) {}
 
 void SensorStartup::say(const char* fmt, ...) const {
   if (options_.windowed) return;
@@ -25,6 +26,16 @@ void SensorStartup::say(const char* fmt, ...) const {
   pc_vfprintf(console_.out, fmt, args);
   va_end(args);
   std::fflush(console_.out);
+}
+
+void SensorStartup::sayError(const char* fmt, ...) const {
+  if (options_.windowed) return;
+  std::fflush(console_.out);
+  std::va_list args;
+  va_start(args, fmt);
+  pc_vfprintf(console_.err, fmt, args);
+  va_end(args);
+  std::fflush(console_.err);
 }
 
 // readInitFile and writeInitFile: init_file.cpp.
@@ -43,7 +54,7 @@ void SensorStartup::openPort() {
   }
   const char* error = pc_com_open_error(com);
   port_error_ = error ? error : "";
-  if (!port_error_.empty()) say("Error: The GPS sensor's port cannot be opened: %s\n", port_error_.c_str());
+  if (!port_error_.empty()) sayError("Error: The GPS sensor's port cannot be opened: %s\n", port_error_.c_str());
 }
 
 int16_t SensorStartup::initializeSensor() {
@@ -59,8 +70,9 @@ int16_t SensorStartup::initializeSensor() {
   }
   GpsTimeRecord now{};
   const GpsTimeRecord* time = nullptr;
+  // A time goes with the data only where an offset was stored.
   if (full && init_.offset_valid) {
-    pcClockToGpsTime(&now, TimeOffset{init_.offset_hours, init_.offset_minutes});
+    pcClockToGpsTime(&now);
     time = &now;
   }
   return gps_init_sensor(full ? &init_ : nullptr, time, kInitTimeoutTicks);
@@ -101,7 +113,7 @@ int16_t SensorStartup::startSensor() {
   gps_sleep();
   int16_t status = gps_open();
   if (status != 0) {
-    say("\nERROR: Initializing Library, Return Code = %d\n\n", status);
+    sayError("\nERROR: Initializing Library, Return Code = %d\n\n", status);
     return status;
   }
   openPort();
@@ -110,7 +122,7 @@ int16_t SensorStartup::startSensor() {
   hookTimerTick();
   status = gps_wake();
   if (status != 0) {
-    say("ERROR: Waking GPS Sensor, Return Code = %d\n\n", status);
+    sayError("ERROR: Waking GPS Sensor, Return Code = %d\n\n", status);
     return failStart(status);
   }
   if (!options_.windowed) {
@@ -122,7 +134,7 @@ int16_t SensorStartup::startSensor() {
     say("Done!\n\n");
     return 0;
   }
-  if (!skipped_) say("\nERROR: Initializing GPS, Return Code = %d\n\n", status);
+  if (!skipped_) sayError("\nERROR: Initializing GPS, Return Code = %d\n\n", status);
   return failStart(status);
 }
 
@@ -134,7 +146,7 @@ int16_t SensorStartup::startListening() {
   gps_sleep();
   const int16_t status = gps_open();
   if (status != 0) {
-    say("\nERROR: Initializing Library, Return Code = %d\n\n", status);
+    sayError("\nERROR: Initializing Library, Return Code = %d\n\n", status);
     return status;
   }
   openPort();
@@ -142,7 +154,7 @@ int16_t SensorStartup::startListening() {
   hookTimerTick();
   const int16_t woken = gps_wake();
   if (woken != 0) {
-    say("ERROR: Waking GPS Sensor, Return Code = %d\n\n", woken);
+    sayError("ERROR: Waking GPS Sensor, Return Code = %d\n\n", woken);
     return failStart(woken);
   }
   say("Listening to the GPS Sensor: nothing is sent to it, the initialization data file is left "

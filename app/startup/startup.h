@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/startup/recorder.h"
+#include "app/track/gpx_track.h"
 
 #include "platform/line.h"
 #include "sensor/init_data.h"
@@ -25,12 +26,16 @@ inline constexpr int kInitSettleSeconds = 3;      // before the sensor initializ
 
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 1;  // help shown, or a command line that cannot be run
-inline constexpr int kExitNoStart = 1;  // text mode: the start-up failed (not when stopped)
+inline constexpr int kExitHelp = 1;  // the short help (-?) was shown
+// The start-up failed (not when stopped), or the run has no file it can use.
+inline constexpr int kExitNoStart = 1;
+// Bad usage: a malformed argument that has no warning of its own (an
+// option's missing value, a value that does not fit).
+inline constexpr int kExitUsage = 2;
 // parseCommandLine's answers to --help and --version (app/usage.h prints
 // them); the program then ends with kExitOk.
-inline constexpr int kCommandLineHelp = 2;
-inline constexpr int kCommandLineVersion = 3;
+inline constexpr int kCommandLineHelp = 10;
+inline constexpr int kCommandLineVersion = 11;
 
 struct StartupOptions {
   int16_t commPort = kDefaultCommPort;     // -c n, 1..4
@@ -48,11 +53,14 @@ struct StartupOptions {
   bool listenOnly = false;
   std::string recordPath;   // --record FILE: every received byte appended to FILE
   bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
+  std::string gpxPath;      // --gpx FILE: the live GPX track
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
 struct StartupConsole {
-  std::FILE* out = stdout;
+  std::FILE* out = stdout;  // the help text and the text mode's report
+  // The command line's warnings and errors, and the start-up's errors.
+  std::FILE* err = stderr;
   // Reads one key without echo (printUsage).
   void (*waitForKey)() = nullptr;  // null: from the terminal, when stdin is one
   // Waits as waitClockSeconds does.
@@ -61,12 +69,14 @@ struct StartupConsole {
 
 // Fills `options` from the command line (defaults first, later options
 // override earlier ones; a number out of its range is warned about and
-// ignored). Returns 0 to go on; 1 when the help text was shown
-// or the command line cannot be run (a message says why: an -i value of 80
-// characters or more, no usable default file path, --record without a file
-// or --record-both without --record); kCommandLineHelp or
-// kCommandLineVersion at --help or --version (the scan stops there). After
-// anything but 0 `options` holds what was read so far.
+// ignored). Returns 0 to go on, or the exit code when the run ends here:
+// kExitHelp when the help text was shown; kExitUsage for bad usage (a
+// message says why: an option's value missing, an -i value of 80
+// characters or more, --record or --gpx without a file, --record-both
+// without --record); kExitNoStart when there is no usable default file
+// path; kCommandLineHelp or kCommandLineVersion at --help or --version (the
+// scan stops there). After anything but 0 `options` holds what was read so
+// far.
 int parseCommandLine(int argc, char** argv, StartupOptions* options,
                      const StartupConsole& console = {});
 
@@ -109,6 +119,8 @@ class SensorStartup {
   // settle wait ends and the sensor initialization is skipped. The windowed
   // application ends its run when it sees it set.
   std::atomic<bool>& stopRequest() { return stop_; }
+  // The live GPX track; open only with --gpx.
+  track::GpxTrack& track() { return track_; }
   // "path: reason" when the sensor's port device could not be opened, else "".
   const std::string& portOpenError() const { return port_error_; }
   // What became of the initialization data file, for the windowed mode to
@@ -119,6 +131,8 @@ class SensorStartup {
 
  private:
   void say(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+  // As say, to the console's error stream (what was said before comes first).
+  void sayError(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
   void readInitFile();
   bool keepWrongSizedFile();  // false: it could not be kept, so it must not be replaced
   void writeInitFile();
@@ -140,6 +154,7 @@ class SensorStartup {
   std::string file_notes_;
   std::string after_summary_;  // text mode: printed after the closing summary
   SessionRecording recording_;
+  track::GpxTrack track_;
   std::string recording_notice_;  // what to tell at the next flush
   std::counting_semaphore<> wake_up_{0};
 };
@@ -159,9 +174,9 @@ void hookTimerTick();
 void unhookTimerTick();
 void timerTickHandler();
 
-// The PC's date and time as local time, minus `offset`, as GPS week and time
-// of week (the UTC offset field is set to 0).
-void pcClockToGpsTime(GpsTimeRecord* time, const TimeOffset& offset);
+// The PC's clock, which keeps UTC, as GPS week and time of week (the UTC
+// offset field is set to 0). The local time offset plays no part.
+void pcClockToGpsTime(GpsTimeRecord* time);
 
 // Waits until the PC clock, in whole seconds, has advanced by `seconds`, or
 // until `stop` is set.

@@ -1,5 +1,6 @@
 #include "app/startup/usage.h"
 
+#include "platform/console.h"
 #include "platform/edition.h"
 
 #ifndef FIXDESK_VERSION
@@ -42,6 +43,10 @@ constexpr const char* kBody =
     "               fixdesk-sim --replay FILE, decode it with fixdesk-dump\n"
     "  --record-both\n"
     "               with --record: what the program sent goes to FILE.sent\n"
+    "  --gpx FILE   write a GPX 1.1 track to FILE: a point per new fix (UTC\n"
+    "               time, elevation, fix, satellites, DOPs), each written at\n"
+    "               once, the file whole at every moment; a track written\n"
+    "               before goes on in a new segment (windowed, -t --listen)\n"
     "  -?, ?        the short help (the program then ends with 1)\n"
     "  --help       this text\n"
     "  --version    the program, its edition and version\n"
@@ -68,14 +73,44 @@ constexpr const char* kBody =
     "  Alt-X        exit (SIGTERM, SIGINT and SIGHUP end the run the same way)\n"
     "  Alt-M        mark a point in the log (while logging)\n"
     "  F3           open a file in a viewer; Alt-F3 closes the viewer in front\n"
+    "  F5           the sky view: the satellites by azimuth and elevation\n"
+    "  F7           the details: date, position, units, satellites, receiver, line\n"
     "  Alt-0..9     bring the window of that number to the front\n"
     "  Esc          close a menu or a dialog\n"
+    "\n";
+
+// The menus as the menu bar shows them ("\360" is its first, the system
+// menu's sign).
+constexpr const char* kMenus =
+    "Menus of the windowed monitor:\n"
+    "  \360        About...\n"
+    "  File     Open... (F3), Change Dir..., DOS Shell, Exit (Alt-X)\n"
+    "  Logging  Logging interval, Start/Stop logging\n"
+    "  Option   Local time offset, Set PC clock to local time, Sky view (F5),\n"
+    "           Details (F7)\n"
+    "  Mark     Mark a point (Alt-M)\n"
+    "\n";
+
+constexpr const char* kEnd =
+    "Editions:\n"
+    "  fixdesk is edition 1.08; fixdesk6 is edition 1.06, for sensors of the\n"
+    "  older packet set. They take the same options, except that fixdesk6\n"
+    "  takes -c 3 and -c 4 as COM1 (its driver has COM1 and COM2 only), and\n"
+    "  after -? it does not wait for a key. Their initialization data files\n"
+    "  are not interchangeable, and their log lines differ.\n"
+    "\n"
+    "Output:\n"
+    "  The help texts, --version and the text mode's report (with its\n"
+    "  warnings about the initialization data file) go to the standard\n"
+    "  output; the command line's warnings and every error go to the\n"
+    "  standard error.\n"
     "\n"
     "Exit codes:\n"
     "  0  the run ended (Alt-X, a stop signal), or --help or --version\n"
-    "  1  the short help was shown, the command line cannot be run, or the\n"
-    "     start-up failed (the sensor's device did not open, the sensor did\n"
-    "     not answer)\n";
+    "  1  the short help was shown, or the start-up failed (the sensor's\n"
+    "     device did not open, the sensor did not answer, no initialization\n"
+    "     data file or GPX track can be used)\n"
+    "  2  bad usage: an option's value is missing or does not fit\n";
 
 }  // namespace
 
@@ -91,9 +126,13 @@ void printFullHelp(std::FILE* out) {
                programName());
   std::fputs(fd::kEdition106 ? kPorts106 : kPorts108, out);
   std::fputs(kBody, out);
+  pc_fputs(kMenus, out);
+  std::fputs(kEnd, out);
 }
 
-void printVersion(std::FILE* out) {
-  std::fprintf(out, "%s (edition %s) %s\n", programName(), fd::kEdition106 ? "1.06" : "1.08",
-               FIXDESK_VERSION);
+std::string versionText() {
+  return std::string(programName()) + " (edition " + (fd::kEdition106 ? "1.06" : "1.08") + ") " +
+         FIXDESK_VERSION;
 }
+
+void printVersion(std::FILE* out) { std::fprintf(out, "%s\n", versionText().c_str()); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The program's name in this edition: "fixdesk" or "fixdesk6".
 const char* programName();
@@ -12,3 +13,5 @@ void printFullHelp(std::FILE* out);
 
 // One line: the program, its edition and the project's version.
 void printVersion(std::FILE* out);
+// That line without its end, as the files the program writes name it.
+std::string versionText();

@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t said_size = 0;
   StartupConsole console;
   console.out = open_memstream(&said, &said_size);
+  console.err = console.out;
   console.waitForKey = no_key;
   console.waitSeconds = no_wait;
 

@@ -104,10 +104,11 @@ void command_line(const uint8_t* data, size_t size) {
   static std::FILE* sink = std::fopen("/dev/null", "w");
   StartupConsole console;
   console.out = sink;
+  console.err = sink;
   console.waitForKey = no_key;
   StartupOptions options;
   const int result = parseCommandLine(static_cast<int>(args.size()), argv.data(), &options, console);
-  FUZZ_CHECK(result == 0 || result == kExitUsage || result == kCommandLineHelp ||
+  FUZZ_CHECK(result == 0 || result == kExitHelp || result == kExitUsage || result == kCommandLineHelp ||
              result == kCommandLineVersion);
   FUZZ_CHECK(terminated(options.initFilePath) && terminated(options.commDevice));
 }

@@ -13,12 +13,16 @@ pages=(fixdesk fixdesk6 fixdesk-sim fixdesk-dump)
 check_tree() {  # root of an installed tree (with usr/ or a prefix)
   local root=$1
   for p in "${programs[@]}"; do [ -x "$root/bin/$p" ] || fail "$root/bin/$p missing"; done
+  # Manual pages compressed, as Debian keeps them.
   for m in "${pages[@]}"; do
-    [ -f "$root/share/man/man1/$m.1" ] || fail "manual page $m.1 missing"
+    [ -f "$root/share/man/man1/$m.1.gz" ] || fail "manual page $m.1.gz missing"
   done
-  [ -f "$root/share/doc/fixdesk/README.md" ] || fail "README missing"
+  for f in README.md copyright changelog.gz; do
+    [ -f "$root/share/doc/fixdesk/$f" ] || fail "share/doc/fixdesk/$f missing"
+  done
   for m in fixdesk fixdesk-sim fixdesk-dump; do
-    local page=$root/share/man/man1/$m.1
+    local page=$tmp/$m.1
+    zcat "$root/share/man/man1/$m.1.gz" >"$page"
     grep -q '@PROJECT_VERSION@' "$page" && fail "$m.1 has no version filled in"
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES; do
       grep -q "^\.SH \"\?$section\"\?\$" "$page" || fail "$m.1 lacks the section $section"
@@ -28,7 +32,7 @@ check_tree() {  # root of an installed tree (with usr/ or a prefix)
     [ -z "$warnings" ] || fail "$m.1: $warnings"
   done
   for section in FILES ENVIRONMENT; do
-    grep -q "^\.SH $section\$" "$root/share/man/man1/fixdesk.1" || fail "fixdesk.1 lacks $section"
+    grep -q "^\.SH $section\$" "$tmp/fixdesk.1" || fail "fixdesk.1 lacks $section"
   done
   # An installed program runs on its own: decode a capture.
   "$root/bin/fixdesk-dump" "$capture" | grep -q '0x84' || fail "installed fixdesk-dump decodes nothing"
@@ -48,6 +52,16 @@ for lib in "${libs[@]}"; do
   [[ $depends == *"$lib"* ]] || fail "package does not depend on $lib: '$depends'"
 done
 printf '%s\n' "$info" | grep -q '^ Package: fixdesk$' || fail "package name"
+# The README names every package the package depends on.
+readme=$(dirname "$0")/../../README.md
+for dep in $(sed 's/([^)]*)//g; s/,/ /g' <<<"$depends"); do
+  grep -q "\`$dep\`" "$readme" || fail "README does not name the dependency $dep ('$depends')"
+done
+# No lintian errors (the static monitors' overrides are explained in the
+# package's override file).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || fail "lintian: $(cat "$tmp/lintian.txt")"
+fi
 contents=$(dpkg-deb -c "$deb")
 for p in "${programs[@]}"; do
   grep -q "usr/bin/$p\$" <<<"$contents" || fail "package lacks usr/bin/$p"

@@ -52,6 +52,7 @@ std::string run_once(const std::string& init_path, const Run& run) {
   std::FILE* out = std::tmpfile();
   StartupConsole console;
   console.out = out;
+  console.err = out;
   console.waitSeconds = no_settle;
   static GpsInitData init;
   init = GpsInitData{};

@@ -137,8 +137,8 @@ TEST(ListenText, RecordingOntoTheLineItselfIsRefused) {
   readPositions(run, 3);
   run.signal(SIGINT);
   EXPECT_EQ(run.finish(), 0);
-  EXPECT_NE(run.output().find("Cannot record: " + sim.pty() + ": not a regular file or FIFO"), std::string::npos)
-      << run.output();
+  EXPECT_NE(run.errors().find("Cannot record: " + sim.pty() + ": not a regular file or FIFO"), std::string::npos)
+      << run.errors();
   EXPECT_GE(reportLines(run.output()).size(), 3u) << run.output();
   EXPECT_TRUE(sim.stop().empty()) << "the sensor received packets";
 }
@@ -151,9 +151,9 @@ TEST(ListenText, RecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {
   readPositions(run, 2);
   run.signal(SIGINT);
   EXPECT_EQ(run.finish(), 0);
-  EXPECT_NE(run.output().find("Cannot record: " + home.path("no/such/dir/x.bin") + ": No such file"),
+  EXPECT_NE(run.errors().find("Cannot record: " + home.path("no/such/dir/x.bin") + ": No such file"),
             std::string::npos)
-      << run.output();
+      << run.errors();
   EXPECT_GE(reportLines(run.output()).size(), 2u);
 }
 

@@ -91,7 +91,7 @@ TEST(SimProgram, ServesTheLineAgainAndWhileAnybodyHoldsIt) {
 TEST(SimProgram, BadCommandLineExitsWithAMessage) {
   SimProcess sim({"--lat", "north"});
   EXPECT_EQ(sim.first_line(), "");
-  EXPECT_EQ(sim.stop(), 1);
+  EXPECT_EQ(sim.stop(), 2);  // bad usage
 }
 
 TEST(SimProgram, HelpAndVersionOnStdout) {

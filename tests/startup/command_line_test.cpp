@@ -39,6 +39,7 @@ Parsed parse(std::vector<std::string> args) {
   Capture out;
   StartupConsole console;
   console.out = out.file();
+  console.err = console.out;  // in the order said; CommandLineTest.Streams tells them apart
   console.waitForKey = count_key;
   Parsed run{};
   run.result = parseCommandLine(static_cast<int>(args.size()), argv.data(), &run.options, console);
@@ -122,12 +123,6 @@ TEST_F(CommandLineTest, OptionsAndWarnings) {
        "Warning: Argument 'abc' ignored. \n"},
       {"lone dash", {"-"}, [](StartupOptions&) {}, "Warning: Argument '-' ignored. \n"},
       {"-T is not -t", {"-T"}, [](StartupOptions&) {}, "Warning: Argument -T ignored.\n"},
-      {"-c last without value", {"-t", "-c"}, [](StartupOptions& o) { o.windowed = false; },
-       "Warning: Argument -c ignored, its value is missing.\n"},
-      {"-i last without value", {"-i"}, [](StartupOptions&) {},
-       "Warning: Argument -i ignored, its value is missing.\n"},
-      {"-H last without value", {"-H"}, [](StartupOptions&) {},
-       "Warning: Argument -H ignored, its value is missing.\n"},
       {"-i of 79 characters", {"-i", long79},
        [](StartupOptions& o) { std::strcpy(o.initFilePath, std::string(79, 'a').c_str()); }, ""},
       // A number out of its range is said and ignored (an earlier value
@@ -212,16 +207,56 @@ TEST_F(CommandLineTest, LongOptions) {
   }
 }
 
+// An option whose value is missing has no warning of its own: bad usage,
+// the run does not start.
+TEST_F(CommandLineTest, AMissingValueIsBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case cases[] = {
+      {{"-t", "-c"}, "Error: -c needs a value: -c n (or a device path)\n"},
+      {{"-i"}, "Error: -i needs a value: -i filename\n"},
+      {{"-C", "-H"}, "Error: -H needs a value: -H n\n"},
+      {{"-M"}, "Error: -M needs a value: -M n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Parsed run = parse(c.args);
+    EXPECT_EQ(run.result, kExitUsage);
+    EXPECT_EQ(run.output, c.output);
+  }
+}
+
+// The help text is output; the warnings and errors go to the error stream.
+TEST_F(CommandLineTest, Streams) {
+  std::vector<std::string> args = {"fixdesk", "-x", "abc", "-?"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Capture out;
+  Capture err;
+  StartupConsole console;
+  console.out = out.file();
+  console.err = err.file();
+  console.waitForKey = count_key;
+  StartupOptions options;
+  EXPECT_EQ(parseCommandLine(static_cast<int>(args.size()), argv.data(), &options, console), kExitHelp);
+  EXPECT_EQ(err.text(), "Warning: Argument -x ignored.\nWarning: Argument 'abc' ignored. \n");
+  const std::string head = std::string("\nhelp: ") + (fd::kEdition106 ? "fixdesk6" : "fixdesk") + " [-Hn]";
+  EXPECT_EQ(out.text().rfind(head, 0), 0u) << out.text();
+}
+
 TEST_F(CommandLineTest, ValuesThatDoNotFitAreRefused) {
   const std::string long80(80, 'b');
   const Parsed run = parse({"-t", "-i", long80});
-  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.result, 2);
   EXPECT_NE(run.output.find("too long (80 characters, at most 79)"), std::string::npos) << run.output;
   EXPECT_EQ(std::string(run.options.initFilePath), home.path("gpsinit.dat"));
 
   const std::string device(400, 'd');
   const Parsed dev = parse({"-c", "/" + device});
-  EXPECT_EQ(dev.result, 1);
+  EXPECT_EQ(dev.result, 2);
   EXPECT_NE(dev.output.find("Device path for -c is too long"), std::string::npos) << dev.output;
 }
 
@@ -254,7 +289,7 @@ TEST(SensorComPort, EditionRule) {
   }
 }
 
-// --listen, --record FILE and --record-both.
+// --listen, --record FILE, --record-both and --gpx FILE.
 TEST_F(CommandLineTest, ListenAndRecordOptions) {
   struct Case {
     const char* legend;
@@ -264,6 +299,7 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
     std::string record;
     bool both;
     const char* output;
+    std::string gpx = "";
   };
   const Case cases[] = {
       {"nothing", {}, 0, false, "", false, ""},
@@ -274,12 +310,17 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
       {"both", {"--record", "a.bin", "--record-both", "--listen"}, 0, true, "a.bin", true, ""},
       {"both before the file", {"--record-both", "--record", "a.bin"}, 0, false, "a.bin", true, ""},
       {"a name that looks like an option", {"--record", "-t"}, 0, false, "-t", false, ""},
-      {"--record last", {"--record"}, 1, false, "", false, "Error: --record needs a file name: --record FILE\n"},
-      {"--record= empty", {"--record="}, 1, false, "", false, "Error: --record needs a file name: --record FILE\n"},
-      {"--record-both alone", {"--record-both"}, 1, false, "", true,
+      {"--record last", {"--record"}, 2, false, "", false, "Error: --record needs a file name: --record FILE\n"},
+      {"--record= empty", {"--record="}, 2, false, "", false, "Error: --record needs a file name: --record FILE\n"},
+      {"--record-both alone", {"--record-both"}, 2, false, "", true,
        "Error: --record-both needs --record FILE (what was sent goes to FILE.sent).\n"},
       {"--listening is an ignored option", {"--listening"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
       {"--recorder is an ignored option", {"--recorder"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
+      {"--gpx FILE", {"--gpx", "t.gpx", "-t"}, 0, false, "", false, "", "t.gpx"},
+      {"--gpx=FILE", {"--gpx=t.gpx"}, 0, false, "", false, "", "t.gpx"},
+      {"--gpx last", {"--gpx"}, 2, false, "", false, "Error: --gpx needs a file name: --gpx FILE\n"},
+      {"--gpx= empty", {"--gpx="}, 2, false, "", false, "Error: --gpx needs a file name: --gpx FILE\n"},
+      {"--gpxfile is an ignored option", {"--gpxfile"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -289,6 +330,7 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
     EXPECT_EQ(run.options.listenOnly, c.listen);
     EXPECT_EQ(run.options.recordPath, c.record);
     EXPECT_EQ(run.options.recordSent, c.both);
+    EXPECT_EQ(run.options.gpxPath, c.gpx);
   }
 }
 

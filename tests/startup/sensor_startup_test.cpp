@@ -74,6 +74,7 @@ class StartupTest : public ::testing::Test {
   StartupConsole console() {
     StartupConsole c;
     c.out = out.file();
+    c.err = c.out;  // one transcript, in the order said
     c.waitForKey = no_key;
     c.waitSeconds = no_wait;
     return c;
@@ -125,6 +126,7 @@ TEST_F(StartupTest, FileSizes) {
     init = GpsInitData{};
     StartupConsole io = console();
     io.out = text.file();
+    io.err = io.out;
     SensorStartup startup(options, init, io);
     startup.startSensor();
     const std::string printed = text.text();
@@ -273,6 +275,7 @@ TEST_F(StartupTest, DeviceOfEveryPortNumberIsNamedWhenItCannotBeOpened) {
     Capture text;
     StartupConsole io = console();
     io.out = text.file();
+    io.err = io.out;
     SensorStartup startup(options, init, io);
     startup.startSensor();
     startup.stopSensor();
@@ -318,29 +321,28 @@ TEST_F(StartupTest, TickRunsPreviousHandlerThenLibraryTick) {
 
 // ---- PC clock ------------------------------------------------------------------
 
-TEST(PcClockToGpsTime, LocalMinusOffset) {
+TEST(PcClockToGpsTime, ReadsTheClockInUtc) {
   using namespace std::chrono;
   struct Case {
     const char* legend;
-    PcDateTime local;
-    TimeOffset offset;
+    PcDateTime utc;
     year_month_day utc_day;
     double utc_seconds_of_day;
   };
   const Case cases[] = {
-      {"offset +1 h back over midnight and the year", {2024, 1, 1, 0, 30, 0, 0}, {1, 0},
-       year{2023} / 12 / 31, 23 * 3600 + 30 * 60},
-      {"offset -5:30 forward", {2026, 3, 14, 20, 0, 12, 50}, {-5, -30}, year{2026} / 3 / 15,
+      {"the last second of a year", {2023, 12, 31, 23, 59, 59, 50}, year{2023} / 12 / 31,
+       23 * 3600 + 59 * 60 + 59.5},
+      {"a week's first day", {2026, 3, 15, 1, 30, 12, 50}, year{2026} / 3 / 15,
        1 * 3600 + 30 * 60 + 12.5},
-      {"no offset, leap day", {2024, 2, 29, 12, 0, 0, 0}, {0, 0}, year{2024} / 2 / 29, 12 * 3600},
+      {"leap day", {2024, 2, 29, 12, 0, 0, 0}, year{2024} / 2 / 29, 12 * 3600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    FakePcClock clock(c.local);
+    FakePcClock clock(c.utc);
     pc_clock_install(&clock);
     GpsTimeRecord t{};
     t.utc_offset = 99;
-    pcClockToGpsTime(&t, c.offset);
+    pcClockToGpsTime(&t);
     pc_clock_install(nullptr);
     const long days = (sys_days(c.utc_day) - sys_days(year{1980} / 1 / 6)).count();
     EXPECT_EQ(+t.week, days / 7);

@@ -35,8 +35,8 @@ TEST(CommandLineE2E, HoursThatAreNoNumberLeaveTheStoredOffset) {
     SCOPED_TRACE(typed);
     fdtest::Process run({fdtest::kProgram, "-t", "-c", sim.pty(), "-H", typed}, home.dir());
     run.finish();
-    EXPECT_EQ(run.output().rfind("Warning: Argument '-H " + std::string(typed) + "' ignored. \n", 0), 0u)
-        << run.output();
+    EXPECT_EQ(run.errors().rfind("Warning: Argument '-H " + std::string(typed) + "' ignored. \n", 0), 0u)
+        << run.errors();
     EXPECT_EQ(storedHours(home.path("gpsinit.dat")), -5);
   }
 }

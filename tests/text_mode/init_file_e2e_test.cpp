@@ -84,8 +84,11 @@ TEST(InitFileE2E, FileSizeLimitIsAFailedWriteNotAnEnd) {
   Process run({"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\"", kProgram, "-t", "-i", path, "-c", sim.pty()},
               home.dir());
   EXPECT_EQ(run.finish(), 0) << run.output();
-  EXPECT_NE(run.output().find("\tGPS Sensor initialization data will NOT be saved!\n"), std::string::npos)
-      << run.output();
+  // An error, with its lines, on the standard error.
+  EXPECT_EQ(run.errors().rfind("Error: Writing initialization data file '" + path + "'!\n", 0), 0u)
+      << run.errors();
+  EXPECT_NE(run.errors().find("\tGPS Sensor initialization data will NOT be saved!\n"), std::string::npos)
+      << run.errors();
   sim.stop();
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,15 +26,20 @@ inline const std::string kProgram =
     std::string(FIXDESK_BINARY_DIR) + (fd::kEdition106 ? "/app/fixdesk6" : "/app/fixdesk");
 inline const std::string kSim = std::string(FIXDESK_BINARY_DIR) + "/sim/fixdesk-sim";
 
-// A child process with its standard output on a pipe and no terminal.
+// A child process with its standard output on a pipe, its standard error
+// in a file of `home`, and no terminal.
 class Process {
  public:
   Process(const std::vector<std::string>& args, const std::string& home) {
+    static int serial = 0;
+    errors_path_ = home + "/stderr-" + std::to_string(++serial) + ".txt";
     int pipe_fds[2];
     EXPECT_EQ(pipe(pipe_fds), 0);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(pipe_fds[1], STDOUT_FILENO);
+      const int errors = open(errors_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (errors >= 0) dup2(errors, STDERR_FILENO);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
       close(pipe_fds[0]);
@@ -86,8 +92,14 @@ class Process {
   }
   void signal(int sig) { kill(pid_, sig); }
   const std::string& output() const { return output_; }
+  // What it wrote to its standard error so far.
+  std::string errors() const {
+    std::ifstream in(errors_path_);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
  private:
+  std::string errors_path_;
   pid_t pid_ = -1;
   int out_ = -1;
   bool waited_ = false;

@@ -180,9 +180,9 @@ TEST(TextMode, DeviceThatCannotBeOpenedIsNamedAtOnceAndTheRunEndsWithOne) {
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(run.finish(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << run.output();
-    EXPECT_NE(run.output().find("Error: The GPS sensor's port cannot be opened: " + device + ": "),
+    EXPECT_NE(run.errors().find("Error: The GPS sensor's port cannot be opened: " + device + ": "),
               std::string::npos)
-        << run.output();
+        << run.errors();
     EXPECT_EQ(run.output().find("Please Wait"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("Return Code = -3"), std::string::npos) << run.output();
     EXPECT_EQ(file_exists(home.path("gpsinit.dat")), !listen);
@@ -200,10 +200,10 @@ TEST(TextMode, LineThatAnotherProgramHoldsIsRefusedWithItsName) {
   const fdtest::LineHolder holder(ptsname(master));
   Process run({kProgram, "-t", "-c", line}, home.dir());
   EXPECT_EQ(run.finish(), 1);
-  EXPECT_NE(run.output().find("Error: The GPS sensor's port cannot be opened: " + line + ": " +
+  EXPECT_NE(run.errors().find("Error: The GPS sensor's port cannot be opened: " + line + ": " +
                               holder.named() + "\n"),
             std::string::npos)
-      << run.output();
+      << run.errors();
   EXPECT_EQ(run.output().find("Please Wait"), std::string::npos) << run.output();
   pollfd p{master, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing was sent";
@@ -217,8 +217,9 @@ TEST(TextMode, SilentSensorEndsWithOne) {
   ASSERT_GE(master, 0);
   Process run({kProgram, "-t", "-c", ptsname(master)}, home.dir());
   EXPECT_EQ(run.finish(), 1);
-  EXPECT_NE(run.output().find("ERROR: Initializing GPS, Return Code = -3"), std::string::npos)
-      << run.output();
+  EXPECT_NE(run.errors().find("\nERROR: Initializing GPS, Return Code = -3\n\n"), std::string::npos)
+      << run.errors();
+  EXPECT_EQ(run.output().find("ERROR"), std::string::npos) << run.output();
   EXPECT_TRUE(file_exists(home.path("gpsinit.dat")));
   close(master);
 }
@@ -231,21 +232,24 @@ TEST(LongOptions, AnswerAtOnceWithoutTouchingAnything) {
       "Usage: " + name + " [options]\n", "-c n ", "-c path ", "/dev/ttyS0", "-i file ", "-H n ",
       "-M n ", "-C ", "-I ", "-t ", "-?, ? ", "--help ", "--version ", "FIXDESK_HOME",
       "XDG_CONFIG_HOME", "gpsinit.dat", "FIXDESK.CFG", "FIXDESK.LOG", "F10", "Alt-X", "Alt-M",
-      "F3", "Alt-F3", "Exit codes:\n  0 ", "\n  1 "};
+      "F3", "Alt-F3", "F5 ", "--gpx FILE ", "About...", "Open... (F3)", "Logging interval",
+      "Sky view (F5)", "Mark a point (Alt-M)", "-c 3 and -c 4", "standard error",
+      "Exit codes:\n  0 ", "\n  1 ", "\n  2  bad usage"};
   struct Case {
     const char* legend;
     std::vector<std::string> args;
     int exit;
     std::vector<std::string> parts;  // each somewhere in the output
     const char* absent;              // nowhere in it
+    const char* errors = "";         // the standard error, whole
   };
   const Case cases[] = {
       {"--help", {"--help"}, 0, kHelpParts, "Warning"},
       {"--help wins over a mode given before it", {"-t", "--help"}, 0, kHelpParts, "Initializing"},
       {"--version", {"--version"}, 0, {name + " (edition " + (fd::kEdition106 ? "1.06" : "1.08") + ") "}, "Usage"},
       {"another -- argument keeps the warning", {"--helpme", "-?"}, 1,
-       {"Warning: Argument -- ignored.\n", "help: " + name + " [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"},
-       "Usage: "},
+       {"help: " + name + " [-Hn] [-Mn] [-cn] [-C] [-ifilename]\n"}, "Usage: ",
+       "Warning: Argument -- ignored.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -257,6 +261,7 @@ TEST(LongOptions, AnswerAtOnceWithoutTouchingAnything) {
     for (const std::string& part : c.parts)
       EXPECT_NE(run.output().find(part), std::string::npos) << part << "\n" << run.output();
     EXPECT_EQ(run.output().find(c.absent), std::string::npos) << run.output();
+    EXPECT_EQ(run.errors(), c.errors);
     EXPECT_FALSE(file_exists(home.path("gpsinit.dat")));
   }
 }

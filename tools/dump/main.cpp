@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "in the 1024-week era that agrees with the packet's GPS-UTC offset, else\n"
     "in the era nearest 2024-01-01.\n"
     "\n"
-    "Exit status: 0 done, 1 the input could not be read, 2 bad usage.\n";
+    "Exit status: 0 done, 1 the input could not be read, 2 bad usage. Errors\n"
+    "go to the standard error.\n";
 
 int usage_error(const char* what, const char* arg) {
   std::fprintf(stderr, "fixdesk-dump: %s '%s'\nTry 'fixdesk-dump --help'.\n", what, arg);
