@@ -144,6 +144,10 @@ const char* pc_com_open_error(int com);
 // UART's line setting and carries on, and this count goes up. Bytes sent
 // while it is gone vanish. Any thread.
 uint32_t pc_lines_reopened();
+// The line setting COM port `com`'s UART has programmed and the bytes it
+// has received from its line since the program started. False (nothing
+// written) for a number outside 1..4. Any thread.
+bool pc_com_status(int com, PcLineSettings* settings, uint64_t* received);
 // The directory whose serial devices a missing device's reason lists:
 // "/dev", another one for tests, null for "/dev" again. Returns 0, or -1
 // when `dir` is longer than PC_DEVICE_PATH_MAX - 1 bytes (nothing changed).

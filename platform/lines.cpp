@@ -255,3 +255,11 @@ PcLineSettings PcMemLine::settings() const {
   std::lock_guard<std::mutex> g(hw_lock());
   return uart_settings(uart(com));
 }
+
+bool pc_com_status(int com, PcLineSettings* settings, uint64_t* received) {
+  if (!valid(com)) return false;
+  std::lock_guard<std::mutex> g(hw_lock());
+  *settings = uart_settings(uart(com));
+  *received = uart(com).received;
+  return true;
+}

@@ -59,6 +59,7 @@ struct Uart {
   ByteQueue txq;              // sent bytes not yet taken by the line
   LineBackend* line = nullptr;  // null: unconnected
   PcLineSettings applied{};
+  uint64_t received = 0;  // bytes from the line, ever
 };
 
 inline constexpr int kComPorts = 4;

@@ -188,6 +188,7 @@ PcLineSettings uart_settings(const Uart& u) {
 size_t uart_rx_push(Uart& u, const uint8_t* data, size_t n) {
   size_t k = 0;
   while (k < n && !u.rxq.full()) u.rxq.push(data[k++]);
+  u.received += k;
   load_receiver(u);
   uart_update(u);
   return k;

@@ -2,6 +2,7 @@
 // requests, with callbacks that also wake the event loop, so news from the
 // tick work is drawn at once while the loop sleeps long.
 #include <atomic>
+#include <cstring>
 #include <type_traits>
 
 #include "app/monitor/heard_sky.h"
@@ -88,6 +89,21 @@ void heardScale(void* user) {
   appWake();
 }
 
+// The I/O options as they pass: the raw packet's four bytes are the record.
+struct IoOptionsSeen {
+  RawPacketRecord packet{};
+  IoOptionsRecord options{};
+  bool seen = false;
+};
+void heardIoOptions(int16_t status, void* result, int16_t, DataRequest* request) {
+  if (status != 0 || result == nullptr) return;
+  auto& seen = *static_cast<IoOptionsSeen*>(request->user);
+  std::memcpy(seen.options.option, seen.packet.data, sizeof seen.options.option);
+  seen.seen = true;
+  appWake();
+}
+constexpr RawPacketHeader kIoOptionsAnswer{0x35, 0x55, 0, sizeof(IoOptionsRecord)};
+
 template <typename T>
 void clear(T* value) {
   if (value) std::atomic_ref<T>(*value).store(0, std::memory_order_relaxed);
@@ -165,9 +181,37 @@ class LibrarySensor final : public MonitorSensor {
   void cancel(DataRequest* handle) override {
     if (handle) gps_cancel(handle);
   }
+  bool readGpsTime(GpsTimeRecord* r) override { return latest(ITEM_GPS_TIME, r); }
+  bool readVersion(SoftwareVersionRecord* r) override { return latest(ITEM_SOFTWARE_VERSION, r); }
+  int16_t watchIoOptions() override {
+    if (io_watch_.item != 0) return 0;
+    io_watch_ = DataRequest{};
+    io_watch_.item = ITEM_HOOK_ANY_PACKET;
+    io_watch_.params = const_cast<RawPacketHeader*>(&kIoOptionsAnswer);
+    io_watch_.result = &io_seen_.packet;
+    io_watch_.callback = heardIoOptions;
+    io_watch_.user = &io_seen_;
+    const int16_t status = gps_hook(&io_watch_, nullptr);
+    if (status != 0) io_watch_.item = 0;
+    return status;
+  }
+  bool readIoOptions(IoOptionsRecord* r) override {
+    CriticalSection held;  // the tick work writes them
+    if (!io_seen_.seen) return false;
+    *r = io_seen_.options;
+    return true;
+  }
+  void askIoOptions() override {
+    RawPacketBlock block{};
+    block.header = kIoOptionsAnswer;
+    DataRequest send{};
+    send.item = ITEM_RAW_PACKET;
+    send.params = &block;
+    gps_command(&send);  // send only: the watch takes the answer
+  }
   void unhook() override {
     for (GpsStandingHook* hook : {&position_, &velocity_, &almanac_}) cancel(hook->handle);
-    for (DataRequest* watch : {&tracking_watch_, &levels_watch_, &machine_watch_}) gps_cancel(watch);
+    for (DataRequest* watch : {&tracking_watch_, &levels_watch_, &machine_watch_, &io_watch_}) gps_cancel(watch);
     gps_unwatch_family(&family_watch_);
     gps_unwatch_time_scale(&scale_watch_);
   }
@@ -209,6 +253,14 @@ class LibrarySensor final : public MonitorSensor {
   // position and velocity packets without decoding them.
   static void* hookBuffer(void* record) { return fd::kEdition106 ? record : nullptr; }
 
+  template <typename Record>
+  static bool latest(int16_t item, Record* record) {
+    DataRequest r{};
+    r.item = item;
+    r.result = record;
+    return gps_get_data(&r) == 0;
+  }
+
   static int16_t watch(DataRequest& request, int16_t item, void* result, GpsCallback callback,
                        HeardPackets* heard) {
     gps_cancel(&request);
@@ -221,7 +273,8 @@ class LibrarySensor final : public MonitorSensor {
   }
 
   GpsStandingHook position_, velocity_, almanac_;
-  DataRequest tracking_watch_{}, levels_watch_{}, machine_watch_{};
+  DataRequest tracking_watch_{}, levels_watch_{}, machine_watch_{}, io_watch_{};
+  IoOptionsSeen io_seen_{};
   FamilyWatch family_watch_{};
   GpsScaleWatch scale_watch_{};
   TrackingStatusRecord tracking_seen_{};  // the watches' decoded answers

@@ -158,6 +158,8 @@ bool MonitorModel::requestTracking(uint8_t sv) {
 
 void MonitorModel::levelListArrived() {
   satellite_count_ = levels_.count;
+  // Too many for the cycle: the details list them from the list alone.
+  if (satellite_count_ > kTableEntries) last_levels_ = levels_;
   if (satellite_count_ < 1 || satellite_count_ > kTableEntries) {
     endCycle();
     out_.write({kSatelliteStatusAt, kNoSatellites, Role::kNormal});
@@ -188,6 +190,7 @@ void MonitorModel::trackingArrived() {
   }
   std::copy_n(tracked_, satellite_count_, sky_);
   sky_count_ = satellite_count_;
+  last_levels_ = levels_;
   table_changed_ = true;
   endCycle();
 }
@@ -200,6 +203,29 @@ void MonitorModel::satelliteTimeout(int16_t periods) {
   } else if (periods == 3) {
     out_.write({kSatelliteStatusAt, kCommunicationTimeout, Role::kNormal});
   }
+}
+
+// ---- details ----------------------------------------------------------------------------
+
+void MonitorModel::openDetails() {
+  if (sensor_.watchIoOptions() != 0) return;
+  if (!listening_) sensor_.askIoOptions();
+}
+
+void MonitorModel::fillDetails(DetailsInput* in) {
+  in->position = position();
+  in->courseSpeed = courseSpeed();
+  const auto read = [](auto& optional, auto reader) {
+    optional.emplace();
+    if (!reader(&*optional)) optional.reset();
+  };
+  read(in->gpsTime, [&](GpsTimeRecord* r) { return sensor_.readGpsTime(r); });
+  read(in->ioOptions, [&](IoOptionsRecord* r) { return sensor_.readIoOptions(r); });
+  read(in->selection, [&](SatelliteSelectionRecord* r) { return sensor_.readSelection(r); });
+  read(in->health, [&](ReceiverHealthRecord* r) { return sensor_.readHealth(r); });
+  read(in->version, [&](SoftwareVersionRecord* r) { return sensor_.readVersion(r); });
+  in->offset = offset_;
+  in->satellites = detailsSatellites(lastSky(), last_levels_, in->selection ? *in->selection : selection_);
 }
 
 // ---- listen-only ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/monitor/almanac_loader.h"
+#include "app/monitor/details_view.h"
 #include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_screen.h"
 #include "app/monitor/monitor_sensor.h"
@@ -115,6 +116,12 @@ class MonitorModel {
   // PPS offset and temperature of the supplemental timing packets taken.
   const TimingHistory& timingHistory() const { return timing_history_; }
 
+  // The details window: openDetails watches the I/O options the sensor
+  // reports and (unless listening) asks for them; fillDetails gives what
+  // the model and the sensor's latest copies hold (not the line, the units).
+  void openDetails();
+  void fillDetails(DetailsInput* in);
+
  private:
   void endCycle();
   void listenStep();
@@ -140,6 +147,7 @@ class MonitorModel {
   PositionDisplayRecord position_{};
   CourseSpeedRecord course_speed_{};
   SignalLevelsRecord levels_{};
+  SignalLevelsRecord last_levels_{};  // the level list of the last cycle
   TrackingStatusRecord tracking_{};
   TimeOffset offset_{};
   DataRequest* satellite_request_ = nullptr;

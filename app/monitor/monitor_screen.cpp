@@ -55,8 +55,10 @@ constexpr FixMode kFixModes106[] = {{3, "2D     "}, {19, "2D     "}, {4, "3D    
 constexpr const char* kFixOld = "OLD    ";
 constexpr const char* kFixUnknown = "Unknown";
 
-// A number held to `width` characters (stars when it does not fit), or
-// empty when it is not finite.
+}  // namespace
+
+// ---- field texts (shared with the details window) --------------------------------------
+
 std::string number(const char* fmt, double value, int width) {
   FieldText f;
   gps_field_double(&f, fmt, value, width);
@@ -68,9 +70,9 @@ std::string whole(const char* fmt, double value, int width) {
   return f.text;
 }
 
-// A value followed by its unit; a value that is not finite blanks the
-// whole field.
 std::string withUnit(const std::string& value, const char* unit) { return value.empty() ? value : value + unit; }
+
+namespace {
 
 // Padded with blanks to `width` (a text is never longer than its field).
 std::string padded(std::string text, int width) {

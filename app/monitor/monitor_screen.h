@@ -122,6 +122,14 @@ inline constexpr Label kLabels[] = {
 // tail). Table-interior coordinates, all in entry 1.
 ScreenTexts tableTexts();
 
+// ---- field texts -------------------------------------------------------------------
+// A number in `fmt` held to `width` characters (stars when it does not
+// fit), empty when it is not finite; `whole` truncates toward zero first.
+std::string number(const char* fmt, double value, int width);
+std::string whole(const char* fmt, double value, int width);
+// A value followed by its unit; an empty value (not finite) stays empty.
+std::string withUnit(const std::string& value, const char* unit);
+
 // ---- single values -----------------------------------------------------------------
 std::string loggingText(bool logging);  // 16 cells
 // "OLD    " for PDOP 0 or less, else by the mode (edition 1.06: the whole

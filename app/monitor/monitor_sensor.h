@@ -57,6 +57,16 @@ class MonitorSensor {
   // line came back the sensor may have started afresh); blocks until the
   // answer or its time-out.
   virtual void resendIoOptions() {}
+  // For the details window. Latest copies of the time report and the
+  // software version: true when read (the record is untouched otherwise).
+  virtual bool readGpsTime(GpsTimeRecord*) { return false; }
+  virtual bool readVersion(SoftwareVersionRecord*) { return false; }
+  // The I/O options the sensor reported last, caught as they pass on the
+  // line once watchIoOptions ran (0, or nonzero when it cannot watch);
+  // askIoOptions asks the sensor for them (a bare request).
+  virtual int16_t watchIoOptions() { return -1; }
+  virtual bool readIoOptions(IoOptionsRecord*) { return false; }
+  virtual void askIoOptions() {}
   // Takes the standing hooks out again (they cannot be installed anew): the
   // tick work runs on after the window has gone, until the shutdown.
   virtual void unhook() {}

@@ -64,26 +64,40 @@ std::vector<Offset> offsetsByDistance(int width, int height) {
   return offsets;
 }
 
-// Which cells of the chart a number may take.
+// Which cells of the chart a number may take: two free cells, with no
+// other number's digit right beside them, so that two numbers never read
+// as one ("1303").
 class Places {
  public:
-  Places(const SkyCells& cells, int left, int right) : width_{cells.width()}, left_{left}, right_{right},
-        taken_(static_cast<std::size_t>(cells.width() * cells.height()), false), height_{cells.height()} {}
+  Places(const SkyCells& cells, int left, int right)
+      : width_{cells.width()}, height_{cells.height()}, left_{left}, right_{right},
+        taken_(static_cast<std::size_t>(cells.width() * cells.height()), false),
+        digits_(taken_.size(), false) {}
+  // A compass letter's cell: a number may stand beside it ("12E").
   void take(int x, int y) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) taken_[static_cast<std::size_t>(y * width_ + x)] = true;
+    if (inside(x, y)) taken_[index(x, y)] = true;
   }
-  // Two cells from (x,y), both inside the chart and free.
+  // A number's two cells from (x,y).
+  void takeNumber(int x, int y) {
+    for (int i = 0; i < 2; ++i)
+      if (inside(x + i, y)) taken_[index(x + i, y)] = digits_[index(x + i, y)] = true;
+  }
   bool free(int x, int y) const {
     if (y < 0 || y >= height_ || x < left_ || x + 1 >= right_) return false;
-    return !taken_[static_cast<std::size_t>(y * width_ + x)] && !taken_[static_cast<std::size_t>(y * width_ + x + 1)];
+    return !taken_[index(x, y)] && !taken_[index(x + 1, y)] && !digit(x - 1, y) && !digit(x + 2, y);
   }
 
  private:
+  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width_ + x); }
+  bool digit(int x, int y) const { return inside(x, y) && digits_[index(x, y)]; }
+
   int width_;
+  int height_;
   int left_;
   int right_;
   std::vector<bool> taken_;
-  int height_;
+  std::vector<bool> digits_;
 };
 
 int fixCount(const SatelliteSelectionRecord& selection) {
@@ -209,8 +223,7 @@ SkyCells skyChartCells(std::span<const SkySatellite> satellites, const SkySummar
       const int y = own.y + m.dy;
       if (!places.free(x, y)) continue;
       cells.put(x, y, field(gps_field_whole, "%02d", s.sv, 2), s.used ? Role::kHighlight : Role::kNormal);
-      places.take(x, y);
-      places.take(x + 1, y);
+      places.takeNumber(x, y);
       break;
     }
   }

@@ -6,8 +6,9 @@
 // 30 and 60 degrees of elevation, north up and east right. A text cell is
 // about twice as tall as it is wide, so columns count double. Each
 // satellite's number (two digits) starts at the cell of its direction; a
-// number that would cover another (or a compass letter) moves to the
-// nearest free place. Satellites in the fix are highlighted.
+// number that would cover another (or a compass letter), or touch another
+// number, moves to the nearest free place, so that no two numbers read as
+// one. Satellites in the fix are highlighted.
 //
 // Texts are in the PC character set, one byte per cell.
 #pragma once

@@ -7,7 +7,7 @@
 
 // ---- TSkyChart ---------------------------------------------------------------------
 
-TSkyChart::TSkyChart(TSkyWindow& window) : FWidget{&window} { unsetFocusable(); }
+TSkyChart::TSkyChart(tv::TvWindow& window) : FWidget{&window} { unsetFocusable(); }
 
 void TSkyChart::paintRow(int y) {
   int x = 0;
@@ -41,30 +41,37 @@ void TSkyChart::draw() {
   for (int y = 0; y < cells_.height(); ++y) paintRow(y);
 }
 
-// ---- TSkyWindow --------------------------------------------------------------------
+// ---- TCellsWindow -------------------------------------------------------------------
 
-TSkyWindow::TSkyWindow(finalcut::FWidget* desktop)
-    : tv::TvWindow{desktop, tv::desktopExtent(desktop), kTitle, tv::kNoNumber, tv::WindowLook::kGray,
+TCellsWindow::TCellsWindow(finalcut::FWidget* desktop, std::string_view pcTitle)
+    : tv::TvWindow{desktop, tv::desktopExtent(desktop), pcTitle, tv::kNoNumber, tv::WindowLook::kGray,
                    {.move = true, .grow = false, .close = true, .zoom = false}},
       desktop_{desktop},
-      chart_{new TSkyChart{*this}} {
-  layout();
-}
+      cells_{new TSkyChart{*this}} {}
 
-void TSkyWindow::layout() {
+void TCellsWindow::layout() {
   const tv::TRect desk = tv::desktopExtent(desktop_);
   setGeometry(tv::fcPos(tv::Space::kDesktop, desk), tv::fcSize(desk), false);
-  const tv::TRect inside = extent().grow(-1, -1);
-  chart_->setGeometry(tv::fcPoint(tv::Space::kChild, inside.a), tv::fcSize(inside), false);
+  const tv::TRect inside = interior();
+  cells_->setGeometry(tv::fcPoint(tv::Space::kChild, inside.a), tv::fcSize(inside), false);
   rebuild();
 }
 
+void TCellsWindow::adjustSize() {
+  TvWindow::adjustSize();
+  layout();
+}
+
+// ---- TSkyWindow --------------------------------------------------------------------
+
+TSkyWindow::TSkyWindow(finalcut::FWidget* desktop) : TCellsWindow{desktop, kTitle} { layout(); }
+
 void TSkyWindow::rebuild() {
-  const tv::TRect inside = extent().grow(-1, -1);
+  const tv::TRect inside = interior();
   const std::vector<monitor::SkySatellite> satellites = monitor::skySatellites(sky_, selection_);
   const monitor::SkySummary summary = monitor::skySummary(static_cast<int>(sky_.size()), selection_);
   // The loop's pass sends it to the terminal.
-  chart_->setCells(monitor::skyChartCells(satellites, summary, inside.width(), inside.height()));
+  chart().setCells(monitor::skyChartCells(satellites, summary, inside.width(), inside.height()));
 }
 
 void TSkyWindow::showSky(std::span<const TrackingStatusRecord> sky, const SatelliteSelectionRecord& selection) {
@@ -76,9 +83,4 @@ void TSkyWindow::showSky(std::span<const TrackingStatusRecord> sky, const Satell
   sky_.assign(sky.begin(), sky.end());
   selection_ = selection;
   rebuild();
-}
-
-void TSkyWindow::adjustSize() {
-  TvWindow::adjustSize();
-  layout();
 }

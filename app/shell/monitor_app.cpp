@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/monitor/monitor_window.h"
+#include "app/monitor/details_window.h"
 #include "app/monitor/sky_window.h"
 #include "app/monitor/timing_window.h"
 #include "app/shell/app_screen.h"
@@ -15,6 +16,7 @@
 #include "app/ui/file_viewer.h"
 #include "app/ui/type_ahead.h"
 #include "app/ui/wake.h"
+#include "platform/line.h"
 #include "platform/pc_clock.h"
 #include "sensor/services.h"
 
@@ -37,7 +39,7 @@ struct KeyBinding {
 };
 constexpr KeyBinding kKeyBindings[] = {
     {FKey::F3, HotKey::kF3},         {FKey::F5, HotKey::kF5},         {FKey::F6, HotKey::kF6},
-    {FKey::F10, HotKey::kF10},
+    {FKey::F10, HotKey::kF10},         {FKey::F7, HotKey::kF7},
     {FKey::Meta_x, HotKey::kAltX},   {FKey::Meta_m, HotKey::kAltM},
     {FKey::Meta_f3, HotKey::kAltF3}, {FKey::F51, HotKey::kAltF3},
 };
@@ -108,6 +110,7 @@ void TMonitorApp::handleCommand(int16_t command) {
     case cmMark: logging_.mark(); return;
     case cmSkyView: openSkyView(); return;
     case cmTimingView: openTimingView(); return;
+    case cmDetailsView: openDetails(); return;
     default: return;
   }
 }
@@ -128,11 +131,14 @@ void TMonitorApp::openFile() {
   }
 }
 
-TSkyWindow* TMonitorApp::skyWindow() const {
+template <typename Window>
+Window* TMonitorApp::onDesktop() const {
   for (auto* child : desktop_->getChildren())
-    if (auto* sky = dynamic_cast<TSkyWindow*>(child)) return sky;
+    if (auto* window = dynamic_cast<Window*>(child)) return window;
   return nullptr;
 }
+
+TSkyWindow* TMonitorApp::skyWindow() const { return onDesktop<TSkyWindow>(); }
 
 void TMonitorApp::openSkyView() {
   if (TSkyWindow* open = skyWindow()) {
@@ -149,11 +155,7 @@ void TMonitorApp::openSkyView() {
   }
 }
 
-TTimingWindow* TMonitorApp::timingWindow() const {
-  for (auto* child : desktop_->getChildren())
-    if (auto* timing = dynamic_cast<TTimingWindow*>(child)) return timing;
-  return nullptr;
-}
+TTimingWindow* TMonitorApp::timingWindow() const { return onDesktop<TTimingWindow>(); }
 
 void TMonitorApp::openTimingView() {
   if (TTimingWindow* open = timingWindow()) {
@@ -168,6 +170,45 @@ void TMonitorApp::openTimingView() {
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }
+}
+
+TDetailsWindow* TMonitorApp::detailsWindow() const { return onDesktop<TDetailsWindow>(); }
+
+void TMonitorApp::openDetails() {
+  if (TDetailsWindow* open = detailsWindow()) {
+    bringForward(open);
+    return;
+  }
+  try {
+    auto* details = new TDetailsWindow{desktop_};
+    if (window_ != nullptr) window_->model().openDetails();
+    details_at_ = {};
+    showDetails(*details);
+    details->show();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  }
+}
+
+// Worked out again when bytes came in or a second passed.
+void TMonitorApp::showDetails(TDetailsWindow& details) {
+  const int com = sensorComPort(options_.commPort);
+  PcLineSettings settings{};
+  uint64_t bytes = 0;
+  pc_com_status(com, &settings, &bytes);
+  const auto now = std::chrono::steady_clock::now();
+  if (bytes == details_bytes_ && now - details_at_ < std::chrono::seconds(1)) return;
+  details_bytes_ = bytes;
+  details_at_ = now;
+  monitor::DetailsInput in;
+  if (window_ != nullptr) window_->model().fillDetails(&in);
+  const char* device = pc_com_device(com);
+  in.line.device = "COM" + std::to_string(com) + (device != nullptr && device[0] != '\0' ? std::string(" ") + device : "");
+  in.line.baud = settings.baud;
+  in.line.dataBits = settings.data_bits;
+  in.line.parity = settings.parity;
+  in.line.stopBits = settings.stop_bits;
+  details.showDetails(std::move(in), bytes, gps_packet_count(), now);
 }
 
 void TMonitorApp::changeDir() { runChangeDirDialog(desktop_); }
@@ -278,6 +319,7 @@ void TMonitorApp::everyCall() {
   const std::string track = startup_.track().addLatest();
   if (!track.empty()) dialogs_.laterErrorBox(track);
   if (TTimingWindow* timing = timingWindow()) timing->showTiming(window_->model());
+  if (TDetailsWindow* details = detailsWindow()) showDetails(*details);
   if (!sky_open_) return;
   TSkyWindow* sky = skyWindow();
   sky_open_ = sky != nullptr;

@@ -24,6 +24,7 @@ class TDesktop;
 class TMonitorWindow;
 class TSkyWindow;
 class TTimingWindow;
+class TDetailsWindow;
 
 // What the start-up came to.
 enum class StartOutcome : uint8_t {
@@ -117,11 +118,18 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openFile();
   // Opens the sky view, or brings the open one forward.
   void openSkyView();
+  // The first window of its kind on the desktop, or null.
+  template <typename Window>
+  Window* onDesktop() const;
   // The open sky view, or null.
   TSkyWindow* skyWindow() const;
   // The same for the timing view.
   void openTimingView();
   TTimingWindow* timingWindow() const;
+  // The details window likewise; showDetails gives it what is new.
+  void openDetails();
+  TDetailsWindow* detailsWindow() const;
+  void showDetails(TDetailsWindow& details);
   void changeDir();
   void dosShell();
   // Closes an open menu and leaves the menu bar, as Esc does.
@@ -161,4 +169,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   // A sky view may be open (one was made, and the last look found it):
   // only then are the desktop's windows searched for it on each pass.
   bool sky_open_ = false;
+  uint64_t details_bytes_ = 0;  // what the details window was shown with last
+  std::chrono::steady_clock::time_point details_at_{};
 };

@@ -6,6 +6,9 @@
 // ones). The colour table is used with -C; without it the screen is black
 // and white. A window's palette entry 1 is its normal text, entry 2 its
 // highlight; live values use entry `highlightEntry` (2 with -C, else 1).
+// The gray window's highlight is blue (reversed in black and white, where
+// only the sky and details views use it), not white: white on light gray
+// reaches a contrast of 1.3:1 in a terminal's default colours, blue 7.5:1.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +68,7 @@ inline constexpr ColorAttr kRoleTable[][2] = {
     /* kWindowFramePassive  */ {{0x70}, {0x70}},
     /* kWindowFrameActive   */ {{0x7F}, {0x7F}},
     /* kWindowText          */ {{0x70}, {0x70}},
-    /* kWindowHighlight     */ {{0x7F}, {0x7F}},
+    /* kWindowHighlight     */ {{0x71}, {0x07}},
     /* kViewerFramePassive  */ {{0x17}, {0x07}},
     /* kViewerFrameActive   */ {{0x1F}, {0x0F}},
     /* kViewerText          */ {{0x1E}, {0x07}},

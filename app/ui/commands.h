@@ -25,9 +25,10 @@ inline constexpr int16_t cmDosShell = 110;
 inline constexpr int16_t cmSetClock = 111;
 inline constexpr int16_t cmSkyView = 112;
 inline constexpr int16_t cmTimingView = 113;
+inline constexpr int16_t cmDetailsView = 114;
 
 // Keys with a binding, independent of the toolkit's key codes.
-enum class HotKey : uint8_t { kNone, kF3, kF5, kF6, kF10, kAltX, kAltM, kAltF3 };
+enum class HotKey : uint8_t { kNone, kF3, kF5, kF6, kF10, kAltX, kAltM, kAltF3, kF7 };
 
 // One menu item: its menu, its text with the hot letter between tildes (in
 // the PC character set), its command and its shortcut.
@@ -53,6 +54,7 @@ inline constexpr MenuEntry kMenuTable[] = {
     {"~O~ption", "~S~et PC clock to local time", cmSetClock, HotKey::kNone, nullptr},
     {"~O~ption", "~T~iming view", cmTimingView, HotKey::kF6, "F6"},
     {"~O~ption", "Sky ~v~iew", cmSkyView, HotKey::kF5, "F5"},
+    {"~O~ption", "~D~etails", cmDetailsView, HotKey::kF7, "F7"},
     {"~M~ark", "~M~ark a point", cmMark, HotKey::kAltM, "Alt-M"},
 };
 

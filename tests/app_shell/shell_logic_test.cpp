@@ -91,6 +91,7 @@ TEST(Commands, KeysGiveTheirCommands) {
       {"Alt-X quits", HotKey::kAltX, cmQuit},         {"Alt-M marks", HotKey::kAltM, cmMark},
       {"Alt-F3 closes", HotKey::kAltF3, cmClose},     {"no key", HotKey::kNone, 0},
       {"F5 opens the sky view", HotKey::kF5, cmSkyView},
+      {"F7 opens the details", HotKey::kF7, cmDetailsView},
       {"F6 opens the timing view", HotKey::kF6, cmTimingView},
   };
   for (const Case& c : cases) {
@@ -112,6 +113,7 @@ TEST(Commands, ShownKeysGiveTheCommandOfTheirItem) {
       case HotKey::kAltX: return "Alt-X";
       case HotKey::kAltM: return "Alt-M";
       case HotKey::kAltF3: return "Alt-F3";
+      case HotKey::kF7: return "F7";
       case HotKey::kNone: break;
     }
     return "";

@@ -131,7 +131,7 @@ TEST(ListenWindow, SimulatedTimingReceiver) {
   term.keys("F10");
   term.keys("Right Right Right Enter");
   ASSERT_TRUE(term.waitFor("Timing view")) << term.screen();
-  term.keys("Up Up Enter");  // the item before the sky view
+  term.keys("t");  // its hot letter: other items follow it
   ASSERT_TRUE(term.waitFor("Receiver mode 7 (over-determined clock)   Self-survey 100 %")) << term.screen();
   EXPECT_TRUE(term.waitFor("*")) << term.screen();
   term.keys("M-x");

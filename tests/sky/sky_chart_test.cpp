@@ -72,18 +72,43 @@ TEST(SkyChart, KnownSkiesPutEachNumberAtItsDirection) {
       {"used ones highlighted", {sat(2, 0, 90, true), sat(4, 180, 0)}, {{31, 10, "02", H}, {31, 19, "04", N}}},
       {"a collision moves the second number one row up",
        {sat(5, 0, 90), sat(6, 0, 89.9f)}, {{31, 9, "06", N}, {31, 10, "05", N}}},
-      {"half a number's overlap moves it a column on",
-       {sat(5, 0, 90), sat(6, 90, 85)}, {{31, 10, "0506", N}}},
-      {"a number never covers a compass letter: up is N, so left, then right",
-       {sat(7, 0, 0), sat(8, 0, 0), sat(9, 0, 0)}, {{29, 1, "080709", N}, {31, 0, "N", N}}},
+      {"half a number's overlap moves it up a row: a column on would touch the first",
+       {sat(5, 0, 90), sat(6, 90, 85)}, {{32, 9, "06", N}, {30, 10, " 05 ", N}}},
+      {"a number never covers a compass letter, nor touches another number",
+       {sat(7, 0, 0), sat(8, 0, 0), sat(9, 0, 0)}, {{31, 0, "N09", N}, {31, 1, "07", N}, {31, 2, "08", N}}},
+      {"two numbers whose own cells touch keep a free cell between them (not \"1303\")",
+       {sat(13, 90, 30), sat(3, 90, 20)}, {{43, 10, "13 03", N}}},
+      {"the same the other way round",
+       {sat(3, 90, 20), sat(13, 90, 30)}, {{42, 10, "13 03 ", N}}},
       {"a crowd fills the nearest free places",
        {sat(1, 0, 90), sat(2, 0, 90), sat(3, 0, 90), sat(4, 0, 90), sat(5, 0, 90)},
-       {{31, 9, "02", N}, {29, 10, "030104", N}, {31, 11, "05", N}}},
+       {{31, 9, "02", N}, {28, 10, "04 01 05", N}, {31, 11, "03", N}}},
   };
   // clang-format on
   for (const SkyCase& c : cases) {
     SCOPED_TRACE(c.legend);
     expectTexts(monitor::skyChartCells(c.sky, {}, kWidth, kHeight), c.expected);
+  }
+}
+
+TEST(SkyChart, NoTwoNumbersRunTogetherInACrowdedSky) {
+  // 24 satellites close together in the north-east, at the first size and
+  // a larger one: no row holds three digits in a row.
+  std::vector<SkySatellite> sky;
+  for (int i = 0; i < 24; ++i) sky.push_back(sat(10 + i, 40.0f + 2.5f * (i % 6), 20.0f + 3.0f * (i / 6)));
+  for (const auto& [w, h] : {std::pair{kWidth, kHeight}, std::pair{120, 40}}) {
+    const SkyCells cells = monitor::skyChartCells(sky, {}, w, h);
+    int numbers = 0;
+    for (int y = 0; y < h; ++y) {
+      int run = 0;
+      for (int x = 0; x < w; ++x) {
+        run = std::isdigit(static_cast<unsigned char>(cells.at(x, y).ch)) ? run + 1 : 0;
+        EXPECT_LE(run, 2) << "row " << y << " of " << w << " by " << h << ": " << cells.row(y);
+        numbers += run == 2;
+      }
+    }
+    // Every one placed (the panel's digits aside).
+    EXPECT_GE(numbers, 24) << w << " by " << h;
   }
 }
 

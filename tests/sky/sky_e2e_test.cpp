@@ -164,7 +164,7 @@ TEST_F(SkyView, F5ShowsTheLastCycleOverTheDesktopAndAltF3ClosesIt) {
   EXPECT_EQ(term_->line(24), " Alt-F3 Close  Alt-M Mark  Alt-X Exit");
 }
 
-TEST_F(SkyView, OpensFromTheLastItemOfTheOptionMenu) {
+TEST_F(SkyView, OpensFromItsItemOfTheOptionMenu) {
   start();
   // The ≡ menu first; Right moves on.
   ASSERT_TRUE(term_->openFirstMenu()) << term_->screen();
@@ -178,7 +178,7 @@ TEST_F(SkyView, OpensFromTheLastItemOfTheOptionMenu) {
   EXPECT_LT(offset, clock) << menu;
   EXPECT_LT(clock, sky) << menu;
   EXPECT_NE(menu.find("F5", sky), std::string::npos) << menu;
-  term_->keys("Up Enter");
+  term_->keys("v");  // its hot letter: other items may follow it
   ASSERT_TRUE(term_->waitFor(kSkyTitle)) << term_->screen();
   expectSentSky(78, 21);
 }
