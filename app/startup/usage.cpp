@@ -74,6 +74,7 @@ constexpr const char* kBody =
     "  Alt-M        mark a point in the log (while logging)\n"
     "  F3           open a file in a viewer; Alt-F3 closes the viewer in front\n"
     "  F5           the sky view: the satellites by azimuth and elevation\n"
+    "  F6           the timing view: a timing receiver's time, survey and alarms\n"
     "  F7           the details: date, position, units, satellites, receiver, line\n"
     "  Alt-0..9     bring the window of that number to the front\n"
     "  Esc          close a menu or a dialog\n"
@@ -86,8 +87,8 @@ constexpr const char* kMenus =
     "  \360        About...\n"
     "  File     Open... (F3), Change Dir..., DOS Shell, Exit (Alt-X)\n"
     "  Logging  Logging interval, Start/Stop logging\n"
-    "  Option   Local time offset, Set PC clock to local time, Sky view (F5),\n"
-    "           Details (F7)\n"
+    "  Option   Local time offset, Set PC clock to local time, Timing view (F6),\n"
+    "           Sky view (F5), Details (F7)\n"
     "  Mark     Mark a point (Alt-M)\n"
     "\n";
 
