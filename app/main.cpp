@@ -2,6 +2,7 @@
 #include <clocale>
 #include <csignal>
 
+#include "app/share/share.h"
 #include "app/shell/windowed.h"
 #include "app/startup/startup.h"
 #include "app/startup/stop_signals.h"
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
   // the log and the file writers handle (cut back, told), instead of the
   // signal ending the run without the shutdown.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The line's name as clients see it.
+  const std::string device =
+      options.commDevice[0] != '\0' ? options.commDevice : "COM" + std::to_string(sensorComPort(options.commPort));
+  SensorShare share(options.serveAddress, device);
+  if (!share.open(stderr)) return kExitUsage;
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
   // Before any other thread starts, so that none of them takes the signals;
@@ -46,12 +52,12 @@ int main(int argc, char** argv) {
   pc_timer_start();
   int code = kExitOk;
   if (options.windowed) {
-    code = runWindowed(argc, argv, options, init_data, startup);
+    code = runWindowed(argc, argv, options, init_data, startup, share);
   } else {
     // Listen-only text mode reports positions until a stop. A start-up that
     // failed, unless a stop cut it short, ends the run with its own code.
     const int16_t started = startup.startSensor();
-    if (started == 0 && options.listenOnly) runListenReport(startup, options);
+    if (started == 0 && options.listenOnly) runListenReport(startup, options, stdout, share.hook());
     if (started != 0 && !startup.stopRequest().load()) code = kExitNoStart;
   }
   startup.stopSensor();

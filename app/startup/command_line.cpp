@@ -121,9 +121,10 @@ void setDefaultInitPath(StartupOptions& o, std::string* why) {
   }
 }
 
-// The long options of a run: --listen, --record FILE (or --record=FILE)
-// and --record-both. Returns false (the command line cannot be run) when a
-// value is missing; `*i` moves past a value taken from the next argument.
+// The long options of a run: --listen, --record FILE (or --record=FILE),
+// --record-both and --serve [ADDR:]PORT (or --serve=...). Returns false
+// (the command line cannot be run) when a value is missing; `*i` moves
+// past a value taken from the next argument.
 bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
   const char* arg = argv[*i];
   *taken = true;
@@ -131,6 +132,13 @@ bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* tak
     o.listenOnly = true;
   } else if (std::strcmp(arg, "--record-both") == 0) {
     o.recordSent = true;
+  } else if (std::strncmp(arg, "--serve", 7) == 0 && (arg[7] == '\0' || arg[7] == '=')) {
+    const char* value = arg[7] == '=' ? arg + 8 : (*i + 1 < argc ? argv[++*i] : nullptr);
+    if (value == nullptr || *value == '\0') {
+      pc_fprintf(out, "Error: --serve needs a port: --serve [ADDRESS:]PORT\n");
+      return false;
+    }
+    o.serveAddress = value;
   } else if (std::strncmp(arg, "--record", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) {
     const char* value = arg[8] == '=' ? arg + 9 : (*i + 1 < argc ? argv[++*i] : nullptr);
     if (value == nullptr || *value == '\0') {

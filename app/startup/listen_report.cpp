@@ -1,5 +1,7 @@
 // Text mode with --listen: a report line for each position the sensor sends
 // on its own, until a stop.
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr auto kFlushPeriod = std::chrono::seconds(1);
+// How long the positions' wait lasts when a hook's descriptor waits too.
+constexpr int kHookPeriodMs = 20;
 
 // Positions decoded in the tick work, for the foreground to print: several
 // can arrive between two wake-ups, and each gets its line.
@@ -55,7 +59,8 @@ void tell(const std::string& message, std::FILE* out) {
 
 }  // namespace
 
-int runListenReport(SensorStartup& startup, const StartupOptions& options, std::FILE* out) {
+int runListenReport(SensorStartup& startup, const StartupOptions& options, std::FILE* out,
+                    const PcLoopHook& loop) {
   PositionQueue queue;
   queue.wake = &startup.wakeUp();
   DataRequest hook{};
@@ -73,9 +78,21 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   const TimeOffset offset{options.offsetHours, options.offsetMinutes};
   const TimeOffset* local = options.offsetGiven ? &offset : nullptr;
   tell(startup.flushRecording(), out);
+  auto flushed = std::chrono::steady_clock::now();
   while (!startup.stopRequest().load()) {
-    (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
+    if (loop.fd < 0) {
+      (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
+    } else {
+      // The positions come on the line's thread with the semaphore, which no
+      // wait on a descriptor sees: it is looked at after a short wait.
+      pollfd p{loop.fd, POLLIN, 0};
+      if (poll(&p, 1, kHookPeriodMs) > 0 && loop.ready) loop.ready(loop.context);
+      (void)startup.wakeUp().try_acquire();
+    }
     printQueued(queue, local, out);
+    if (loop.pass) loop.pass(loop.context);
+    if (loop.fd >= 0 && std::chrono::steady_clock::now() - flushed < kFlushPeriod) continue;
+    flushed = std::chrono::steady_clock::now();
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);

@@ -48,6 +48,7 @@ struct StartupOptions {
   bool listenOnly = false;
   std::string recordPath;   // --record FILE: every received byte appended to FILE
   bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
+  std::string serveAddress;  // --serve [ADDR:]PORT: fixes served to clients ("" none)
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
@@ -147,8 +148,10 @@ class SensorStartup {
 // Text mode with --listen, after startSensor: one report line for each
 // position the sensor sends until a stop is requested; the recording is
 // written out at least once a second. Returns kExitOk.
+// With `loop` (its fd not -1) it also waits on that descriptor and runs
+// its calls (PcLoopHook).
 int runListenReport(SensorStartup& startup, const StartupOptions& options,
-                    std::FILE* out = stdout);
+                    std::FILE* out = stdout, const PcLoopHook& loop = {});
 
 // The timer interrupt 8 hook. hookTimerTick saves the current vector and
 // installs timerTickHandler (a second call keeps the first saved vector);
