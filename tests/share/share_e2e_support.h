@@ -31,6 +31,22 @@ inline uint16_t freePort() {
   return ntohs(sa.sin_port);
 }
 
+// An angle as the monitor shows it, degrees and minutes with the degree
+// sign in whatever the locale makes of it, then the hemisphere's letter
+// or word ("45° 0.0003'N", "006°59.9994' East"); moves `p` past it.
+inline double degreesMinutes(const char*& p) {
+  char* end = nullptr;
+  const double degrees = std::strtod(p, &end);
+  p = end;
+  while (*p != '\0' && *p != ' ' && (*p < '0' || *p > '9')) ++p;
+  const double minutes = std::strtod(p, &end);
+  p = end;
+  if (*p == '\'') ++p;
+  while (*p == ' ') ++p;
+  const double value = degrees + minutes / 60.0;
+  return (*p == 'S' || *p == 'W') ? -value : value;
+}
+
 // One TPV line's values (NaN where it has none), "" time when it has none.
 struct Tpv {
   double lat = NAN;

@@ -30,18 +30,7 @@ struct Reported {
   std::string time;
 };
 
-// "Pos: 45° 0.0003'N by 006°59.9994'E UTC TOF: SAT 12:00:23.000": the
-// degree sign is whatever the locale makes of it, so numbers are read
-// around it.
-double angle(const char*& p) {
-  const double degrees = std::strtod(p, const_cast<char**>(&p));
-  while (*p != '\0' && *p != ' ' && (*p < '0' || *p > '9')) ++p;
-  const double minutes = std::strtod(p, const_cast<char**>(&p));
-  if (*p == '\'') ++p;
-  const double value = degrees + minutes / 60.0;
-  return (*p == 'S' || *p == 'W') ? -value : value;
-}
-
+// "Pos: 45° 0.0003'N by 006°59.9994'E UTC TOF: SAT 12:00:23.000"
 std::vector<Reported> reported(const std::string& output) {
   std::vector<Reported> out;
   for (std::size_t at = output.find("Pos: "); at != std::string::npos; at = output.find("Pos: ", at + 1)) {
@@ -50,11 +39,11 @@ std::vector<Reported> reported(const std::string& output) {
     const std::string line = output.substr(at, end - at);
     const char* p = line.c_str() + 5;
     Reported r;
-    r.lat = angle(p);
+    r.lat = degreesMinutes(p);
     const std::size_t by = line.find(" by ");
     if (by == std::string::npos) continue;
     p = line.c_str() + by + 4;
-    r.lon = angle(p);
+    r.lon = degreesMinutes(p);
     if (const std::size_t tof = line.find("TOF: "); tof != std::string::npos) r.time = line.substr(tof + 9, 8);
     out.push_back(r);
   }
