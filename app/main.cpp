@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   // The line's name as clients see it.
   const std::string device =
       options.commDevice[0] != '\0' ? options.commDevice : "COM" + std::to_string(sensorComPort(options.commPort));
-  SensorShare share(options.serveAddress, device);
+  SensorShare share(options.serveAddress, device, options.shmUnit);
   if (!share.open(stderr)) return kExitUsage;
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);

@@ -5,6 +5,7 @@
 // latest-data slots, which never send.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,25 +15,41 @@
 #include <vector>
 
 #include "platform/line.h"
+#include "sensor/library.h"
 #include "sensor/records.h"
 
 // ---- the share as the program runs it ---------------------------------------
 
+// Failures of opening what is shared (errno says more).
+enum class ShareError {
+  kNone = 0,
+  kSocket,  // no socket or no event set could be made
+  kBind,    // the address is taken or not this machine's
+  kListen,
+  kShmGet,     // the segment could not be made or found
+  kShmAttach,  // nor attached
+};
+
+struct ShareView;
 class FixServer;
+class ClockShare;
+class TimeSource;
 
 // Everything shared with other programs in one run. Opened once before the
 // sensor starts; fed on the loop's thread after each wake-up for news.
 class SensorShare {
  public:
   // `serve`: "[ADDR:]PORT" or "" for no server; `device`: the name clients
-  // see for the sensor's line.
-  SensorShare(std::string serve, std::string device);
+  // see for the sensor's line; `shmUnit`: 0..3 for the time daemons'
+  // shared-memory segment of that unit, -1 for none.
+  SensorShare(std::string serve, std::string device, int shmUnit = -1);
   ~SensorShare();
   SensorShare(const SensorShare&) = delete;
   SensorShare& operator=(const SensorShare&) = delete;
 
   // Opens what was asked for. False (a line on `err` says why) when the
-  // address does not parse or cannot be listened on.
+  // address does not parse or cannot be listened on, or the segment cannot
+  // be made or attached.
   bool open(std::FILE* err);
   // The loop's registration: the server's descriptor, its handler, and the
   // feed to run after each wake-up for news. fd -1 when nothing is served.
@@ -43,9 +60,14 @@ class SensorShare {
   void feed(std::span<const TrackingStatusRecord> sky = {});
 
  private:
+  void followTime(const ShareView& view);
+
   std::string serve_;
   std::string device_;
+  int shm_unit_;
   std::unique_ptr<FixServer> server_;
+  std::unique_ptr<ClockShare> clock_;
+  std::unique_ptr<TimeSource> time_source_;
 };
 
 // ---- the read-only view of the latest fix -----------------------------------
@@ -65,6 +87,7 @@ struct ShareView {
   bool has_position = false;
   double latitude = 0, longitude = 0, altitude = 0;  // degrees, metres (ellipsoid)
   float time_of_fix = 0;  // seconds into the GPS week: tells one fix from the next
+  bool fixing = false;    // the receiver's health says it is doing fixes (or, unheard, a 2-D/3-D mode)
   bool has_time = false;
   double time = 0;  // the fix's UTC, seconds since 1970 (needs the GPS week and offset)
   bool has_velocity = false;
@@ -78,6 +101,70 @@ struct ShareView {
 // Fills `view` from the latest copies of the position, velocity, GPS time
 // and satellite selection, and `sky` for the satellites. Never sends.
 void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky);
+
+// ---- the sensor's time for the system clock ---------------------------------
+
+// A time the sensor told and the moment it arrived here (system clock).
+struct TimeSample {
+  int64_t sensor_ns = 0;   // UTC, since 1970
+  int64_t arrival_ns = 0;  // CLOCK_REALTIME when its packet was complete
+  int leap = 0;            // 0 none; 1 a leap second is added, 2 removed at the day's end
+};
+
+// Where the samples come from: each source's packet is stamped on arrival
+// in the tick work, and take() hands out the newest one that the latest
+// copies make a valid time (UTC offset known, receiver fixing). Sources:
+// the time of fix of the position packets. A new source (a timing
+// receiver's own time packet) gets its hook beside the position's in
+// start() and its arm in take(); nothing else changes.
+class TimeSource {
+ public:
+  TimeSource() = default;
+  ~TimeSource();
+  TimeSource(const TimeSource&) = delete;
+  TimeSource& operator=(const TimeSource&) = delete;
+  // Installs the hooks once the library is open; false while it cannot.
+  bool start();
+  // The newest valid sample not handed out yet; false when there is none.
+  // `view`: the latest copies as read for this pass.
+  bool take(const ShareView& view, TimeSample* sample);
+
+ private:
+  static void positionArrived(int16_t status, void* result, int16_t, DataRequest* request);
+
+  bool started_ = false;
+  DataRequest position_hook_{};
+  DataRequest* position_handle_ = nullptr;
+  PositionRecord position_{};                 // the hook's result buffer
+  std::atomic<uint32_t> position_stamp_{0};   // the time of fix's bits
+  std::atomic<int64_t> position_arrival_{0};  // its arrival, ns; 0 none yet
+  int64_t taken_arrival_ = 0;
+};
+
+// The system-wide shared-memory segment time daemons read as a reference
+// clock (key 0x4E545030 + unit), written in mode 1 with its count.
+inline constexpr uint32_t kShareShmKeyBase = 0x4E545030;
+inline constexpr int kShareShmUnits = 4;
+// About a millisecond: what a time read from a serial line is worth at best.
+inline constexpr int kShareShmPrecision = -10;
+
+class ClockShare {
+ public:
+  ClockShare() = default;
+  ~ClockShare();  // detaches; the segment stays for the daemon
+  ClockShare(const ClockShare&) = delete;
+  ClockShare& operator=(const ClockShare&) = delete;
+  // Makes (or finds) and attaches the unit's segment: units 0 and 1 for
+  // the owner only, 2 and 3 for everyone, as the daemons expect. Returns
+  // kNone, kShmGet or kShmAttach (errno says why).
+  ShareError open(int unit);
+  // One sample, as the daemons' count protocol wants it: a reader that
+  // sees the count change while it reads throws the sample away.
+  void write(const TimeSample& sample);
+
+ private:
+  void* segment_ = nullptr;
+};
 
 // ---- the protocol's objects -------------------------------------------------
 
@@ -121,13 +208,6 @@ bool parseServeAddress(std::string_view text, ServeAddress* out);
 
 // ---- the server -------------------------------------------------------------
 
-// Failures of opening the server (errno says more).
-enum class ShareError {
-  kNone = 0,
-  kSocket,  // no socket or no event set could be made
-  kBind,    // the address is taken or not this machine's
-  kListen,
-};
 
 // Many clients on non-blocking sockets, each with a bounded output queue:
 // a client whose queue overflows (it reads too slowly, or not at all) is

@@ -64,6 +64,8 @@ void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky)
     v.has_time = fixTime(position.time_of_fix, &v.time);
   }
   v.mode = selected ? modeOf(selection.mode) : (v.has_position ? 2 : 0);
+  ReceiverHealthRecord health{};
+  v.fixing = latest(ITEM_HEALTH, &health) ? health.status == 0 : v.mode >= 2;
   VelocityRecord velocity{};
   if (latest(ITEM_VELOCITY, &velocity)) {
     v.has_velocity = true;
@@ -93,12 +95,21 @@ void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky)
   *view = v;
 }
 
-SensorShare::SensorShare(std::string serve, std::string device)
-    : serve_(std::move(serve)), device_(std::move(device)) {}
+SensorShare::SensorShare(std::string serve, std::string device, int shmUnit)
+    : serve_(std::move(serve)), device_(std::move(device)), shm_unit_(shmUnit) {}
 
 SensorShare::~SensorShare() = default;
 
 bool SensorShare::open(std::FILE* err) {
+  if (shm_unit_ >= 0) {
+    clock_ = std::make_unique<ClockShare>();
+    if (clock_->open(shm_unit_) != ShareError::kNone) {
+      std::fprintf(err, "Error: Cannot share the time in segment %d (key 0x%08X): %s\n", shm_unit_,
+                   kShareShmKeyBase + static_cast<uint32_t>(shm_unit_), std::strerror(errno));
+      return false;
+    }
+    time_source_ = std::make_unique<TimeSource>();
+  }
   if (serve_.empty()) return true;
   ServeAddress address;
   if (!parseServeAddress(serve_, &address)) {
@@ -117,17 +128,26 @@ bool SensorShare::open(std::FILE* err) {
 
 PcLoopHook SensorShare::hook() {
   PcLoopHook h;
-  if (server_ == nullptr) return h;
-  h.fd = server_->fd();
-  h.ready = [](void* share) { static_cast<SensorShare*>(share)->server_->serve(); };
+  if (server_ == nullptr && clock_ == nullptr) return h;
+  if (server_ != nullptr) {
+    h.fd = server_->fd();
+    h.ready = [](void* share) { static_cast<SensorShare*>(share)->server_->serve(); };
+  }
   h.pass = [](void* share) { static_cast<SensorShare*>(share)->feed(); };
   h.context = this;
   return h;
 }
 
 void SensorShare::feed(std::span<const TrackingStatusRecord> sky) {
-  if (server_ == nullptr) return;
+  if (server_ == nullptr && clock_ == nullptr) return;
   ShareView view;
   shareReadLatest(&view, sky);
-  server_->publish(view);
+  if (server_ != nullptr) server_->publish(view);
+  if (clock_ != nullptr) followTime(view);
+}
+
+void SensorShare::followTime(const ShareView& view) {
+  if (!time_source_->start()) return;
+  TimeSample sample;
+  if (time_source_->take(view, &sample)) clock_->write(sample);
 }

@@ -122,9 +122,9 @@ void setDefaultInitPath(StartupOptions& o, std::string* why) {
 }
 
 // The long options of a run: --listen, --record FILE (or --record=FILE),
-// --record-both and --serve [ADDR:]PORT (or --serve=...). Returns false
-// (the command line cannot be run) when a value is missing; `*i` moves
-// past a value taken from the next argument.
+// --record-both, --serve [ADDR:]PORT and --shm UNIT (or --name=value).
+// Returns false (the command line cannot be run) when a value is missing
+// or unusable; `*i` moves past a value taken from the next argument.
 bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
   const char* arg = argv[*i];
   *taken = true;
@@ -132,6 +132,13 @@ bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* tak
     o.listenOnly = true;
   } else if (std::strcmp(arg, "--record-both") == 0) {
     o.recordSent = true;
+  } else if (std::strncmp(arg, "--shm", 5) == 0 && (arg[5] == '\0' || arg[5] == '=')) {
+    const char* value = arg[5] == '=' ? arg + 6 : (*i + 1 < argc ? argv[++*i] : nullptr);
+    if (value == nullptr || value[0] < '0' || value[0] > '3' || value[1] != '\0') {
+      pc_fprintf(out, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n");
+      return false;
+    }
+    o.shmUnit = static_cast<int16_t>(value[0] - '0');
   } else if (std::strncmp(arg, "--serve", 7) == 0 && (arg[7] == '\0' || arg[7] == '=')) {
     const char* value = arg[7] == '=' ? arg + 8 : (*i + 1 < argc ? argv[++*i] : nullptr);
     if (value == nullptr || *value == '\0') {

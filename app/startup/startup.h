@@ -49,6 +49,7 @@ struct StartupOptions {
   std::string recordPath;   // --record FILE: every received byte appended to FILE
   bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
   std::string serveAddress;  // --serve [ADDR:]PORT: fixes served to clients ("" none)
+  int16_t shmUnit = -1;      // --shm UNIT 0..3: the time for the time daemons (-1 none)
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
