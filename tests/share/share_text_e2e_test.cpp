@@ -140,12 +140,11 @@ TEST(ShareText, StuckClientSlowsNobody) {
   // Five fixes in a row, each at once on the report and to the other client.
   EXPECT_GE(matched(tpvLines(pipe.output()), reported(run.output()), &why), 5) << pipe.output() << run.output();
   EXPECT_EQ(why, "");
-  const std::vector<Reported> lines = reported(run.output());
-  ASSERT_GE(lines.size(), 5u);
   pipe.signal(SIGTERM);
   pipe.finish();
   run.signal(SIGINT);
   EXPECT_EQ(run.finish(), 0);
+  EXPECT_TRUE(sim.stop().empty()) << "a client's requests reached the sensor";
 }
 
 TEST(ShareText, TakenPortEndsTheRunAtOnce) {
