@@ -2,6 +2,7 @@
 #include <clocale>
 #include <csignal>
 
+#include "app/share/share.h"
 #include "app/shell/windowed.h"
 #include "app/startup/startup.h"
 #include "app/startup/stop_signals.h"
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
   // recording's reader) fails its writes with EPIPE, which their writers
   // handle, instead of ending the run without the shutdown.
   std::signal(SIGPIPE, SIG_IGN);
+  // The line's name as clients see it.
+  const std::string device =
+      options.commDevice[0] != '\0' ? options.commDevice : "COM" + std::to_string(sensorComPort(options.commPort));
+  SensorShare share(options.serveAddress, device, options.shmUnit);
+  if (!share.open(stderr)) return kExitUsage;
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
   // A track that cannot be written is known before the sensor is touched.
@@ -58,12 +64,12 @@ int main(int argc, char** argv) {
   pc_timer_start();
   int code = kExitOk;
   if (options.windowed) {
-    code = runWindowed(argc, argv, options, init_data, startup);
+    code = runWindowed(argc, argv, options, init_data, startup, share);
   } else {
     // Listen-only text mode reports positions until a stop. A start-up that
     // failed, unless a stop cut it short, ends the run with its own code.
     const int16_t started = startup.startSensor();
-    if (started == 0 && options.listenOnly) runListenReport(startup, options);
+    if (started == 0 && options.listenOnly) runListenReport(startup, options, stdout, share.hook());
     if (started != 0 && !startup.stopRequest().load()) code = kExitNoStart;
   }
   startup.stopSensor();

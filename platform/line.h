@@ -80,6 +80,16 @@ void pc_lines_release();
 inline constexpr int PC_WAIT_FDS_MAX = 4;
 unsigned pc_wait(const int* fds, int count, int timeout_ms);
 
+// A descriptor the program's loop waits on beside its own (a server's, say):
+// `ready(context)` runs on the loop's thread when it is readable, and
+// `pass(context)` (when not null) after each wake-up for news. fd -1: none.
+struct PcLoopHook {
+  int fd = -1;
+  void (*ready)(void* context) = nullptr;
+  void (*pass)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
 // The same wait for a loop that waits again and again on the same
 // descriptors: they and the lines' input are registered with the kernel
 // once, and a descriptor is looked at only when it has news. (Polling a

@@ -33,6 +33,7 @@ StartOutcome TMonitorApp::start() {
   // The loop's one wait is second_timer_'s: the toolkit's only looks. Set
   // up before anything below can show a box, whose loop is the same.
   finalcut::FKeyboard::setReadBlockingTime(0);
+  if (share_ != nullptr) second_timer_.watch(share_->hook());
   second_timer_.start(gps_packet_count);
   createMonitorWindow();
   window_link_.setLocalOffset(0);

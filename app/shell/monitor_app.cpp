@@ -47,11 +47,12 @@ constexpr KeyBinding kKeyBindings[] = {
 }  // namespace
 
 TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& options,
-                         GpsInitData& init, SensorStartup& startup)
+                         GpsInitData& init, SensorStartup& startup, SensorShare* share)
     : FApplication{argc, argv},
       options_{options},
       init_{init},
       startup_{startup},
+      share_{share},
       settings_commands_{settings_, init_, dialogs_, window_link_, pc_clock(), gps_query_time_status},
       logging_{settings_, dialogs_, window_link_} {
   buildScreen();
@@ -312,8 +313,12 @@ bool TMonitorApp::screenChanged() const {
 // The monitor window's parts of the pacing do nothing without the window
 // (it could not be made); no satellite cycle is ever started for it.
 void TMonitorApp::everyCall() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr) {
+    if (share_ != nullptr) share_->feed();
+    return;
+  }
   window_->processNotifications();
+  if (share_ != nullptr) share_->feed(window_->model().lastSky());
   window_->drawValues();
   logging_.everyCall(LoggingCommands::Clock::now());
   const std::string track = startup_.track().addLatest();

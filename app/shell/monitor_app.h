@@ -13,6 +13,7 @@
 #include "app/settings/command_context.h"
 #include "app/settings/logging_commands.h"
 #include "app/settings/settings_commands.h"
+#include "app/share/share.h"
 #include "app/startup/startup.h"
 #include "app/ui/message_box.h"
 #include "app/ui/tv_window.h"
@@ -37,8 +38,10 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
  public:
   // Builds the screen (menu bar, status line, desktop, clock); nothing is
   // started yet. `options`, `init` and `startup` outlive the application.
+  // `share` (when given) is fed after each notification pass and its
+  // sockets served by the loop's wait.
   TMonitorApp(const int& argc, char** argv, const StartupOptions& options, GpsInitData& init,
-              SensorStartup& startup);
+              SensorStartup& startup, SensorShare* share = nullptr);
   ~TMonitorApp() override;
   TMonitorApp(const TMonitorApp&) = delete;
   TMonitorApp& operator=(const TMonitorApp&) = delete;
@@ -154,6 +157,7 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   const StartupOptions& options_;
   GpsInitData& init_;
   SensorStartup& startup_;
+  SensorShare* share_ = nullptr;
   MonitorSettings settings_;
   Dialogs dialogs_{*this};
   WindowLink window_link_{*this};

@@ -76,7 +76,7 @@ void showFirstFrame(bool colorMode) {
 }  // namespace
 
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
-                SensorStartup& startup) {
+                SensorStartup& startup, SensorShare& share) {
   keepUtf8Terminals();
   // The toolkit ends each screen update with a flush of stdout: fully
   // buffered, an update is one write to the terminal, where line buffering
@@ -95,7 +95,7 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   finalcut::FStartOptions::getInstance().terminal_data_request = false;
   int code = kExitOk;
   try {
-    TMonitorApp app{fcArgc, fcArgv, options, init, startup};
+    TMonitorApp app{fcArgc, fcArgv, options, init, startup, &share};
     firstFramePending() = false;  // the toolkit has the terminal, and restores it
     terminalOutput().takeStdout(kScreenBuffer);
     switch (app.start()) {

@@ -1,6 +1,7 @@
 // The windowed mode, as main runs it.
 #pragma once
 
+#include "app/share/share.h"
 #include "app/startup/startup.h"
 #include "sensor/init_data.h"
 
@@ -10,5 +11,6 @@
 // Returns the exit code: 0 (also when a stop signal ended the run, at any
 // point), or 1 when the start-up failed. After the screen is restored, a
 // device that could not be opened is named on stderr ("path: reason").
+// `share` is fed and served by the application's loop.
 int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitData& init,
-                SensorStartup& startup);
+                SensorStartup& startup, SensorShare& share);

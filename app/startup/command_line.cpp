@@ -137,8 +137,9 @@ const char* longValue(const char* name, int argc, char** argv, int* i) {
 }
 
 // The long options of a run: --listen, --record FILE (or --record=FILE),
-// --record-both and --gpx FILE. Returns false (the command line cannot be
-// run) when a value is missing; `*i` moves past a value taken from the next
+// --record-both, --gpx FILE, --serve [ADDR:]PORT and --shm UNIT. Returns
+// false (the command line cannot be run) when a value is missing or
+// unusable; `*i` moves past a value taken from the next
 // argument.
 bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
   const char* arg = argv[*i];
@@ -147,6 +148,18 @@ bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* tak
     o.listenOnly = true;
   } else if (std::strcmp(arg, "--record-both") == 0) {
     o.recordSent = true;
+  } else if (const char* unit = longValue("--shm", argc, argv, i)) {
+    if (unit[0] < '0' || unit[0] > '3' || unit[1] != '\0') {
+      pc_fprintf(out, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n");
+      return false;
+    }
+    o.shmUnit = static_cast<int16_t>(unit[0] - '0');
+  } else if (const char* serve = longValue("--serve", argc, argv, i)) {
+    if (*serve == '\0') {
+      pc_fprintf(out, "Error: --serve needs a port: --serve [ADDRESS:]PORT\n");
+      return false;
+    }
+    o.serveAddress = serve;
   } else if (const char* record = longValue("--record", argc, argv, i)) {
     if (*record == '\0') {
       pc_fprintf(out, "Error: --record needs a file name: --record FILE\n");

@@ -1,5 +1,7 @@
 // Text mode with --listen: a report line for each position the sensor sends
 // on its own, until a stop.
+#include <poll.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr auto kFlushPeriod = std::chrono::seconds(1);
+// How long the positions' wait lasts when a hook's descriptor waits too.
+constexpr int kHookPeriodMs = 20;
 
 // A position ready to print: its time of fix in UTC when `utc`, else GPS
 // time as received.
@@ -109,7 +113,8 @@ bool printQueued(PositionQueue& q, const TimeOffset* offset, track::GpxTrack& tr
 
 }  // namespace
 
-int runListenReport(SensorStartup& startup, const StartupOptions& options, std::FILE* out) {
+int runListenReport(SensorStartup& startup, const StartupOptions& options, std::FILE* out,
+                    const PcLoopHook& loop) {
   PositionQueue queue;
   queue.wake = &startup.wakeUp();
   DataRequest hook{};
@@ -129,9 +134,21 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   const TimeOffset offset{options.offsetHours, options.offsetMinutes};
   const TimeOffset* local = options.offsetGiven ? &offset : nullptr;
   tell(startup.flushRecording(), out);
+  auto flushed = std::chrono::steady_clock::now();
   while (!startup.stopRequest().load()) {
-    (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
+    if (loop.fd < 0) {
+      (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
+    } else {
+      // The positions come on the line's thread with the semaphore, which no
+      // wait on a descriptor sees: it is looked at after a short wait.
+      pollfd p{loop.fd, POLLIN, 0};
+      if (poll(&p, 1, kHookPeriodMs) > 0 && loop.ready) loop.ready(loop.context);
+      (void)startup.wakeUp().try_acquire();
+    }
     if (!printQueued(queue, local, startup.track(), out)) break;
+    if (loop.pass) loop.pass(loop.context);
+    if (loop.fd >= 0 && std::chrono::steady_clock::now() - flushed < kFlushPeriod) continue;
+    flushed = std::chrono::steady_clock::now();
     tell(startup.flushRecording(), out);
   }
   gps_cancel(handle);

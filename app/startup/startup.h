@@ -54,6 +54,8 @@ struct StartupOptions {
   std::string recordPath;   // --record FILE: every received byte appended to FILE
   bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
   std::string gpxPath;      // --gpx FILE: the live GPX track
+  std::string serveAddress;  // --serve [ADDR:]PORT: fixes served to clients ("" none)
+  int16_t shmUnit = -1;      // --shm UNIT 0..3: the time for the time daemons (-1 none)
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
@@ -162,8 +164,10 @@ class SensorStartup {
 // Text mode with --listen, after startSensor: one report line for each
 // position the sensor sends until a stop is requested; the recording is
 // written out at least once a second. Returns kExitOk.
+// With `loop` (its fd not -1) it also waits on that descriptor and runs
+// its calls (PcLoopHook).
 int runListenReport(SensorStartup& startup, const StartupOptions& options,
-                    std::FILE* out = stdout);
+                    std::FILE* out = stdout, const PcLoopHook& loop = {});
 
 // The timer interrupt 8 hook. hookTimerTick saves the current vector and
 // installs timerTickHandler (a second call keeps the first saved vector);

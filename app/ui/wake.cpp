@@ -72,8 +72,8 @@ void SecondTimer::start(uint32_t (*packetCount)()) {
   if (started_) return;
   started_ = true;
   packet_count_ = packetCount;
-  const int fds[] = {STDIN_FILENO, wake_fd};
-  waits_ = std::make_unique<PcWaitSet>(fds, 2);
+  const int fds[] = {STDIN_FILENO, wake_fd, hook_.fd};
+  waits_ = std::make_unique<PcWaitSet>(fds, hook_.fd >= 0 ? 3 : 2);
   pc_lines_claim();
 }
 
@@ -101,17 +101,21 @@ bool SecondTimer::wait() {
   bool news = false;
   for (auto left = timeout;;) {
     // Rounded up: a wait that ends before the second would cost a pass more.
-    const unsigned ready = waits_->wait(static_cast<int>((left.count() + 999) / 1000));
+    unsigned ready = waits_->wait(static_cast<int>((left.count() + 999) / 1000));
     uint64_t n;
     if ((ready & 2u) && read(wake_fd, &n, sizeof n) < 0) {
       // taken by an earlier read
     }
+    const bool hooked = (ready & 4u) != 0;
+    if (hooked && hook_.ready != nullptr) hook_.ready(hook_.context);
+    ready &= 3u;  // the hook's descriptor is no news for the screen
     news = (ready & 1u) == 0 && ((ready & 2u) != 0 || waits_->lines_read());
     // Only a piece of a packet: nothing for a pass to show.
     const bool piece = ready == 0 && waits_->lines_read() && packet_count_ != nullptr &&
                        !pending.load(std::memory_order_acquire) && packet_count_() == packets;
     left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
-    if (!piece) break;
+    const bool hookOnly = hooked && ready == 0 && !waits_->lines_read();
+    if (!piece && !hookOnly) break;
     if (left <= std::chrono::microseconds(0)) {
       news = false;
       break;

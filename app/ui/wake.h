@@ -53,6 +53,9 @@ class SecondTimer {
   // that delivers a packet in pieces, as a serial port does, costs the loop
   // one pass per packet, not one per piece.
   void start(uint32_t (*packetCount)() = nullptr);
+  // Before start: the wait also waits on `hook`'s descriptor and runs its
+  // `ready` when it is readable, then waits on (its `pass` is the caller's).
+  void watch(const PcLoopHook& hook) { hook_ = hook; }
   // The next wait ends after `delay` at the latest, e.g. to finish a lone
   // Esc whose key time-out runs out.
   void soon(std::chrono::milliseconds delay);
@@ -68,7 +71,8 @@ class SecondTimer {
  private:
   bool started_ = false;
   uint32_t (*packet_count_)() = nullptr;
-  std::unique_ptr<PcWaitSet> waits_;  // the terminal and the wake-up, from start on
+  std::unique_ptr<PcWaitSet> waits_;  // the terminal, the wake-up and the hook, from start on
+  PcLoopHook hook_{};
   bool soon_ = false;  // the next wait ends at `soon_at_` at the latest
   std::chrono::steady_clock::time_point soon_at_;
 };

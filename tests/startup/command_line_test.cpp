@@ -334,6 +334,39 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
   }
 }
 
+// --serve [ADDR:]PORT and --shm UNIT: the address is checked when the
+// server opens, the unit here.
+TEST_F(CommandLineTest, ShareOptions) {
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    int result;
+    std::string serve;
+    int16_t shm;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0, "", -1, ""},
+      {"--serve PORT", {"--serve", "2947"}, 0, "2947", -1, ""},
+      {"--serve=ADDR:PORT", {"--serve=0.0.0.0:2947"}, 0, "0.0.0.0:2947", -1, ""},
+      {"--shm 0", {"--shm", "0"}, 0, "", 0, ""},
+      {"--shm=3 with --serve", {"--shm=3", "--serve", "1"}, 0, "1", 3, ""},
+      {"--serve last", {"--serve"}, 1, "", -1, "Error: --serve needs a port: --serve [ADDRESS:]PORT\n"},
+      {"--shm 4", {"--shm", "4"}, 1, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
+      {"--shm 10", {"--shm", "10"}, 1, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
+      {"--shm last", {"--shm"}, 1, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
+      {"--server is an ignored option", {"--server"}, 0, "", -1, "Warning: Argument -- ignored.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Parsed run = parse(c.args);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.options.serveAddress, c.serve);
+    EXPECT_EQ(run.options.shmUnit, c.shm);
+  }
+}
+
 // A listen-only run needs no initialization data file, so a default that
 // does not fit does not stop it.
 TEST_F(CommandLineTest, ListenNeedsNoDefaultFile) {
