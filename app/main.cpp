@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
   // The line's name as clients see it.
   const std::string device =
       options.commDevice[0] != '\0' ? options.commDevice : "COM" + std::to_string(sensorComPort(options.commPort));
-  SensorShare share(options.serveAddress, device, options.shmUnit);
-  if (!share.open(stderr)) return kExitUsage;
+  // A driven start sets the sensor to stamp its fixes in UTC.
+  SensorShare share(options.serveAddress, device, options.shmUnit, !options.listenOnly);
+  if (!share.open(stderr)) return kExitNoStart;
   GpsInitData init_data{};
   SensorStartup startup(options, init_data);
   // A track that cannot be written is known before the sensor is touched.

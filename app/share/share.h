@@ -41,8 +41,10 @@ class SensorShare {
  public:
   // `serve`: "[ADDR:]PORT" or "" for no server; `device`: the name clients
   // see for the sensor's line; `shmUnit`: 0..3 for the time daemons'
-  // shared-memory segment of that unit, -1 for none.
-  SensorShare(std::string serve, std::string device, int shmUnit = -1);
+  // shared-memory segment of that unit, -1 for none; `fixesInUtc`: the
+  // program set the sensor to stamp its fixes in UTC (a driven start), else
+  // the scale is inferred from the latest time report.
+  SensorShare(std::string serve, std::string device, int shmUnit = -1, bool fixesInUtc = false);
   ~SensorShare();
   SensorShare(const SensorShare&) = delete;
   SensorShare& operator=(const SensorShare&) = delete;
@@ -65,6 +67,7 @@ class SensorShare {
   std::string serve_;
   std::string device_;
   int shm_unit_;
+  bool fixes_in_utc_;
   std::unique_ptr<FixServer> server_;
   std::unique_ptr<ClockShare> clock_;
   std::unique_ptr<TimeSource> time_source_;
@@ -99,8 +102,10 @@ struct ShareView {
 };
 
 // Fills `view` from the latest copies of the position, velocity, GPS time
-// and satellite selection, and `sky` for the satellites. Never sends.
-void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky);
+// and satellite selection, and `sky` for the satellites. Never sends. The
+// fixes' times are UTC when `fixesInUtc`, else taken as the latest time
+// report says (GPS time agrees with it, UTC with it less the offset).
+void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky, bool fixesInUtc = false);
 
 // ---- the sensor's time for the system clock ---------------------------------
 

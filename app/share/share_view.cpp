@@ -7,6 +7,7 @@
 #include "app/share/share.h"
 #include "sensor/library.h"
 #include "sensor/slots.h"
+#include "sensor/time_scale.h"
 
 namespace {
 
@@ -35,22 +36,32 @@ int modeOf(uint8_t selection_mode) {
 
 // The fix's time of week in the week of the latest GPS time: the time
 // packet may come from the week before or after the fix's.
-bool fixTime(float time_of_fix, double* unix_seconds) {
+bool fixTime(float time_of_fix, bool fixesInUtc, double* unix_seconds) {
   GpsTimeRecord t{};
   if (!latest(ITEM_GPS_TIME, &t)) return false;
   if (!(t.time_of_week >= 0) || t.week <= 0 || !(t.utc_offset > 0) || !std::isfinite(time_of_fix))
     return false;
+  GpsTimeScale scale;
+  if (fixesInUtc) {
+    IoOptionsRecord utc{};
+    utc.option[2] = kIoTimingUtcBit;
+    gps_scale_io_options(&scale, utc);
+  }
+  gps_scale_gps_time(&scale, t);
+  gps_scale_fix(&scale, time_of_fix);
+  float utc = 0;
+  if (!gps_scale_fix_utc(&scale, time_of_fix, &utc)) return false;
   double week = t.week;
-  const double drift = static_cast<double>(time_of_fix) - t.time_of_week;
+  const double drift = static_cast<double>(utc) - (t.time_of_week - t.utc_offset);
   if (drift > kWeekSeconds / 2) week -= 1;
   if (drift < -kWeekSeconds / 2) week += 1;
-  *unix_seconds = kGpsEpoch + week * kWeekSeconds + time_of_fix - t.utc_offset;
+  *unix_seconds = kGpsEpoch + week * kWeekSeconds + utc;
   return true;
 }
 
 }  // namespace
 
-void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky) {
+void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky, bool fixesInUtc) {
   ShareView v;
   SatelliteSelectionRecord selection{};
   const bool selected = latest(ITEM_SAT_SELECTION, &selection);
@@ -61,7 +72,7 @@ void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky)
     v.longitude = position.longitude * kDegrees;
     v.altitude = position.altitude;
     v.time_of_fix = position.time_of_fix;
-    v.has_time = fixTime(position.time_of_fix, &v.time);
+    v.has_time = fixTime(position.time_of_fix, fixesInUtc, &v.time);
   }
   v.mode = selected ? modeOf(selection.mode) : (v.has_position ? 2 : 0);
   ReceiverHealthRecord health{};
@@ -95,8 +106,8 @@ void shareReadLatest(ShareView* view, std::span<const TrackingStatusRecord> sky)
   *view = v;
 }
 
-SensorShare::SensorShare(std::string serve, std::string device, int shmUnit)
-    : serve_(std::move(serve)), device_(std::move(device)), shm_unit_(shmUnit) {}
+SensorShare::SensorShare(std::string serve, std::string device, int shmUnit, bool fixesInUtc)
+    : serve_(std::move(serve)), device_(std::move(device)), shm_unit_(shmUnit), fixes_in_utc_(fixesInUtc) {}
 
 SensorShare::~SensorShare() = default;
 
@@ -141,7 +152,7 @@ PcLoopHook SensorShare::hook() {
 void SensorShare::feed(std::span<const TrackingStatusRecord> sky) {
   if (server_ == nullptr && clock_ == nullptr) return;
   ShareView view;
-  shareReadLatest(&view, sky);
+  shareReadLatest(&view, sky, fixes_in_utc_);
   if (server_ != nullptr) server_->publish(view);
   if (clock_ != nullptr) followTime(view);
 }

@@ -50,22 +50,15 @@ std::vector<Reported> reported(const std::string& output) {
   return out;
 }
 
-// The report's clock shows GPS time; the protocol's is UTC.
-std::string gpsClockOf(const std::string& iso) {
-  if (iso.size() < 19) return "";
-  const int seconds = (std::atoi(iso.c_str() + 11) * 3600 + std::atoi(iso.c_str() + 14) * 60 +
-                       std::atoi(iso.c_str() + 17) + kUtcOffset) % 86400;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return text;
-}
+// The report's clock, as the protocol's, is UTC: its hh:mm:ss.
+std::string clockOf(const std::string& iso) { return iso.size() < 19 ? "" : iso.substr(11, 8); }
 
 // Every TPV with a time has the report line of that fix, at the same place.
 int matched(const std::vector<Tpv>& tpvs, const std::vector<Reported>& lines, std::string* why) {
   int n = 0;
   for (const Tpv& t : tpvs) {
     if (t.time.empty()) continue;
-    const std::string clock = gpsClockOf(t.time);
+    const std::string clock = clockOf(t.time);
     const Reported* line = nullptr;
     for (const Reported& r : lines)
       if (r.time == clock) line = &r;

@@ -351,10 +351,10 @@ TEST_F(CommandLineTest, ShareOptions) {
       {"--serve=ADDR:PORT", {"--serve=0.0.0.0:2947"}, 0, "0.0.0.0:2947", -1, ""},
       {"--shm 0", {"--shm", "0"}, 0, "", 0, ""},
       {"--shm=3 with --serve", {"--shm=3", "--serve", "1"}, 0, "1", 3, ""},
-      {"--serve last", {"--serve"}, 1, "", -1, "Error: --serve needs a port: --serve [ADDRESS:]PORT\n"},
-      {"--shm 4", {"--shm", "4"}, 1, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
-      {"--shm 10", {"--shm", "10"}, 1, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
-      {"--shm last", {"--shm"}, 1, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
+      {"--serve last", {"--serve"}, 2, "", -1, "Error: --serve needs a port: --serve [ADDRESS:]PORT\n"},
+      {"--shm 4", {"--shm", "4"}, 2, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
+      {"--shm 10", {"--shm", "10"}, 2, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
+      {"--shm last", {"--shm"}, 2, "", -1, "Error: --shm needs a unit from 0 to 3: --shm UNIT\n"},
       {"--server is an ignored option", {"--server"}, 0, "", -1, "Warning: Argument -- ignored.\n"},
   };
   for (const Case& c : cases) {
