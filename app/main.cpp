@@ -1,12 +1,14 @@
 // fixdesk / fixdesk6: the program entry.
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 
 #include "app/shell/windowed.h"
 #include "app/startup/startup.h"
 #include "app/startup/stop_signals.h"
 #include "app/startup/usage.h"
 #include "app/ui/wake.h"
+#include "platform/line_relay.h"
 #include "platform/pc.h"
 #include "sensor/init_data.h"
 
@@ -34,6 +36,13 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (parsed != 0) return parsed;
+  if (!options.relayAddress.empty()) {
+    char why[256];
+    if (pc_relay_open(options.relayAddress.c_str(), why, sizeof why) != 0) {
+      std::fprintf(stderr, "Error: --relay cannot listen on %s\n", why);
+      return kExitUsage;
+    }
+  }
   // Under a file size limit a write past it then fails with EFBIG, which
   // the log and the file writers handle (cut back, told), instead of the
   // signal ending the run without the shutdown.

@@ -54,6 +54,7 @@ struct StartupOptions {
   std::string recordPath;   // --record FILE: every received byte appended to FILE
   bool recordSent = false;  // --record-both: also what was sent, to FILE.sent
   std::string gpxPath;      // --gpx FILE: the live GPX track
+  std::string relayAddress;  // --relay [ADDR:]PORT: received bytes copied to TCP clients
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.
