@@ -334,6 +334,37 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
   }
 }
 
+// --relay and the network lines: a daemon's raw watch is heard only.
+TEST_F(CommandLineTest, RelayAndNetworkLines) {
+  struct Case {
+    const char* legend;
+    std::vector<std::string> args;
+    int result;
+    bool listen;
+    std::string relay;
+    std::string device;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"--relay PORT", {"--relay", "4000"}, 0, false, "4000", "", ""},
+      {"--relay=ADDR:PORT", {"--relay=0.0.0.0:4000"}, 0, false, "0.0.0.0:4000", "", ""},
+      {"--relay last", {"--relay"}, 1, false, "", "", "Error: --relay needs a port: --relay [ADDR:]PORT\n"},
+      {"--relay= empty", {"--relay="}, 1, false, "", "", "Error: --relay needs a port: --relay [ADDR:]PORT\n"},
+      {"tcp:// drives the sensor", {"-c", "tcp://host:4000"}, 0, false, "", "tcp://host:4000", ""},
+      {"gpsd:// listens", {"-c", "gpsd://host/dev/ttyUSB0"}, 0, true, "", "gpsd://host/dev/ttyUSB0", ""},
+      {"--relayed is an ignored option", {"--relayed"}, 0, false, "", "", "Warning: Argument -- ignored.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const Parsed run = parse(c.args);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.options.listenOnly, c.listen);
+    EXPECT_EQ(run.options.relayAddress, c.relay);
+    EXPECT_EQ(std::string(run.options.commDevice), c.device);
+  }
+}
+
 // A listen-only run needs no initialization data file, so a default that
 // does not fit does not stop it.
 TEST_F(CommandLineTest, ListenNeedsNoDefaultFile) {
