@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kClientRoom = 16384;
+
 struct Relay {
   std::mutex mutex;  // lines read on their own threads or the loop's
   std::atomic<int> listener{-1};
@@ -43,6 +45,10 @@ void take_clients(int listener) {
       continue;
     }
     shutdown(fd, SHUT_RD);
+    // Some seconds of the line at most wait for a client: one that stops
+    // reading is dropped soon, and holds little memory meanwhile.
+    const int room = kClientRoom;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     relay.clients[relay.count++] = fd;
   }
 }

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -172,41 +171,125 @@ TEST(NetworkLine, DaemonsRawWatchFeedsAListenOnlyMonitor) {
   EXPECT_EQ(packetsReceived(transcript), 0);
 }
 
+// A loopback server that sends `parts` to its first client, then waits
+// for it to hang up (or, with `close_after`, hangs up itself).
+class ByteServer {
+ public:
+  ByteServer(std::vector<std::string> parts, bool close_after) : parts_(std::move(parts)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd_, 1), 0);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, close_after] {
+      const int fd = accept(fd_, nullptr, nullptr);
+      if (fd < 0) return;
+      for (const std::string& part : parts_)
+        if (send(fd, part.data(), part.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part.size())) break;
+      char sink[256];
+      while (!close_after && recv(fd, sink, sizeof sink, 0) > 0) {
+      }
+      close(fd);
+    });
+  }
+  ~ByteServer() {
+    shutdown(fd_, SHUT_RDWR);  // ends a wait for a client that never came
+    thread_.join();
+    close(fd_);
+  }
+  std::string url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  std::vector<std::string> parts_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+const std::string kCapture = std::string(FIXDESK_SOURCE_DIR) + "/tests/data/captures/field-moving-lla.bin";
+
 // A TCP line that carries random bytes, then a recorded session: the
 // monitor keeps going and reports the session's positions.
 TEST(NetworkLine, RandomBytesOnTheLineThenPositions) {
   Scratch scratch;
-  const std::string capture = readFile(std::string(FIXDESK_SOURCE_DIR) + "/tests/data/captures/field-moving-lla.bin");
+  const std::string capture = readFile(kCapture);
   ASSERT_FALSE(capture.empty());
-  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  std::mt19937 random(24);
+  std::string noise(1 << 16, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  ByteServer server({noise, capture, noise, capture}, false);
+  Terminal term(scratch.dir, quote(kFixdesk) + " -t --listen -c " + server.url());
+  EXPECT_TRUE(term.waitFor("Pos: ", 30)) << term.screen();
+}
+
+// The rows of a csv dump from the time of week on: a live line dates only
+// the positions after its first time packet, a file all of them.
+std::string fromTimeOfWeek(const std::string& csv) {
+  std::string out;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find('\n', at);
+    const std::string row = csv.substr(at, end - at);
+    const std::size_t second = row.find(',', row.find(',') + 1);
+    out += (second == std::string::npos ? row : row.substr(second + 1)) + "\n";
+    at = end == std::string::npos ? csv.size() : end + 1;
+  }
+  return out;
+}
+
+// fixdesk-dump decodes a TCP line live as it decodes the same bytes from a
+// file, and ends when the line does.
+TEST(NetworkLine, DumpReadsATcpLineLikeARecording) {
+  const std::string capture = readFile(kCapture);
+  ByteServer server({capture}, true);
+  const std::string live = run(quote(kBin + "/tools/dump/fixdesk-dump") + " --format csv " + server.url() + " 2>/dev/null");
+  const std::string stored = run(quote(kBin + "/tools/dump/fixdesk-dump") + " --format csv " + quote(kCapture));
+  EXPECT_GT(stored.size(), 100u);
+  EXPECT_EQ(fromTimeOfWeek(live), fromTimeOfWeek(stored));
+}
+
+// A relay client that never reads is dropped once its share waits too
+// long, while a reading one gets every byte and the monitor goes on.
+TEST(NetworkLine, RelayDropsAStuckClient) {
+  Scratch scratch;
+  Simulator sim(scratch.dir + "/gps", "--replay " + quote(kCapture) + " --loop --rate 40000");
+  const int port = freePort();
+  Terminal source(scratch.dir, quote(kFixdesk) + " -t --listen -c " + quote(scratch.dir + "/gps") + " --relay " +
+                                   std::to_string(port));
+  ASSERT_TRUE(source.waitFor("Pos: ", 20)) << source.screen();
+  const int room = 4096;
+  const int stuck = socket(AF_INET, SOCK_STREAM, 0);
+  setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  const timeval patience{10, 0};  // a client never dropped fails, not hangs
+  setsockopt(stuck, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   sockaddr_in a{};
   a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
-  std::thread feeder([&] {
-    const int fd = accept(server, nullptr, nullptr);
-    if (fd < 0) return;
-    std::mt19937 random(24);
-    std::string noise(1 << 16, '\0');
-    for (char& c : noise) c = static_cast<char>(random());
-    const std::string* parts[] = {&noise, &capture, &noise, &capture};
-    for (const std::string* part : parts)
-      if (send(fd, part->data(), part->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part->size())) break;
-    char sink[256];
-    while (recv(fd, sink, sizeof sink, 0) > 0) {  // until the monitor hangs up
-    }
-    close(fd);
-  });
-  {
-    Terminal term(scratch.dir, quote(kFixdesk) + " -t --listen -c tcp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
-    EXPECT_TRUE(term.waitFor("Pos: ", 30)) << term.screen();
+  ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int reader = connectTo(port);
+  ASSERT_GE(reader, 0);
+  std::size_t got = 0;
+  char buffer[4096];
+  // Far more than the stuck client's buffers and its share at the relay.
+  while (got < (1u << 18)) {
+    const ssize_t n = recv(reader, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0) << "the reading client was dropped after " << got << " bytes";
+    got += static_cast<std::size_t>(n);
   }
-  shutdown(server, SHUT_RDWR);
-  feeder.join();
-  close(server);
+  // What was buffered for it (far less than the reader got), then the end
+  // the relay gave it.
+  ssize_t n;
+  std::size_t buffered = 0;
+  while (buffered < got / 2 && (n = recv(stuck, buffer, sizeof buffer, 0)) > 0) buffered += static_cast<std::size_t>(n);
+  EXPECT_EQ(n, 0) << buffered << " bytes for the stuck client";
+  close(stuck);
+  close(reader);
+  const std::string before = source.screen();
+  EXPECT_TRUE(waitUntil([&] { return source.screen() != before; }, 10)) << "the monitor stopped";
 }
 
 }  // namespace
