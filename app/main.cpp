@@ -38,9 +38,10 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed;
   if (!options.relayAddress.empty()) {
     char why[256];
-    if (pc_relay_open(options.relayAddress.c_str(), why, sizeof why) != 0) {
+    // A malformed value is bad usage; a port that cannot be had, no start.
+    if (const int16_t e = pc_relay_open(options.relayAddress.c_str(), why, sizeof why); e != 0) {
       std::fprintf(stderr, "Error: --relay cannot listen on %s\n", why);
-      return kExitUsage;
+      return e == PC_RELAY_BAD_ADDRESS ? kExitUsage : kExitNoStart;
     }
   }
   // Under a file size limit a write past it then fails with EFBIG, which

@@ -60,7 +60,7 @@ int16_t pc_relay_open(const char* where, char* error, size_t size) {
   std::string host, port;
   if (!pcx::net_split_host_port(where, host, port)) {
     std::snprintf(error, size, "%s: expected [ADDR:]PORT, PORT a number in 1..65535", where);
-    return -1;
+    return PC_RELAY_BAD_ADDRESS;
   }
   if (host.empty()) host = PC_RELAY_DEFAULT_ADDRESS;
   addrinfo hints{};
@@ -70,7 +70,7 @@ int16_t pc_relay_open(const char* where, char* error, size_t size) {
   addrinfo* found = nullptr;
   if (const int e = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); e != 0) {
     std::snprintf(error, size, "%s: %s", where, gai_strerror(e));
-    return -1;
+    return PC_RELAY_BAD_ADDRESS;  // numeric only: a name is no address here
   }
   int fd = socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
   const int on = 1;
@@ -81,7 +81,7 @@ int16_t pc_relay_open(const char* where, char* error, size_t size) {
     fd = -1;
   }
   freeaddrinfo(found);
-  if (fd < 0) return -1;
+  if (fd < 0) return PC_RELAY_NO_SOCKET;
   std::lock_guard<std::mutex> g(relay.mutex);
   relay.listener.store(fd);
   return 0;
