@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr size_t kGreetingMax = pcx::PC_NET_WATCH_ANSWERS_MAX;
 constexpr const char* kTcpScheme = "tcp://";
 constexpr const char* kDaemonScheme = "gpsd://";
 constexpr const char* kDaemonPort = "2947";
@@ -24,7 +25,6 @@ constexpr const char* kDaemonPort = "2947";
 constexpr int kConnectMs = 3000;
 // The daemon's answers before the device's bytes: a few lines.
 constexpr int kGreetingMs = 3000;
-constexpr size_t kGreetingMax = 65536;
 
 bool starts(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
@@ -81,15 +81,43 @@ int connect_to(const std::string& host, const std::string& port, std::string& wh
   return fd;
 }
 
-// Asks the daemon for the raw watch and reads its answers (a line each,
-// up to the one that confirms the watch) byte by byte, so that none of the
-// device's bytes after them is taken. "" or the reason it failed.
+// Asks the daemon for the raw watch and reads past its answers. "" or the
+// reason it failed.
 std::string ask_raw_watch(int fd, const std::string& device) {
   std::string ask = "?WATCH={\"enable\":true,\"raw\":2";
   if (!device.empty()) ask += ",\"device\":\"" + device + "\"";
   ask += "}\n";
   if (send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) != ssize_t(ask.size())) return std::strerror(errno);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGreetingMs);
+  return pcx::net_read_watch_answers(fd, kGreetingMs);
+}
+
+}  // namespace
+
+bool pc_is_net_path(const char* path) { return starts(path, kTcpScheme) || starts(path, kDaemonScheme); }
+
+bool pc_is_listen_only_path(const char* path) { return starts(path, kDaemonScheme); }
+
+namespace pcx {
+
+bool net_split_host_port(const char* text, std::string& host, std::string& port) {
+  const char* colon = std::strrchr(text, ':');
+  const char* p = colon ? colon + 1 : text;
+  host.assign(text, colon ? size_t(colon - text) : 0);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* stop = nullptr;
+  const long number = std::strtol(p, &stop, 10);
+  if (*p < '0' || *p > '9' || *stop != '\0' || number < 1 || number > 65535) return false;
+  port = p;
+  return true;
+}
+
+}  // namespace pcx
+
+namespace pcx {
+
+// Byte by byte: a read past the confirming line would take device bytes.
+std::string net_read_watch_answers(int fd, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string line;
   for (size_t total = 0; total < kGreetingMax; ++total) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -111,26 +139,6 @@ std::string ask_raw_watch(int fd, const std::string& device) {
     line.clear();
   }
   return "not a GPS daemon's answer";
-}
-
-}  // namespace
-
-bool pc_is_net_path(const char* path) { return starts(path, kTcpScheme) || starts(path, kDaemonScheme); }
-
-bool pc_is_listen_only_path(const char* path) { return starts(path, kDaemonScheme); }
-
-namespace pcx {
-
-bool net_split_host_port(const char* text, std::string& host, std::string& port) {
-  const char* colon = std::strrchr(text, ':');
-  const char* p = colon ? colon + 1 : text;
-  host.assign(text, colon ? size_t(colon - text) : 0);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  char* stop = nullptr;
-  const long number = std::strtol(p, &stop, 10);
-  if (*p < '0' || *p > '9' || *stop != '\0' || number < 1 || number > 65535) return false;
-  port = p;
-  return true;
 }
 
 }  // namespace pcx

@@ -31,6 +31,15 @@ namespace pcx {
 // False when the port is missing or not a number in 1..65535.
 bool net_split_host_port(const char* text, std::string& host, std::string& port);
 
+// The most a daemon may say before the device's bytes.
+inline constexpr size_t PC_NET_WATCH_ANSWERS_MAX = 65536;
+// Reads a daemon's answers to the raw watch request from `fd`, a line
+// each, up to and including the first one of class WATCH, so that none of
+// the device's bytes after it is taken. "" when that line came; else the
+// reason: an ERROR line came first, the connection ended, `timeout_ms`
+// passed, or more than PC_NET_WATCH_ANSWERS_MAX bytes came without it.
+std::string net_read_watch_answers(int fd, int timeout_ms);
+
 // A network line as a COM port's line: the device line's thread and
 // reconnection, over a socket.
 class NetLine : public TtyLine {
