@@ -45,6 +45,8 @@ std::string net_read_watch_answers(int fd, int timeout_ms);
 class NetLine : public TtyLine {
  public:
   NetLine() { socket_ = true; }
+  // A raw TCP line carries no line setting: the server's port keeps its own.
+  void apply(const PcLineSettings&) override {}
 
  protected:
   int open_device(int& err) override;
