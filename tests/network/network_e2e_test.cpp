@@ -292,4 +292,35 @@ TEST(NetworkLine, RelayDropsAStuckClient) {
   EXPECT_TRUE(waitUntil([&] { return source.screen() != before; }, 10)) << "the monitor stopped";
 }
 
+// A relay that cannot listen ends the run before the sensor is touched:
+// 2 for a malformed value, 1 for a port another program holds.
+TEST(NetworkLine, RelayThatCannotListenEndsTheRun) {
+  Scratch scratch;
+  const int held = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(held, 1), 0);
+  getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  struct Case {
+    std::string value;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"65536", "Error: --relay cannot listen on 65536: expected [ADDR:]PORT, PORT a number in 1..65535\nrc=2\n"},
+      {"host:4000", "Error: --relay cannot listen on host:4000: Name or service not known\nrc=2\n"},
+      {taken, "Error: --relay cannot listen on " + taken + ": Address already in use\nrc=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(run("cd " + quote(scratch.dir) + " && FIXDESK_HOME=" + quote(scratch.dir) + " " + quote(kFixdesk) +
+                  " -t -c " + quote(scratch.dir + "/none") + " --relay " + quote(c.value) + " 2>&1; echo rc=$?"),
+              c.said);
+  }
+  close(held);
+}
+
 }  // namespace
