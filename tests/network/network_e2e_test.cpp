@@ -23,17 +23,27 @@ constexpr const char* kWindowLat = "51\xC2\xB0" "30.000";
 constexpr const char* kWindowLon = "000\xC2\xB0" "15.000";
 constexpr const char* kReportPos = "Pos: 51\xC2\xB0" "30.000";
 
-// A loopback port nobody listens on now.
-int freePort() {
+// A socket listening on a loopback port the system chose; -1 on failure.
+int listenOnLoopback(int* port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A loopback port nobody listens on now.
+int freePort() {
+  int port = 0;
+  close(listenOnLoopback(&port));
+  return port;
 }
 
 int connectTo(int port) {
@@ -176,15 +186,8 @@ TEST(NetworkLine, DaemonsRawWatchFeedsAListenOnlyMonitor) {
 class ByteServer {
  public:
   ByteServer(std::vector<std::string> parts, bool close_after) : parts_(std::move(parts)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(listen(fd_, 1), 0);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = listenOnLoopback(&port_);
+    EXPECT_GE(fd_, 0);
     thread_ = std::thread([this, close_after] {
       const int fd = accept(fd_, nullptr, nullptr);
       if (fd < 0) return;
@@ -296,15 +299,10 @@ TEST(NetworkLine, RelayDropsAStuckClient) {
 // 2 for a malformed value, 1 for a port another program holds.
 TEST(NetworkLine, RelayThatCannotListenEndsTheRun) {
   Scratch scratch;
-  const int held = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(held, 1), 0);
-  getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  int port = 0;
+  const int held = listenOnLoopback(&port);
+  ASSERT_GE(held, 0);
+  const std::string taken = "127.0.0.1:" + std::to_string(port);
   struct Case {
     std::string value;
     std::string said;
