@@ -94,12 +94,6 @@ void pc_relay_close() {
   if (fd >= 0) ::close(fd);
 }
 
-int pc_relay_clients() {
-  std::lock_guard<std::mutex> g(relay.mutex);
-  if (const int fd = relay.listener.load(); fd >= 0) take_clients(fd);
-  return relay.count;
-}
-
 void pcx::relay_received(const uint8_t* data, size_t n) {
   if (relay.listener.load(std::memory_order_relaxed) < 0) return;
   std::lock_guard<std::mutex> g(relay.mutex);

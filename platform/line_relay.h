@@ -23,8 +23,6 @@ inline constexpr int16_t PC_RELAY_NO_SOCKET = -2;    // the system refused it
 int16_t pc_relay_open(const char* where, char* error, size_t size);
 // Closes the listening socket and every client.
 void pc_relay_close();
-// The clients connected now (those taken in so far).
-int pc_relay_clients();
 
 namespace pcx {
 // A line's received bytes, on whatever thread reads them.
