@@ -295,27 +295,32 @@ TEST(NetworkLine, RelayDropsAStuckClient) {
   EXPECT_TRUE(waitUntil([&] { return source.screen() != before; }, 10)) << "the monitor stopped";
 }
 
-// A relay that cannot listen ends the run before the sensor is touched:
-// 2 for a malformed value, 1 for a port another program holds.
-TEST(NetworkLine, RelayThatCannotListenEndsTheRun) {
+// A relay that cannot listen ends the run before the sensor is touched
+// (2 for a malformed value, 1 for a port another program holds); a network
+// line that cannot be reached is a start-up that failed (1).
+TEST(NetworkLine, RelayOrLineThatCannotBeHadEndsTheRun) {
   Scratch scratch;
   int port = 0;
   const int held = listenOnLoopback(&port);
   ASSERT_GE(held, 0);
   const std::string taken = "127.0.0.1:" + std::to_string(port);
+  const std::string nobody = "tcp://127.0.0.1:" + std::to_string(freePort());
+  const std::string none = quote(scratch.dir + "/none");
   struct Case {
-    std::string value;
+    std::string args;
     std::string said;
   };
   const Case cases[] = {
-      {"65536", "Error: --relay cannot listen on 65536: expected [ADDR:]PORT, PORT a number in 1..65535\nrc=2\n"},
-      {"host:4000", "Error: --relay cannot listen on host:4000: Name or service not known\nrc=2\n"},
-      {taken, "Error: --relay cannot listen on " + taken + ": Address already in use\nrc=1\n"},
+      {"-c " + none + " --relay 65536",
+       "Error: --relay cannot listen on 65536: expected [ADDR:]PORT, PORT a number in 1..65535\nrc=2\n"},
+      {"-c " + none + " --relay host:4000", "Error: --relay cannot listen on host:4000: Name or service not known\nrc=2\n"},
+      {"-c " + none + " --relay " + taken, "Error: --relay cannot listen on " + taken + ": Address already in use\nrc=1\n"},
+      {"--listen -c " + nobody, "Error: The GPS sensor's port cannot be opened: " + nobody + ": Connection refused\nrc=1\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.args);
     EXPECT_EQ(run("cd " + quote(scratch.dir) + " && FIXDESK_HOME=" + quote(scratch.dir) + " " + quote(kFixdesk) +
-                  " -t -c " + quote(scratch.dir + "/none") + " --relay " + quote(c.value) + " 2>&1; echo rc=$?"),
+                  " -t " + c.args + " 2>&1 >/dev/null; echo rc=$?"),
               c.said);
   }
   close(held);
