@@ -1,6 +1,7 @@
 // fixdesk / fixdesk6: the program entry.
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 
 #include "app/share/share.h"
 #include "app/shell/windowed.h"
@@ -8,6 +9,7 @@
 #include "app/startup/stop_signals.h"
 #include "app/startup/usage.h"
 #include "app/ui/wake.h"
+#include "platform/line_relay.h"
 #include "platform/pc.h"
 #include "sensor/init_data.h"
 
@@ -35,6 +37,14 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (parsed != 0) return parsed;
+  if (!options.relayAddress.empty()) {
+    char why[256];
+    // A malformed value is bad usage; a port that cannot be had, no start.
+    if (const int16_t e = pc_relay_open(options.relayAddress.c_str(), why, sizeof why); e != 0) {
+      std::fprintf(stderr, "Error: --relay cannot listen on %s\n", why);
+      return e == PC_RELAY_BAD_ADDRESS ? kExitUsage : kExitNoStart;
+    }
+  }
   // Under a file size limit a write past it then fails with EFBIG, which
   // the log and the file writers handle (cut back, told), instead of the
   // signal ending the run without the shutdown.

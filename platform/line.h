@@ -11,7 +11,8 @@
 // advisory lock that holds for root too), so a second program on the same
 // line is refused instead of competing for its bytes. A device that cannot
 // be opened leaves the UART working but unconnected (sent bytes vanish,
-// nothing arrives) and keeps the reason.
+// nothing arrives) and keeps the reason. A tcp:// or gpsd:// path names a
+// line on the network instead (line_net.h).
 #pragma once
 
 #include <cstddef>

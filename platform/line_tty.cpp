@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "platform/line_errors.h"
+#include "platform/line_relay.h"
 #include "platform/pc_hw.h"
 
 namespace pcx {
@@ -62,13 +64,17 @@ void tty_line_flags(const PcLineSettings& s, termios& t) {
   if (speed_t code = speed_code(s.baud)) cfsetspeed(&t, code);
 }
 
-bool TtyLine::fail(int err, char* error, size_t size) {
+void TtyLine::describe(int err, char* error, size_t size) {
   if (!holder_.empty())  // another process has it open, locked or not
     std::snprintf(error, size, "%s: in use by %s", path_, holder_.c_str());
   else if (err == EBUSY || err == EWOULDBLOCK)  // another holder's TIOCEXCL or lock
     std::snprintf(error, size, "%s: %s", path_, kLineInUse);
   else
     describe_open_failure(path_, err, serial_dir().c_str(), error, size);
+}
+
+bool TtyLine::fail(int err, char* error, size_t size) {
+  describe(err, error, size);
   if (wake_ >= 0) ::close(wake_);
   if (fd_ >= 0) ::close(fd_);
   wake_ = fd_ = -1;
@@ -193,7 +199,8 @@ bool TtyLine::drain() {
       out_pos_ = out_len_;
       continue;
     }
-    const ssize_t n = write(fd_, out_ + out_pos_, out_len_ - out_pos_);
+    const ssize_t n = socket_ ? ::send(fd_, out_ + out_pos_, out_len_ - out_pos_, MSG_NOSIGNAL)
+                              : write(fd_, out_ + out_pos_, out_len_ - out_pos_);
     if (n > 0) {
       out_pos_ += size_t(n);
     } else if (n < 0 && errno == EAGAIN) {
@@ -242,6 +249,7 @@ bool TtyLine::read_input(short revents) {
   const ssize_t n = read(fd_, in, asked);
   if (n > 0) {
     uart_rx_arrive(u, in, size_t(n));
+    relay_received(in, size_t(n));
     return size_t(n) == asked;
   }
   if (n == 0 || (errno != EAGAIN && errno != EINTR)) go_dead();

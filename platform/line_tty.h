@@ -42,12 +42,20 @@ class TtyLine : public LineBackend {
   // How many times the device came back since the program started.
   uint32_t reopens() const { return reopens_.load(); }
 
+ protected:
+  // Opens the device at path_ ready for run(): its descriptor, or -1 with
+  // the reason in `err`.
+  virtual int open_device(int& err);
+  // The reason an open failed, as "<path>: <reason>[ advice]".
+  virtual void describe(int err, char* error, size_t size);
+  const char* path() const { return path_; }
+  bool socket_ = false;  // the line is a socket: written without SIGPIPE
+
  private:
   void run();
   bool drain();
   void wake();
   bool fail(int err, char* error, size_t size);
-  int open_device(int& err);
   void go_dead();
   void let_go();
   bool reopen();

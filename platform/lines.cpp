@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/line.h"
+#include "platform/line_net.h"
 #include "platform/line_tty.h"
 #include "platform/pc_hw.h"
 
@@ -33,7 +34,9 @@ struct Wiring {
   std::atomic<bool> tried{false};  // the device was opened or failed to
   std::mutex mutex;                // naming and opening
   TtyLine tty;
+  NetLine net;  // a path naming a network line
   MemoryLine memory;
+  TtyLine& device() { return pc_is_net_path(path) ? net : tty; }
 };
 
 Wiring wirings[kComPorts];
@@ -56,6 +59,7 @@ void unwire(Wiring& w, int com) {
     uart(com).line = nullptr;
   }
   w.tty.close();
+  w.net.close();
   w.error[0] = 0;
   w.tried.store(false, std::memory_order_release);
 }
@@ -82,14 +86,15 @@ void line_ensure(int com) {
   std::lock_guard<std::mutex> g(w.mutex);
   if (w.tried.load(std::memory_order_relaxed)) return;
   if (w.kind == Kind::kDevice) {
-    w.tty.bind(com, w.path);
-    if (w.tty.open(w.error, sizeof w.error)) {
+    TtyLine& line = w.device();
+    line.bind(com, w.path);
+    if (line.open(w.error, sizeof w.error)) {
       std::lock_guard<std::mutex> h(hw_lock());
       Uart& u = uart(com);
-      u.line = &w.tty;
+      u.line = &line;
       u.applied = PcLineSettings{};
       u.line->apply(uart_settings(u));
-      if (claimed.load()) w.tty.serve_elsewhere(true);
+      if (claimed.load()) line.serve_elsewhere(true);
     }
   }
   w.tried.store(true, std::memory_order_release);
@@ -117,7 +122,7 @@ void serve_all(bool elsewhere) {
   for (int com = 1; com <= kComPorts; ++com) {
     Wiring& w = wiring(com);
     std::lock_guard<std::mutex> g(w.mutex);
-    if (w.kind == Kind::kDevice && w.tried.load() && w.error[0] == '\0') w.tty.serve_elsewhere(elsewhere);
+    if (w.kind == Kind::kDevice && w.tried.load() && w.error[0] == '\0') w.device().serve_elsewhere(elsewhere);
   }
 }
 
@@ -191,7 +196,7 @@ const char* pc_com_device(int com) {
 
 uint32_t pc_lines_reopened() {
   uint32_t n = 0;
-  for (int com = 1; com <= kComPorts; ++com) n += wiring(com).tty.reopens();
+  for (int com = 1; com <= kComPorts; ++com) n += wiring(com).tty.reopens() + wiring(com).net.reopens();
   return n;
 }
 

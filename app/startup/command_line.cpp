@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/edition.h"
 #include "platform/files.h"
+#include "platform/line_net.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ Applied applyPort(StartupOptions& o, const char* value, std::FILE* out) {
           sizeof o.commDevice - 1, value);
     return Applied::kCannotRun;
   }
+  // A daemon's raw watch is heard only: the sensor belongs to the daemon.
+  if (pc_is_listen_only_path(value)) o.listenOnly = true;
   return Applied::kTaken;
 }
 
@@ -137,9 +140,9 @@ const char* longValue(const char* name, int argc, char** argv, int* i) {
 }
 
 // The long options of a run: --listen, --record FILE (or --record=FILE),
-// --record-both, --gpx FILE, --serve [ADDR:]PORT and --shm UNIT. Returns
-// false (the command line cannot be run) when a value is missing or
-// unusable; `*i` moves past a value taken from the next
+// --record-both, --gpx FILE, --serve [ADDR:]PORT, --shm UNIT and --relay
+// [ADDR:]PORT. Returns false (the command line cannot be run) when a value
+// is missing or unusable; `*i` moves past a value taken from the next
 // argument.
 bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* taken, std::FILE* out) {
   const char* arg = argv[*i];
@@ -172,6 +175,12 @@ bool applyLongOption(StartupOptions& o, int argc, char** argv, int* i, bool* tak
       return false;
     }
     o.gpxPath = gpx;
+  } else if (const char* relay = longValue("--relay", argc, argv, i)) {
+    if (*relay == '\0') {
+      pc_fprintf(out, "Error: --relay needs a port: --relay [ADDR:]PORT\n");
+      return false;
+    }
+    o.relayAddress = relay;
   } else {
     *taken = false;
   }

@@ -56,6 +56,7 @@ struct StartupOptions {
   std::string gpxPath;      // --gpx FILE: the live GPX track
   std::string serveAddress;  // --serve [ADDR:]PORT: fixes served to clients ("" none)
   int16_t shmUnit = -1;      // --shm UNIT 0..3: the time for the time daemons (-1 none)
+  std::string relayAddress;  // --relay [ADDR:]PORT: received bytes copied to TCP clients
 };
 
 // Where the start-up texts go and how it waits; tests put their own in.

@@ -354,7 +354,7 @@ TEST(DumpProgram, UnreadableInputs) {
 TEST(DumpProgram, HelpVersionAndBadUsage) {
   const DumpRun help = run_dump({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out.rfind("usage: fixdesk-dump [--format text|csv|json|gpx] [FILE | DEVICE | -]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: fixdesk-dump [--format text|csv|json|gpx] [FILE | DEVICE | URL | -]\n", 0), 0u);
   for (const char* word : {"csv", "json", "gpx", "9600", "Ctrl-C", "UTC", "1024", "Exit status"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   EXPECT_EQ(help.err, "");

@@ -289,8 +289,9 @@ TEST(SensorComPort, EditionRule) {
   }
 }
 
-// --listen, --record FILE, --record-both and --gpx FILE.
-TEST_F(CommandLineTest, ListenAndRecordOptions) {
+// --listen, --record FILE, --record-both, --gpx FILE, --relay [ADDR:]PORT
+// and the network lines (a daemon's raw watch is heard only).
+TEST_F(CommandLineTest, ListenRecordAndRelayOptions) {
   struct Case {
     const char* legend;
     std::vector<std::string> args;
@@ -300,6 +301,8 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
     bool both;
     const char* output;
     std::string gpx = "";
+    std::string relay = "";
+    std::string device = "";
   };
   const Case cases[] = {
       {"nothing", {}, 0, false, "", false, ""},
@@ -321,6 +324,13 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
       {"--gpx last", {"--gpx"}, 2, false, "", false, "Error: --gpx needs a file name: --gpx FILE\n"},
       {"--gpx= empty", {"--gpx="}, 2, false, "", false, "Error: --gpx needs a file name: --gpx FILE\n"},
       {"--gpxfile is an ignored option", {"--gpxfile"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
+      {"--relay PORT", {"--relay", "4000"}, 0, false, "", false, "", "", "4000"},
+      {"--relay=ADDR:PORT", {"--relay=0.0.0.0:4000"}, 0, false, "", false, "", "", "0.0.0.0:4000"},
+      {"--relay last", {"--relay"}, 2, false, "", false, "Error: --relay needs a port: --relay [ADDR:]PORT\n"},
+      {"--relay= empty", {"--relay="}, 2, false, "", false, "Error: --relay needs a port: --relay [ADDR:]PORT\n"},
+      {"--relayed is an ignored option", {"--relayed"}, 0, false, "", false, "Warning: Argument -- ignored.\n"},
+      {"tcp:// drives the sensor", {"-c", "tcp://host:4000"}, 0, false, "", false, "", "", "", "tcp://host:4000"},
+      {"gpsd:// listens", {"-c", "gpsd://host/dev/ttyUSB0"}, 0, true, "", false, "", "", "", "gpsd://host/dev/ttyUSB0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -331,6 +341,8 @@ TEST_F(CommandLineTest, ListenAndRecordOptions) {
     EXPECT_EQ(run.options.recordPath, c.record);
     EXPECT_EQ(run.options.recordSent, c.both);
     EXPECT_EQ(run.options.gpxPath, c.gpx);
+    EXPECT_EQ(run.options.relayAddress, c.relay);
+    EXPECT_EQ(std::string(run.options.commDevice), c.device);
   }
 }
 

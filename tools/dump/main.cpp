@@ -1,4 +1,4 @@
-// fixdesk-dump [--format F] [FILE | DEVICE | -]: what a receiver said, read
+// fixdesk-dump [--format F] [FILE | DEVICE | URL | -]: what a receiver said, read
 // from a recording of its line or live from the line itself.
 #include <cstdio>
 #include <cstring>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/dump/dump_capture.h"
+#include "platform/line_net.h"
 #include "tools/dump/input.h"
 
 #ifndef FIXDESK_VERSION
@@ -15,13 +16,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fixdesk-dump [--format text|csv|json|gpx] [FILE | DEVICE | -]\n"
+    "usage: fixdesk-dump [--format text|csv|json|gpx] [FILE | DEVICE | URL | -]\n"
     "Decodes the byte stream of the GPS sensor's line through the sensor library.\n"
     "\n"
     "  FILE          a recording of the line, read to its end\n"
     "  DEVICE        a serial device or pseudo-terminal: opened at 9600 baud,\n"
     "                8 data bits, odd parity, 1 stop bit and decoded live\n"
     "                until Ctrl-C\n"
+    "  tcp://HOST:PORT  a line served over TCP (ser2net, fixdesk --relay),\n"
+    "                decoded live until Ctrl-C or the connection ends\n"
+    "  gpsd://HOST[:PORT][/DEVICE]  the device's own bytes through gpsd's\n"
+    "                raw watch (port 2947), the same way\n"
     "  -             standard input, read to its end (also when no FILE is given)\n"
     "  -f, --format  text  the library's reports and a line for every other\n"
     "                      decoded packet, packet counts at the end (default)\n"
@@ -81,13 +86,16 @@ int main(int argc, char** argv) {
   if (!path) path = "-";
 
   std::string error;
-  if (dump_is_device(path)) {
-    const int fd = dump_open_device(path, &error);
+  const bool net = pc_is_net_path(path);
+  if (net || dump_is_device(path)) {
+    char why[1024];
+    const int fd = net ? pc_net_open(path, why, sizeof why) : dump_open_device(path, &error);
     if (fd < 0) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+      std::fprintf(stderr, "%s\n", net ? why : error.c_str());
       return 1;
     }
-    std::fprintf(stderr, "fixdesk-dump: reading %s at 9600 8-O-1 until Ctrl-C\n", path);
+    std::fprintf(stderr, net ? "fixdesk-dump: reading %s until Ctrl-C\n"
+                             : "fixdesk-dump: reading %s at 9600 8-O-1 until Ctrl-C\n", path);
     DumpSession session;
     dump_begin(&session, stdout, format, nullptr);
     const bool ok = dump_live(fd, path, &session, &error);
