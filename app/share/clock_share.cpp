@@ -61,6 +61,7 @@ void split(int64_t ns, int64_t* sec, uint32_t* nsec) {
 
 TimeSource::~TimeSource() {
   if (position_handle_ != nullptr) gps_cancel(position_handle_);
+  if (family_watched_) gps_unwatch_family(&family_);
 }
 
 bool TimeSource::start() {
@@ -70,7 +71,27 @@ bool TimeSource::start() {
   position_hook_.callback = positionArrived;
   position_hook_.user = this;
   started_ = gps_hook(&position_hook_, &position_handle_) == 0;
+  // Without room for the watch, the position packets' times still serve.
+  if (started_) family_watched_ = gps_watch_family(&family_, familyArrived, this) == 0;
   return started_;
+}
+
+// In the tick work: a primary timing packet whose time is set and whose
+// UTC offset is known, as UTC (its time of week is GPS time whatever its
+// flags say of the date fields).
+void TimeSource::familyArrived(const FamilyPacket& packet, void* user) {
+  if (packet.kind != FamilyKind::primary_timing) return;
+  const auto& t = packet.as<PrimaryTimingRecord>();
+  if ((t.flags & (kTimingNotSet | kTimingNoUtcInfo)) != 0 || t.utc_offset <= 0 || t.week == 0) return;
+  constexpr int64_t kGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC
+  const int64_t utc = kGpsEpoch + int64_t{604800} * t.week + t.time_of_week - t.utc_offset;
+  auto& source = *static_cast<TimeSource*>(user);
+  const uint32_t seq = source.timing_seq_.load(std::memory_order_relaxed);
+  source.timing_seq_.store(seq + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  source.timing_utc_.store(utc * kNs, std::memory_order_relaxed);
+  source.timing_arrival_.store(realtimeNs(), std::memory_order_relaxed);
+  source.timing_seq_.store(seq + 2, std::memory_order_release);
 }
 
 // In the tick work, as the packet is complete: only the moment and the
@@ -84,6 +105,20 @@ void TimeSource::positionArrived(int16_t status, void* result, int16_t, DataRequ
 }
 
 bool TimeSource::take(const ShareView& view, TimeSample* sample) {
+  const uint32_t seq = timing_seq_.load(std::memory_order_acquire);
+  const int64_t utc = timing_utc_.load(std::memory_order_relaxed);
+  const int64_t timed = timing_arrival_.load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const bool whole = (seq & 1) == 0 && timing_seq_.load(std::memory_order_relaxed) == seq;
+  if (whole && timed != 0 && timed != taken_timing_) {
+    taken_timing_ = timed;
+    sample->sensor_ns = utc;
+    sample->arrival_ns = timed;
+    sample->leap = 0;
+    return true;
+  }
+  // A receiver that sends its time packet is timed by it alone.
+  if (taken_timing_ != 0) return false;
   const int64_t arrival = position_arrival_.load(std::memory_order_acquire);
   const uint32_t stamp = position_stamp_.load(std::memory_order_relaxed);
   if (arrival == 0 || arrival == taken_arrival_) return false;

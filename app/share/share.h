@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/line.h"
+#include "sensor/family.h"
 #include "sensor/library.h"
 #include "sensor/records.h"
 
@@ -118,10 +119,10 @@ struct TimeSample {
 
 // Where the samples come from: each source's packet is stamped on arrival
 // in the tick work, and take() hands out the newest one that the latest
-// copies make a valid time (UTC offset known, receiver fixing). Sources:
-// the time of fix of the position packets. A new source (a timing
-// receiver's own time packet) gets its hook beside the position's in
-// start() and its arm in take(); nothing else changes.
+// copies make a valid time (UTC offset known, receiver fixing). Sources,
+// the first that has a sample: a timing receiver's primary timing packet
+// (0x8F-AB, its time set and its UTC offset known), else the time of fix
+// of the position packets.
 class TimeSource {
  public:
   TimeSource() = default;
@@ -136,6 +137,7 @@ class TimeSource {
 
  private:
   static void positionArrived(int16_t status, void* result, int16_t, DataRequest* request);
+  static void familyArrived(const FamilyPacket& packet, void* user);
 
   bool started_ = false;
   DataRequest position_hook_{};
@@ -143,7 +145,15 @@ class TimeSource {
   PositionRecord position_{};                 // the hook's result buffer
   std::atomic<uint32_t> position_stamp_{0};   // the time of fix's bits
   std::atomic<int64_t> position_arrival_{0};  // its arrival, ns; 0 none yet
+  FamilyWatch family_{};
+  bool family_watched_ = false;
+  // A primary timing packet's UTC and its arrival (ns; 0 none yet), written
+  // in the tick work between two steps of `timing_seq_` (odd: writing).
+  std::atomic<uint32_t> timing_seq_{0};
+  std::atomic<int64_t> timing_utc_{0};
+  std::atomic<int64_t> timing_arrival_{0};
   int64_t taken_arrival_ = 0;
+  int64_t taken_timing_ = 0;
 };
 
 // The system-wide shared-memory segment time daemons read as a reference

@@ -54,7 +54,17 @@ bool refclockSample(const std::string& csv, int* reach, double* offset) {
   return false;
 }
 
-TEST(ShareClock, ChronydTakesTheSensorsTime) {
+// The sensor's time comes from its position packets, or from a timing
+// receiver's primary timing packets (which sends no position packet).
+struct ClockCase {
+  const char* legend;
+  const char* simulator;  // more options of the simulator
+  const char* ready;      // what the listener prints once it hears the sensor
+};
+class ShareClock : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ShareClock, ChronydTakesTheSensorsTime) {
+  const ClockCase& c = GetParam();
   struct stat st{};
   if (stat(kChronyd, &st) != 0 || stat(kChronyc, &st) != 0)
     GTEST_SKIP() << "chrony is not installed (scripts/setup installs it)";
@@ -72,10 +82,11 @@ TEST(ShareClock, ChronydTakesTheSensorsTime) {
     timespec start{std::time(nullptr) + 1, 0};
     while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &start, nullptr) == EINTR) {
     }
-    e2e::Simulator sim(scratch.dir + "/gps", "--fix-delay 1 --start-time " + std::to_string(start.tv_sec));
+    e2e::Simulator sim(scratch.dir + "/gps", std::string("--fix-delay 1 ") + c.simulator + " --start-time " +
+                                                 std::to_string(start.tv_sec));
     fdtest::Process run({fdtest::kProgram, "-t", "--listen", "-c", scratch.dir + "/gps", "--shm", std::to_string(unit)},
                         scratch.dir + "/");
-    ASSERT_TRUE(run.read_until("Pos: ", 20)) << run.output();
+    ASSERT_TRUE(run.read_until(c.ready, 20)) << run.output();
     EXPECT_GE(segmentOf(unit), 0) << "no segment made";
     fdtest::Process chronyd({kChronyd, "-u", "root", "-x", "-d", "-f", scratch.dir + "/chrony.conf"}, scratch.dir + "/");
     int reach = 0;
@@ -99,5 +110,12 @@ TEST(ShareClock, ChronydTakesTheSensorsTime) {
   if (const int id = segmentOf(unit); id >= 0) shmctl(id, IPC_RMID, nullptr);
   EXPECT_LT(segmentOf(unit), 0);
 }
+
+const ClockCase kClockCases[] = {
+    {"PositionPackets", "", "Pos: "},
+    {"TimingReceiver", "--model timing", "Listening"},
+};
+INSTANTIATE_TEST_SUITE_P(Sources, ShareClock, ::testing::ValuesIn(kClockCases),
+                         [](const auto& info) { return std::string(info.param.legend); });
 
 }  // namespace
