@@ -86,12 +86,13 @@ void TimeSource::familyArrived(const FamilyPacket& packet, void* user) {
   constexpr int64_t kGpsEpoch = 315964800;  // 1980-01-06 00:00:00 UTC
   const int64_t utc = kGpsEpoch + int64_t{604800} * t.week + t.time_of_week - t.utc_offset;
   auto& source = *static_cast<TimeSource*>(user);
-  const uint32_t seq = source.timing_seq_.load(std::memory_order_relaxed);
-  source.timing_seq_.store(seq + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  source.timing_utc_.store(utc * kNs, std::memory_order_relaxed);
-  source.timing_arrival_.store(realtimeNs(), std::memory_order_relaxed);
-  source.timing_seq_.store(seq + 2, std::memory_order_release);
+  // Sequentially consistent throughout: the reader sees both values of one
+  // packet or an odd or changed count.
+  const uint32_t seq = source.timing_seq_.load();
+  source.timing_seq_.store(seq + 1);
+  source.timing_utc_.store(utc * kNs);
+  source.timing_arrival_.store(realtimeNs());
+  source.timing_seq_.store(seq + 2);
 }
 
 // In the tick work, as the packet is complete: only the moment and the
@@ -105,11 +106,10 @@ void TimeSource::positionArrived(int16_t status, void* result, int16_t, DataRequ
 }
 
 bool TimeSource::take(const ShareView& view, TimeSample* sample) {
-  const uint32_t seq = timing_seq_.load(std::memory_order_acquire);
-  const int64_t utc = timing_utc_.load(std::memory_order_relaxed);
-  const int64_t timed = timing_arrival_.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  const bool whole = (seq & 1) == 0 && timing_seq_.load(std::memory_order_relaxed) == seq;
+  const uint32_t seq = timing_seq_.load();
+  const int64_t utc = timing_utc_.load();
+  const int64_t timed = timing_arrival_.load();
+  const bool whole = (seq & 1) == 0 && timing_seq_.load() == seq;
   if (whole && timed != 0 && timed != taken_timing_) {
     taken_timing_ = timed;
     sample->sensor_ns = utc;
@@ -157,7 +157,9 @@ void ClockShare::write(const TimeSample& sample) {
   shm->valid = 0;
   shm->mode = 1;
   shm->count = shm->count + 1;
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // A full barrier (the reader is another process): the count before the
+  // times, the times before the count after them.
+  __sync_synchronize();
   shm->clock_sec = clock_sec;
   shm->clock_usec = static_cast<int32_t>(clock_nsec / 1000);
   shm->clock_nsec = clock_nsec;
@@ -167,7 +169,7 @@ void ClockShare::write(const TimeSample& sample) {
   shm->leap = sample.leap;
   shm->precision = kShareShmPrecision;
   shm->nsamples = 3;
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  __sync_synchronize();
   shm->count = shm->count + 1;
   shm->valid = 1;
 }
