@@ -45,6 +45,9 @@ std::string net_read_watch_answers(int fd, int timeout_ms);
 class NetLine : public TtyLine {
  public:
   NetLine() { socket_ = true; }
+  // The line's thread calls this class's own functions while it runs: it
+  // ends before the object stops being a NetLine.
+  ~NetLine() override { close(); }
   // A raw TCP line carries no line setting: the server's port keeps its own.
   void apply(const PcLineSettings&) override {}
 

@@ -154,7 +154,10 @@ TEST_F(OnScreen, DialogsAndTheConfigurationAfterARestart) {
   dialogShows("LOG Interval", "5");
   enter("abc");
   dialogShows("LOG Interval", "0");
-  escape(" LOG Interval ", true);  // with 0 the dialog comes back
+  // With 0 the dialog comes back. Its label row, not its title: the title
+  // shares a row with the live longitude, whose updates may write it again
+  // before the Esc was taken (an Esc and a "7" soon after read as Alt-7).
+  escape("Log Interval (seconds):", true);
   dialogShows("LOG Interval", "0");
   enter("7");
   ASSERT_TRUE(term_->waitGone(" LOG Interval ")) << term_->screen();
