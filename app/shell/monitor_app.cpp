@@ -139,6 +139,14 @@ Window* TMonitorApp::onDesktop() const {
   return nullptr;
 }
 
+template <typename Window>
+Window* TMonitorApp::stillOpen(bool& open) const {
+  if (!open) return nullptr;
+  Window* window = onDesktop<Window>();
+  open = window != nullptr;
+  return window;
+}
+
 TSkyWindow* TMonitorApp::skyWindow() const { return onDesktop<TSkyWindow>(); }
 
 void TMonitorApp::openSkyView() {
@@ -160,12 +168,12 @@ TTimingWindow* TMonitorApp::timingWindow() const { return onDesktop<TTimingWindo
 
 void TMonitorApp::openTimingView() {
   if (TTimingWindow* open = timingWindow()) {
-    open->activateDialog();
-    open->redraw();
+    bringForward(open);
     return;
   }
   try {
     auto* timing = new TTimingWindow{desktop_};
+    timing_open_ = true;
     if (window_ != nullptr) timing->showTiming(window_->model());
     timing->show();
   } catch (const std::bad_alloc&) {
@@ -182,6 +190,7 @@ void TMonitorApp::openDetails() {
   }
   try {
     auto* details = new TDetailsWindow{desktop_};
+    details_open_ = true;
     if (window_ != nullptr) window_->model().openDetails();
     details_at_ = {};
     showDetails(*details);
@@ -323,12 +332,9 @@ void TMonitorApp::everyCall() {
   logging_.everyCall(LoggingCommands::Clock::now());
   const std::string track = startup_.track().addLatest();
   if (!track.empty()) dialogs_.laterErrorBox(track);
-  if (TTimingWindow* timing = timingWindow()) timing->showTiming(window_->model());
-  if (TDetailsWindow* details = detailsWindow()) showDetails(*details);
-  if (!sky_open_) return;
-  TSkyWindow* sky = skyWindow();
-  sky_open_ = sky != nullptr;
-  if (sky != nullptr) sky->showSky(window_->model().lastSky(), window_->model().selection());
+  if (auto* timing = stillOpen<TTimingWindow>(timing_open_)) timing->showTiming(window_->model());
+  if (auto* details = stillOpen<TDetailsWindow>(details_open_)) showDetails(*details);
+  if (auto* sky = stillOpen<TSkyWindow>(sky_open_)) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
 void TMonitorApp::clockUpdate() { clock_->update(); }
 void TMonitorApp::loggingSecond() {

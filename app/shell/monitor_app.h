@@ -124,6 +124,11 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   // The first window of its kind on the desktop, or null.
   template <typename Window>
   Window* onDesktop() const;
+  // The window of that kind while `open` says one may be open (one was made
+  // and the last look found it); `open` follows what the look finds. Only
+  // then is the desktop searched on a pass.
+  template <typename Window>
+  Window* stillOpen(bool& open) const;
   // The open sky view, or null.
   TSkyWindow* skyWindow() const;
   // The same for the timing view.
@@ -170,9 +175,10 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
   std::vector<finalcut::FMenu*> menus_;
   bool in_idle_ = false;
-  // A sky view may be open (one was made, and the last look found it):
-  // only then are the desktop's windows searched for it on each pass.
+  // The views that may be open (see stillOpen).
   bool sky_open_ = false;
+  bool timing_open_ = false;
+  bool details_open_ = false;
   uint64_t details_bytes_ = 0;  // what the details window was shown with last
   std::chrono::steady_clock::time_point details_at_{};
 };
