@@ -1,5 +1,6 @@
 #include "app/shell/first_frame.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/shell/start_notice.h"
@@ -18,18 +19,62 @@ using tv::ColorRole;
 // PC's (blue is 1 there, red 4).
 constexpr uint8_t kPcToAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-// The terminal types whose handling of the frame is known.
+// Where a terminal type's handling of the frame is known.
+enum class Where : uint8_t {
+  kAnywhere,   // tmux's own types
+  kTmuxPane,   // types GNU screen has too
+  kOwnWindow,  // a terminal of its own: not through tmux or GNU screen
+};
+
 struct KnownTerm {
   const char* name;
-  FrameColors colors;
-  bool tmuxPaneOnly;  // the type GNU screen has too
+  FrameLook look;
+  Where where;
 };
 constexpr KnownTerm kKnownTerms[] = {
-    {"tmux", FrameColors::k8, false},
-    {"tmux-256color", FrameColors::k16, false},
-    {"screen", FrameColors::k8, true},
-    {"screen-256color", FrameColors::k16, true},
+    {"tmux", {FrameColors::k8, true, false, FramePalette::kNone}, Where::kAnywhere},
+    {"tmux-256color", {FrameColors::k16, true, false, FramePalette::kNone}, Where::kAnywhere},
+    {"screen", {FrameColors::k8, true, false, FramePalette::kNone}, Where::kTmuxPane},
+    {"screen-256color", {FrameColors::k16, true, false, FramePalette::kNone}, Where::kTmuxPane},
+    // xterm answers the toolkit's colour question: 16 colours also as "xterm".
+    {"xterm", {FrameColors::k16, true, true, FramePalette::kXterm}, Where::kOwnWindow},
+    {"xterm-256color", {FrameColors::k16, true, true, FramePalette::kXterm}, Where::kOwnWindow},
+    {"linux", {FrameColors::k8, false, true, FramePalette::kLinux}, Where::kOwnWindow},
 };
+
+bool holds(Where where, const FrameTerminal& t) {
+  switch (where) {
+    case Where::kAnywhere: return true;
+    case Where::kTmuxPane: return t.tmux && !t.gnuScreen;
+    case Where::kOwnWindow: return !t.tmux && !t.gnuScreen;
+  }
+  return false;
+}
+
+// The palette as the toolkit sets it: everything reset first, then its 16
+// entries, each colour part scaled as the toolkit writes it.
+std::string paletteBytes(const FrameLook& look) {
+  if (look.palette == FramePalette::kNone) return "";
+  const bool xterm = look.palette == FramePalette::kXterm;
+  std::string out = xterm ? "\033]104\007" : "\033]R";
+  auto set = [&out, xterm](finalcut::FColor pc, int r, int g, int b) {
+    char entry[32];
+    const int ansi = kPcToAnsi[static_cast<unsigned>(pc) & 0x0F];
+    r = r * 255 / 256;
+    g = g * 255 / 256;
+    b = b * 255 / 256;
+    if (xterm)
+      std::snprintf(entry, sizeof entry, "\033]4;%d;rgb:%02X/%02X/%02X\033\\", ansi, r, g, b);
+    else
+      std::snprintf(entry, sizeof entry, "\033]P%x%02x%02x%02x", ansi, r, g, b);
+    out += entry;
+  };
+  if (look.colors == FrameColors::k16)
+    finalcut::default16ColorPalette{set}.setColorPalette();
+  else
+    finalcut::default8ColorPalette{set}.setColorPalette();
+  return out;
+}
 
 class Painter {
  public:
@@ -89,14 +134,23 @@ void paintNotice(Painter& p) {
 }
 
 // SGR for one cell's look: everything reset first, then underline and colours.
-std::string sgr(const FrameCell& c, FrameColors colors) {
+std::string sgr(const FrameCell& c, const FrameLook& look) {
+  const FrameColors colors = look.colors;
   auto code = [colors](uint8_t pc, int dark, int bright) {
     const int ansi = kPcToAnsi[pc & 0x0F];
     if (colors == FrameColors::k8) return dark + (ansi & 7);
     return ansi < 8 ? dark + ansi : bright + ansi - 8;
   };
-  return std::string("\033[0;") + (c.underline ? "4;" : "") + std::to_string(code(c.color.fg(), 30, 90)) +
+  return std::string("\033[0;") + (c.underline && look.underline ? "4;" : "") + std::to_string(code(c.color.fg(), 30, 90)) +
          ";" + std::to_string(code(c.color.bg(), 40, 100)) + "m";
+}
+
+// The blanks of one look from (x, y) on.
+int blankRun(const FrameScreen& screen, int x, int y) {
+  const FrameCell& first = screen.at(x, y);
+  int n = 0;
+  while (x + n < screen.columns && screen.at(x + n, y) == first && first.ch == ' ') ++n;
+  return n;
 }
 
 }  // namespace
@@ -131,26 +185,45 @@ FrameScreen startScreen(int columns, int rows, bool colorMode) {
   return screen;
 }
 
-std::optional<FrameColors> firstFrameColors(const FrameTerminal& terminal) {
+std::optional<FrameLook> firstFrameLook(const FrameTerminal& terminal) {
   for (const KnownTerm& t : kKnownTerms)
-    if (terminal.term == t.name && (terminal.tmuxPane || !t.tmuxPaneOnly)) return t.colors;
+    if (terminal.term == t.name && holds(t.where, terminal)) return t.look;
   return std::nullopt;
 }
 
-std::string firstFrameBytes(const FrameScreen& screen, FrameColors colors) {
+std::string firstFrameBytes(const FrameScreen& screen, const FrameLook& frameLook) {
   // DECSC on the normal screen first: see the end.
-  std::string out = "\0337\033[?1049h\033[?25l";
+  std::string out = "\0337\033[?1049h" + paletteBytes(frameLook) + "\033[?25l";
   std::string look;
   for (int y = 0; y < screen.rows; ++y) {
     out += "\033[" + std::to_string(y + 1) + ";1H";
-    for (int x = 0; x < screen.columns; ++x) {
+    for (int x = 0; x < screen.columns;) {
       const FrameCell& c = screen.at(x, y);
-      std::string s = sgr(c, colors);
+      std::string s = sgr(c, frameLook);
       if (s != look) out += look = std::move(s);
+      const int blanks = frameLook.eraseBlanks ? blankRun(screen, x, y) : 0;
+      const std::string erase = "\033[" + std::to_string(blanks) + "X";
+      const std::string next = "\033[" + std::to_string(y + 1) + ";" + std::to_string(x + blanks + 1) + "H";
+      // Erased where the toolkit does: a run inside the row, longer than the bytes that erase it.
+      if (x + blanks < screen.columns && blanks > static_cast<int>(erase.size() + next.size())) {
+        out += erase + next;
+        x += blanks;
+        continue;
+      }
       out += pc_to_utf8(std::string_view(&c.ch, 1));
+      ++x;
     }
   }
   // The toolkit's "\r \b" blanks the first cell of this row in these colours.
-  out += "\0338" + sgr(screen.at(0, screen.rows - 1), colors);
+  out += "\0338" + sgr(screen.at(0, screen.rows - 1), frameLook);
   return out;
+}
+
+std::string firstFrameLeave(const FrameLook& look) {
+  std::string out = "\033[0m";
+  if (look.palette == FramePalette::kXterm) out += "\033]104\007";
+  // The console has no alternate screen: the frame is cleared, as the
+  // toolkit clears its own at the end there.
+  if (look.palette == FramePalette::kLinux) out += "\033]R\033[H\033[J";
+  return out + "\033[?25h\033[?1049l";
 }

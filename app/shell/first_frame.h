@@ -7,9 +7,10 @@
 // look at the shell. So the program writes that screen at once: the
 // alternate screen, then the menu bar, the desktop, the status line and the
 // "Initializing" notice, cell for cell and colour for colour as the
-// toolkit's first frame has them. The toolkit's own switch to the
-// alternate screen then changes nothing (it is on already), and its first
-// frame draws the same cells again.
+// toolkit's first frame has them, in the colour palette the toolkit sets.
+// The toolkit's own switch to the alternate screen then changes nothing (it
+// is on already; the Linux console has none), its palette is the one set,
+// and its first frame draws the same cells again.
 #pragma once
 
 #include <cstdint>
@@ -63,30 +64,51 @@ FrameScreen startScreen(int columns, int rows, bool colorMode);
 // the bright ones).
 enum class FrameColors : uint8_t { k8, k16 };
 
-// The terminal the program runs on, as its environment tells.
-struct FrameTerminal {
-  std::string_view term;  // $TERM
-  bool tmuxPane = false;  // $TMUX set, $STY not: a pane of tmux, not GNU screen inside one
+// The colour palette the toolkit sets on a terminal before its first frame:
+// none, xterm's (OSC 4) or the Linux console's (ESC ] P).
+enum class FramePalette : uint8_t { kNone, kXterm, kLinux };
+
+// How the toolkit's first frame looks on a terminal, so that the program's
+// own frame looks the same. Its palette the program's frame sets first: the
+// toolkit setting it again then changes no colour on the screen.
+struct FrameLook {
+  FrameColors colors = FrameColors::k16;
+  bool underline = true;  // hot letters underlined (not on the Linux console)
+  // Runs of blanks erased (ECH) where that is shorter, as the toolkit does
+  // on terminals that have it: an erased cell keeps no foreground colour.
+  bool eraseBlanks = false;
+  FramePalette palette = FramePalette::kNone;
+  friend bool operator==(const FrameLook&, const FrameLook&) = default;
 };
 
-// The colours for a terminal whose handling of the frame is known to leave
-// it as the toolkit's own: tmux (its types "tmux" and "tmux-256color", also
-// "screen" and "screen-256color" in a tmux pane). Else nothing: no first
-// frame. Not xterm, where the toolkit then changes the colour palette and
-// its own switch to the alternate screen clears it; not GNU screen, whose
-// switch saves the cursor again (the prompt would come back at the top).
-std::optional<FrameColors> firstFrameColors(const FrameTerminal& terminal);
+// The terminal the program runs on, as its environment tells.
+struct FrameTerminal {
+  std::string_view term;   // $TERM
+  bool tmux = false;       // $TMUX set: in a tmux pane (or a program started from one)
+  bool gnuScreen = false;  // $STY set: inside GNU screen
+};
+
+// The look of the first frame on a terminal whose handling of it is known
+// to leave it as the toolkit's own: tmux (its types "tmux" and
+// "tmux-256color", also "screen" and "screen-256color" in a tmux pane not
+// inside GNU screen, whose switch to the alternate screen saves the cursor
+// again: the prompt would come back at the top); xterm ("xterm",
+// "xterm-256color") and the Linux console ("linux") in a window or on a
+// console of their own. On those the toolkit's detection only asks what it
+// then does not use for the frame: xterm's own switch to the alternate
+// screen keeps what is on it. Else nothing: no first frame.
+std::optional<FrameLook> firstFrameLook(const FrameTerminal& terminal);
 
 // The bytes that show `screen` on a UTF-8 terminal, for one write: the
-// cursor saved (DECSC), the alternate screen, the cursor hidden, every
-// cell; then the cursor restored (DECRC: tmux keeps one saved cursor, so on
-// the user's row), in the status line's colours. The toolkit begins with
-// "\r \b" (a blank at the start of the cursor's row) and saves the cursor
-// for its end where that leaves it: the shell's prompt comes back on its
-// row after the program, and a desktop row loses its first pattern cell
-// until the toolkit draws.
-std::string firstFrameBytes(const FrameScreen& screen, FrameColors colors);
+// cursor saved (DECSC), the alternate screen, the toolkit's palette, the
+// cursor hidden, every cell; then the cursor restored (DECRC: tmux keeps
+// one saved cursor, so on the user's row), in the status line's colours.
+// The toolkit begins with "\r \b" (a blank at the start of the cursor's
+// row) and saves the cursor for its end where that leaves it: the shell's
+// prompt comes back on its row after the program, and a desktop row loses
+// its first pattern cell until the toolkit draws.
+std::string firstFrameBytes(const FrameScreen& screen, const FrameLook& look);
 
-// Leaves the alternate screen again, when the program ends before the
-// toolkit had the terminal.
-inline constexpr std::string_view kFirstFrameLeave = "\033[0m\033[?25h\033[?1049l";
+// Leaves the alternate screen again and gives the terminal its own palette
+// back, when the program ends before the toolkit had the terminal.
+std::string firstFrameLeave(const FrameLook& look);

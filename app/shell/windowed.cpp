@@ -39,19 +39,21 @@ TerminalOutput& terminalOutput() {
 
 bool stopAsked(void* startup) { return static_cast<SensorStartup*>(startup)->stopRequest().load(); }
 
-// The first frame is on the screen and the toolkit does not have the
-// terminal yet: an end of the program then must leave the alternate screen
-// (the toolkit itself ends the process on some errors, with exit).
-bool& firstFramePending() {
-  static bool pending = false;
+// The first frame's look while it is on the screen and the toolkit does
+// not have the terminal yet: an end of the program then must leave the
+// alternate screen (the toolkit itself ends the process on some errors,
+// with exit).
+std::optional<FrameLook>& firstFramePending() {
+  static std::optional<FrameLook> pending;
   return pending;
 }
 
 void leaveFirstFrame() {
   if (!firstFramePending()) return;
-  firstFramePending() = false;
+  const FrameLook look = *firstFramePending();
+  firstFramePending().reset();
   std::fflush(stdout);
-  terminalOutput().write(kFirstFrameLeave);
+  terminalOutput().write(firstFrameLeave(look));
 }
 
 // The start-up screen at once, on a terminal whose handling of it is known
@@ -60,16 +62,16 @@ void leaveFirstFrame() {
 void showFirstFrame(bool colorMode) {
   winsize size{};
   const char* term = std::getenv("TERM");
-  const FrameTerminal terminal{term != nullptr ? term : "",
-                               std::getenv("TMUX") != nullptr && std::getenv("STY") == nullptr};
-  const std::optional<FrameColors> colors = firstFrameColors(terminal);
-  if (!colors || isatty(STDIN_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+  const FrameTerminal terminal{term != nullptr ? term : "", std::getenv("TMUX") != nullptr,
+                               std::getenv("STY") != nullptr};
+  const std::optional<FrameLook> look = firstFrameLook(terminal);
+  if (!look || isatty(STDIN_FILENO) == 0 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
       !firstFrameFits(size.ws_col, size.ws_row) || !pc_charset_is_utf8(pc_locale_charset("")))
     return;
   static bool registered = false;
   if (!registered) registered = std::atexit(leaveFirstFrame) == 0;
-  firstFramePending() = true;
-  if (!terminalOutput().write(firstFrameBytes(startScreen(size.ws_col, size.ws_row, colorMode), *colors)))
+  firstFramePending() = look;
+  if (!terminalOutput().write(firstFrameBytes(startScreen(size.ws_col, size.ws_row, colorMode), *look)))
     leaveFirstFrame();
 }
 
@@ -96,7 +98,7 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   int code = kExitOk;
   try {
     TMonitorApp app{fcArgc, fcArgv, options, init, startup, &share};
-    firstFramePending() = false;  // the toolkit has the terminal, and restores it
+    firstFramePending().reset();  // the toolkit has the terminal, and restores it
     terminalOutput().takeStdout(kScreenBuffer);
     switch (app.start()) {
       case StartOutcome::kRunning: code = app.run(); break;

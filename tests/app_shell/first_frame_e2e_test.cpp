@@ -146,8 +146,9 @@ TEST_P(FirstFrame, IsTheToolkitsFirstFrame) {
   SilentPty line;
   Terminal program{scratch.dir, "env -u LC_ALL -u LC_CTYPE -u STY TERM=" + l.term + " LANG=" + l.lang + " " +
                                     quote(kFixdesk) + " -c " + quote(line.path()) + " " + l.option};
-  const std::string drawn =
-      settledScreen(program, [&] { return program.display("#{mouse_any_flag}") == "1"; });
+  // A terminal type of its own window writes no first frame in the pane.
+  const std::string drawn = settledScreen(
+      program, [&] { return l.inside == Inside::kNothing || program.display("#{mouse_any_flag}") == "1"; });
   ASSERT_FALSE(drawn.empty()) << program.screen();
   EXPECT_EQ(replayed, drawn);
 }
@@ -158,6 +159,10 @@ const FrameCase kFrameCases[] = {
     {"Tmux256ColoursColourOption", {"tmux-256color", Inside::kTmux, "C.UTF-8", "-C", 80, 25}},
     {"Screen8Colours",             {"screen", Inside::kTmux, "C.UTF-8", "", 80, 25}},
     {"Screen8ColoursColourOption", {"screen", Inside::kTmux, "C.UTF-8", "-C", 80, 25}},
+    {"Xterm256Colours",            {"xterm-256color", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"XtermColourOption",          {"xterm", Inside::kNothing, "C.UTF-8", "-C", 80, 25}},
+    {"LinuxConsole",               {"linux", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"LinuxConsoleColourOption",   {"linux", Inside::kNothing, "C.UTF-8", "-C", 80, 25}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FirstFrame, ::testing::ValuesIn(kFrameCases),
@@ -174,8 +179,10 @@ TEST_P(NoFirstFrame, NothingComesBeforeTheToolkit) {
 
 const FrameCase kNoFrameCases[] = {
     {"UnknownTerminal",    {"dumb", Inside::kTmux, "C.UTF-8", "", 80, 25}},
-    {"LinuxConsole",       {"linux", Inside::kNothing, "C.UTF-8", "", 80, 25}},
-    {"Xterm",              {"xterm-256color", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"Vt100",              {"vt100", Inside::kNothing, "C.UTF-8", "", 80, 25}},
+    {"XtermThroughTmux",   {"xterm-256color", Inside::kTmux, "C.UTF-8", "", 80, 25}},
+    {"XtermInGnuScreen",   {"xterm", Inside::kScreenInTmux, "C.UTF-8", "", 80, 25}},
+    {"LinuxNotUtf8",       {"linux", Inside::kNothing, "C", "", 80, 25}},
     {"ScreenOutsideTmux",  {"screen", Inside::kNothing, "C.UTF-8", "", 80, 25}},
     {"GnuScreenInTmux",    {"screen", Inside::kScreenInTmux, "C.UTF-8", "", 80, 25}},
     {"NotUtf8",            {"tmux-256color", Inside::kTmux, "C", "", 80, 25}},

@@ -67,28 +67,40 @@ TEST(FirstFrame, LargerTerminalKeepsTheNoticeAndMovesTheEdges) {
 }
 
 TEST(FirstFrame, WrittenOnlyForKnownTerminalsOfTheScreensSize) {
+  constexpr FrameLook kTmux8{FrameColors::k8, true, false, FramePalette::kNone};
+  constexpr FrameLook kTmux16{FrameColors::k16, true, false, FramePalette::kNone};
+  constexpr FrameLook kXterm{FrameColors::k16, true, true, FramePalette::kXterm};
+  constexpr FrameLook kLinux{FrameColors::k8, false, true, FramePalette::kLinux};
   struct Case {
     const char* term;
-    bool tmuxPane;
-    std::optional<FrameColors> colors;
+    bool tmux;
+    bool gnuScreen;
+    std::optional<FrameLook> look;
   };
   const Case cases[] = {
-      {"tmux-256color", false, FrameColors::k16},  // tmux's own types say tmux anywhere
-      {"tmux", false, FrameColors::k8},
-      {"screen-256color", true, FrameColors::k16},
-      {"screen", true, FrameColors::k8},
-      {"screen", false, std::nullopt},  // perhaps GNU screen
-      {"screen-256color", false, std::nullopt},
-      {"xterm-256color", true, std::nullopt},
-      {"xterm", false, std::nullopt},
-      {"dumb", true, std::nullopt},
-      {"linux", false, std::nullopt},
-      {"", true, std::nullopt},
-      {"tmux-256colour", true, std::nullopt},
+      {"tmux-256color", false, false, kTmux16},  // tmux's own types say tmux anywhere
+      {"tmux", false, false, kTmux8},
+      {"tmux-256color", true, true, kTmux16},
+      {"screen-256color", true, false, kTmux16},
+      {"screen", true, false, kTmux8},
+      {"screen", false, false, std::nullopt},  // perhaps GNU screen
+      {"screen-256color", false, false, std::nullopt},
+      {"screen", true, true, std::nullopt},  // GNU screen in a tmux pane
+      {"xterm-256color", false, false, kXterm},
+      {"xterm", false, false, kXterm},
+      {"linux", false, false, kLinux},
+      {"xterm-256color", true, false, std::nullopt},  // through tmux: its types say so
+      {"xterm", false, true, std::nullopt},           // through GNU screen
+      {"linux", true, false, std::nullopt},
+      {"xterm-color", false, false, std::nullopt},
+      {"dumb", true, false, std::nullopt},
+      {"vt100", false, false, std::nullopt},
+      {"", true, false, std::nullopt},
+      {"tmux-256colour", true, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + (c.tmuxPane ? " in a tmux pane" : ""));
-    EXPECT_EQ(firstFrameColors({c.term, c.tmuxPane}), c.colors);
+    SCOPED_TRACE(std::string(c.term) + (c.tmux ? " under tmux" : "") + (c.gnuScreen ? " under GNU screen" : ""));
+    EXPECT_EQ(firstFrameLook({c.term, c.tmux, c.gnuScreen}), c.look);
   }
   EXPECT_TRUE(firstFrameFits(80, 25));
   EXPECT_TRUE(firstFrameFits(132, 50));
@@ -97,20 +109,54 @@ TEST(FirstFrame, WrittenOnlyForKnownTerminalsOfTheScreensSize) {
 }
 
 TEST(FirstFrame, BytesEnterTheAlternateScreenAndGiveTheCursorBack) {
+  constexpr FrameLook k16{FrameColors::k16, true, false, FramePalette::kNone};
+  constexpr FrameLook k8{FrameColors::k8, true, false, FramePalette::kNone};
   const FrameScreen s = startScreen(80, 25, false);
-  const std::string bytes = firstFrameBytes(s, FrameColors::k16);
+  const std::string bytes = firstFrameBytes(s, k16);
   EXPECT_EQ(bytes.rfind("\0337\033[?1049h\033[?25l", 0), 0u) << "cursor saved, alternate screen, cursor hidden";
   EXPECT_NE(bytes.find("\033[2;1H\u2591\u2591"), std::string::npos) << "desktop in UTF-8";
   // The terminal's colours in ANSI order: the colour desktop's blue on gray.
-  EXPECT_NE(firstFrameBytes(startScreen(80, 25, true), FrameColors::k16).find("\033[2;1H\033[0;34;47m\u2591"),
+  EXPECT_NE(firstFrameBytes(startScreen(80, 25, true), k16).find("\033[2;1H\033[0;34;47m\u2591"),
             std::string::npos);
   EXPECT_NE(bytes.find("  Initializing...  "), std::string::npos);
   // Bright white on gray: the bright colours are 90-97 with 16 colours,
   // the dark ones with 8.
   EXPECT_NE(bytes.find("\033[0;4;97;47mF"), std::string::npos);
-  EXPECT_NE(firstFrameBytes(s, FrameColors::k8).find("\033[0;4;37;47mF"), std::string::npos);
+  EXPECT_NE(firstFrameBytes(s, k8).find("\033[0;4;37;47mF"), std::string::npos);
   const std::string end = "\0338\033[0;30;47m";
   EXPECT_EQ(bytes.substr(bytes.size() - end.size()), end) << "the cursor back, in the status line's colours";
+  EXPECT_EQ(firstFrameLeave(k16), "\033[0m\033[?25h\033[?1049l");
+}
+
+// The palette goes before the cells, as the toolkit's entries in ANSI
+// order and its scaling (0x10 is written 0x0F); leaving resets it.
+TEST(FirstFrame, PaletteOfXtermAndTheLinuxConsoleBeforeTheCells) {
+  struct Case {
+    const char* legend;
+    FrameLook look;
+    const char* start;  // up to the cells
+    const char* hotLetter;
+    const char* leave;
+  };
+  const Case cases[] = {
+      {"xterm", {FrameColors::k16, true, true, FramePalette::kXterm},
+       "\0337\033[?1049h\033]104\007\033]4;0;rgb:00/00/00\033\\\033]4;4;rgb:0F/3A/9D\033\\",
+       "\033[0;4;97;47mF", "\033[0m\033]104\007\033[?25h\033[?1049l"},
+      {"Linux console", {FrameColors::k8, false, true, FramePalette::kLinux},
+       "\0337\033[?1049h\033]R\033]P0000000\033]P40f3a9d\033]P2177717", "\033[0;37;47mF",
+       "\033[0m\033]R\033[H\033[J\033[?25h\033[?1049l"},
+  };
+  const FrameScreen s = startScreen(80, 25, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::string bytes = firstFrameBytes(s, c.look);
+    EXPECT_EQ(bytes.rfind(c.start, 0), 0u);
+    const std::size_t palette = bytes.rfind(c.look.palette == FramePalette::kXterm ? "\033]4;" : "\033]P");
+    EXPECT_LT(palette, bytes.find("\033[?25l"));
+    EXPECT_LT(bytes.find("\033[?25l"), bytes.find("\033[1;1H"));
+    EXPECT_NE(bytes.find(c.hotLetter), std::string::npos);
+    EXPECT_EQ(firstFrameLeave(c.look), c.leave);
+  }
 }
 
 TEST(FirstFrame, MenuTitles) {
