@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Start-up of the windowed monitor: time from launching fixdesk to its
 start-up notice ("Initializing...") on the screen, min/median/max over RUNS
-launches (default 10) in each of three terminals. Target: at most 50 ms
+launches (default 10) in each of four terminals. Target: at most 50 ms
 (200 ms on a terminal that never answers).
 
 - tmux: a pseudo-terminal this script owns (80x25), with the environment of
   a tmux pane; its output is read into the screen model of bench/latency
   and the toolkit's queries get no answer, as tmux answers them only after
   the first frame matters.
-- never answers: the same pseudo-terminal as a terminal nobody knows
+- never answers: the same pseudo-terminal as an xterm that answers nothing
   (TERM=xterm-256color outside tmux), so the toolkit waits out every query.
+- Linux console: the same pseudo-terminal as the console (TERM=linux),
+  which answers nothing either, as the console does not answer the
+  toolkit's answer-back request.
 - xterm: a real xterm under Xvfb (when both are installed), which logs what
   it receives (-l -lf); the time counts from the shell's exec of fixdesk.
 
@@ -31,6 +34,7 @@ NOTICE = "Initializing..."
 PTY_TERMINALS = {
     "tmux": {"TERM": "tmux-256color", "TMUX": "/tmp/fd-bench-tmux,1,0", "STY": None},
     "never answers": {"TERM": "xterm-256color", "TMUX": None, "STY": None},
+    "Linux console": {"TERM": "linux", "TMUX": None, "STY": None},
 }
 
 
