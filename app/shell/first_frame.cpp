@@ -56,7 +56,7 @@ bool holds(Where where, const FrameTerminal& t) {
 std::string paletteBytes(const FrameLook& look) {
   if (look.palette == FramePalette::kNone) return "";
   const bool xterm = look.palette == FramePalette::kXterm;
-  std::string out = xterm ? "\033]104\007" : "\033]R";
+  std::string out(firstFramePaletteReset(look));
   auto set = [&out, xterm](finalcut::FColor pc, int r, int g, int b) {
     char entry[32];
     const int ansi = kPcToAnsi[static_cast<unsigned>(pc) & 0x0F];
@@ -219,11 +219,19 @@ std::string firstFrameBytes(const FrameScreen& screen, const FrameLook& frameLoo
   return out;
 }
 
+std::string_view firstFramePaletteReset(const FrameLook& look) {
+  switch (look.palette) {
+    case FramePalette::kNone: return "";
+    case FramePalette::kXterm: return "\033]104\007";
+    case FramePalette::kLinux: return "\033]R";
+  }
+  return "";
+}
+
 std::string firstFrameLeave(const FrameLook& look) {
-  std::string out = "\033[0m";
-  if (look.palette == FramePalette::kXterm) out += "\033]104\007";
+  std::string out = "\033[0m" + std::string(firstFramePaletteReset(look));
   // The console has no alternate screen: the frame is cleared, as the
   // toolkit clears its own at the end there.
-  if (look.palette == FramePalette::kLinux) out += "\033]R\033[H\033[J";
+  if (look.palette == FramePalette::kLinux) out += "\033[H\033[J";
   return out + "\033[?25h\033[?1049l";
 }

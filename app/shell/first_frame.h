@@ -109,6 +109,12 @@ std::optional<FrameLook> firstFrameLook(const FrameTerminal& terminal);
 // its first pattern cell until the toolkit draws.
 std::string firstFrameBytes(const FrameScreen& screen, const FrameLook& look);
 
+// Gives the terminal its own palette back ("" where the frame set none):
+// the toolkit does not set its palette on every terminal of these types
+// (not on Konsole, which says it is an xterm), and gives back only one it
+// set itself.
+std::string_view firstFramePaletteReset(const FrameLook& look);
+
 // Leaves the alternate screen again and gives the terminal its own palette
 // back, when the program ends before the toolkit had the terminal.
 std::string firstFrameLeave(const FrameLook& look);

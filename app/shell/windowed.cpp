@@ -98,7 +98,14 @@ int runWindowed(int argc, char** argv, const StartupOptions& options, GpsInitDat
   int code = kExitOk;
   try {
     TMonitorApp app{fcArgc, fcArgv, options, init, startup, &share};
+    const std::optional<FrameLook> frame = firstFramePending();
     firstFramePending().reset();  // the toolkit has the terminal, and restores it
+    // Where its detection found a terminal it sets no palette on, the
+    // terminal gets its own back: the screen is then the toolkit's own.
+    if (frame && !finalcut::FTerm::canChangeColorPalette()) {
+      std::fflush(stdout);
+      terminalOutput().write(firstFramePaletteReset(*frame));
+    }
     terminalOutput().takeStdout(kScreenBuffer);
     switch (app.start()) {
       case StartOutcome::kRunning: code = app.run(); break;

@@ -28,6 +28,7 @@ namespace {
 using namespace e2e;
 
 constexpr char kEnq = '\005';  // the toolkit's first byte: its terminal detection begins
+constexpr const char* kAttributesRequest = "\033[>c";  // the toolkit's second question
 constexpr const char* kInitializing = "Initializing...";
 
 // What the environment says the terminal is inside of.
@@ -61,10 +62,12 @@ std::vector<std::string> environmentOf(const Launch& l, const std::string& home)
   return env;
 }
 
-// What the program writes on a terminal of its own that answers nothing,
-// up to the toolkit's first byte (the program is ended then); nothing when
-// that byte never came.
-std::optional<std::string> outputBeforeToolkit(const std::string& dir, const Launch& l) {
+// What the program writes on a terminal of its own, until `done(out)`
+// holds for its output so far (the program is ended then); nothing when it
+// never did. The terminal answers the toolkit's device attributes request
+// with `attributes` ("": it answers nothing).
+std::optional<std::string> outputUntil(const std::string& dir, const Launch& l, const std::string& attributes,
+                                       const std::function<bool(std::string& out)>& done) {
   SilentPty terminal;
   SilentPty line;
   if (terminal.path().empty() || line.path().empty()) return std::nullopt;
@@ -79,28 +82,40 @@ std::optional<std::string> outputBeforeToolkit(const std::string& dir, const Lau
   argv.push_back(nullptr);
   const pid_t pid = spawnOnTerminal(terminal, line, argv, envp, dir, {l.rows, l.columns, 0, 0});
   std::string out;
-  bool toolkit = false;
+  bool finished = false;
+  bool asked = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!toolkit && pid > 0 && std::chrono::steady_clock::now() < end) {
+  while (!finished && pid > 0 && std::chrono::steady_clock::now() < end) {
     pollfd p{terminal.master(), POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[4096];
     const ssize_t n = read(terminal.master(), buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
-    const std::size_t enq = out.find(kEnq);
-    if (enq != std::string::npos) {
-      out.resize(enq);
-      toolkit = true;
+    if (!asked && !attributes.empty() && out.find(kAttributesRequest) != std::string::npos) {
+      asked = true;
+      if (write(terminal.master(), attributes.data(), attributes.size()) < 0) break;
     }
+    finished = done(out);
   }
   if (pid > 0) {
     kill(pid, SIGKILL);
     int status;
     waitpid(pid, &status, 0);
   }
-  if (!toolkit) return std::nullopt;
+  if (!finished) return std::nullopt;
   return out;
+}
+
+// What the program writes on a terminal that answers nothing, up to the
+// toolkit's first byte; nothing when that byte never came.
+std::optional<std::string> outputBeforeToolkit(const std::string& dir, const Launch& l) {
+  return outputUntil(dir, l, "", [](std::string& out) {
+    const std::size_t enq = out.find(kEnq);
+    if (enq == std::string::npos) return false;
+    out.resize(enq);
+    return true;
+  });
 }
 
 // The screen of `term` (with colours) once `ready` holds and it shows the
@@ -192,6 +207,50 @@ const FrameCase kNoFrameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, NoFirstFrame, ::testing::ValuesIn(kNoFrameCases),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+struct PaletteCase {
+  const char* legend;
+  const char* attributes;  // the terminal's answer to the device attributes request
+  bool toolkitsPalette;    // the toolkit sets its own palette there
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.legend; }
+
+class FirstFramePalette : public ::testing::TestWithParam<PaletteCase> {};
+
+// The first frame sets the toolkit's palette on an xterm; where the toolkit
+// then sets none (Konsole and Tera Term say they are xterms), the terminal
+// gets its own palette back once the toolkit has drawn.
+TEST_P(FirstFramePalette, IsTheToolkitsOrTheTerminalsOwn) {
+  constexpr const char* kSet = "\033]4;";
+  constexpr const char* kReset = "\033]104\007";
+  Scratch scratch;
+  const Launch l{"xterm-256color", Inside::kNothing, "C.UTF-8", "", 80, 25};
+  const bool toolkits = GetParam().toolkitsPalette;
+  // Until the palette in effect at the end has come, after the toolkit's frame.
+  const std::optional<std::string> out = outputUntil(scratch.dir, l, GetParam().attributes, [&](std::string& o) {
+    const std::size_t asked = o.find(kAttributesRequest);
+    if (asked == std::string::npos || o.find(kInitializing, asked) == std::string::npos) return false;
+    const std::size_t last = o.rfind(toolkits ? kSet : kReset);
+    return last != std::string::npos && last > asked;
+  });
+  ASSERT_TRUE(out.has_value()) << (toolkits ? "the toolkit set no palette" : "the terminal's palette never came back");
+  EXPECT_LT(out->find(kSet), out->find(kAttributesRequest)) << "the first frame's palette";
+  if (toolkits)
+    EXPECT_GT(out->rfind(kSet), out->rfind(kReset));
+  else
+    EXPECT_GT(out->rfind(kReset), out->rfind(kSet));
+}
+
+const PaletteCase kPaletteCases[] = {
+    {"Xterm", "\033[>41;379;0c", true},
+    {"GnomeTerminal", "\033[>65;6800;1c", true},
+    {"Konsole", "\033[>0;115;0c", false},
+    {"TeraTerm", "\033[>32;278;0c", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FirstFramePalette, ::testing::ValuesIn(kPaletteCases),
                          [](const auto& info) { return std::string(info.param.legend); });
 
 // The toolkit saves the cursor for its end where the first frame left it:
