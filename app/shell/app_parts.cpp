@@ -1,7 +1,7 @@
 // What the settings and logging commands ask of the application: its
 // dialogs, and the monitor window.
 #include "app/monitor/monitor_window.h"
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 #include "app/shell/app_screen.h"
 #include "app/shell/monitor_app.h"
 #include "app/ui/input_dialog.h"

@@ -11,7 +11,7 @@
 
 #include "app/monitor/idle_pacer.h"
 #include "app/settings/command_context.h"
-#include "app/settings/logging_commands.h"
+#include "app/log/logging_commands.h"
 #include "app/settings/settings_commands.h"
 #include "app/share/share.h"
 #include "app/startup/startup.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 #include "app/ui/file_lines.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/log/position_log.h"
 #include "app/settings/command_context.h"
-#include "app/settings/position_log.h"
 #include "app/settings/settings_commands.h"
 
 inline constexpr const char* kMarkingDisabled =

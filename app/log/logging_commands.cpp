@@ -1,4 +1,4 @@
-#include "app/settings/logging_commands.h"
+#include "app/log/logging_commands.h"
 
 #include <cmath>
 #include <limits>

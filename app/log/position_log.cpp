@@ -1,4 +1,4 @@
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 
 #include <sys/file.h>
 #include <sys/resource.h>
