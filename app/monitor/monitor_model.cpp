@@ -1,5 +1,5 @@
-// The monitor window's logic: hooks, notifications, the satellite cycle,
-// the offset and the logging state.
+// The monitor window's logic: hooks, notifications, the satellite cycle and
+// the offset.
 #include "app/monitor/monitor_model.h"
 
 #include <algorithm>
@@ -78,9 +78,9 @@ void MonitorModel::processNotifications() {
   }
 }
 
-ScreenTexts MonitorModel::drawValues() {
+ScreenTexts MonitorModel::drawValues(bool logging) {
   DrawInput in;
-  in.logging = logging_;
+  in.logging = logging;
   if (sensor_.readSelection(&selection_)) {
     in.selection = &selection_;
   } else if (heard_selection_valid_) {
@@ -251,7 +251,7 @@ void MonitorModel::listenStep() {
   table_changed_ = true;
 }
 
-// ---- offset and logging -------------------------------------------------------------
+// ---- offset -----------------------------------------------------------------------------
 
 void MonitorModel::setLocalOffset(int16_t minutes) {
   // Both parts truncated toward zero, so both carry the sign.
@@ -261,16 +261,5 @@ void MonitorModel::setLocalOffset(int16_t minutes) {
   init_.offset_minutes = offset_.minutes;
   init_.offset_valid = 1;
 }
-
-bool MonitorModel::toggleLogging() {
-  logging_ = !logging_;
-  return logging_;
-}
-
-void MonitorModel::clearLoggedNotice() {
-  out_.write({kLoggedNoticeAt, blanks(kLoggedNoticeWidth), Role::kNormal});
-}
-
-void MonitorModel::showLoggedNotice() { out_.write({kLoggedNoticeAt, kLocationLogged, Role::kNormal}); }
 
 }  // namespace monitor

@@ -36,22 +36,10 @@ class CommandUi {
 };
 
 // The monitor window as these commands see it; with no window every call
-// does nothing (logging stays off, no line to log).
+// does nothing.
 class CommandWindow {
  public:
   virtual ~CommandWindow() = default;
-  virtual bool logging() = 0;
-  // Flips the logging flag; returns the new value.
-  virtual bool toggleLogging() = 0;
-  virtual void clearLoggedNotice() = 0;
-  virtual void showLoggedNotice() = 0;
-  // The log line of the latest position (without its line end), or false
-  // when no position has been read yet or none new for a while (the sensor
-  // went quiet: the old one is not logged again).
-  virtual bool formatLogLine(std::string* line) = 0;
-  // The latest position's time of fix (seconds into the GPS week), which
-  // tells one fix from the next; false when no position has been read yet.
-  virtual bool fixTime(float* seconds) = 0;
   // Total minutes, negative west of UTC (also stored in the initialization
   // data).
   virtual void setLocalOffset(int16_t minutes) = 0;

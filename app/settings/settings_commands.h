@@ -20,7 +20,6 @@ struct MonitorSettings {
   int16_t localOffsetMinutes = 0;
   int16_t logInterval = 5;
   std::string logFileName = "FIXDESK.LOG";
-  int16_t logCountdown = 5;  // seconds until the next log line
   std::string configPath;    // program directory + "FIXDESK.CFG"
 };
 

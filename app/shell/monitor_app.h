@@ -99,12 +99,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   class WindowLink final : public CommandWindow {
    public:
     explicit WindowLink(TMonitorApp& app) : app_(app) {}
-    bool logging() override;
-    bool toggleLogging() override;
-    void clearLoggedNotice() override;
-    void showLoggedNotice() override;
-    bool formatLogLine(std::string* line) override;
-    bool fixTime(float* seconds) override;
     void setLocalOffset(int16_t minutes) override;
 
    private:

@@ -15,6 +15,7 @@ constexpr auto kInterval = InputDialog::kLogInterval;
 constexpr auto kOffset = InputDialog::kLocalOffset;
 
 struct Settings : fakes::CommandTest {
+  fakes::Window window;
   GpsInitData init{};
   FakePcClock clock{PcDateTime{2020, 1, 1, 0, 0, 0, 0}};
   int16_t timeStatus = 0;

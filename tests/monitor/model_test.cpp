@@ -256,20 +256,6 @@ TEST_F(MonitorModelTest, TimeOutsRestartTwiceThenReport) {
   EXPECT_TRUE(sensor.trackingAsked.empty());
 }
 
-TEST_F(MonitorModelTest, LoggingStateAndNotices) {
-  idle();
-  EXPECT_EQ(screen.cells.text(30, 2, 16), "Logging Disabled");
-  EXPECT_TRUE(model.toggleLogging());
-  idle();
-  EXPECT_EQ(screen.cells.text(30, 2, 16), "Logging Enabled ");
-  EXPECT_EQ(screen.cells.roleAt(30, 2), monitor::Role::kHighlight);
-  model.showLoggedNotice();
-  EXPECT_EQ(screen.cells.text(30, 3, 16), "Location Logged ");
-  model.clearLoggedNotice();
-  EXPECT_EQ(screen.cells.text(30, 3, 16), std::string(16, ' '));
-  EXPECT_FALSE(model.toggleLogging());
-}
-
 }  // namespace
 
 namespace {
