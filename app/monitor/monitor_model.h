@@ -1,6 +1,6 @@
 // The monitor window's state and logic without the screen: the data it
 // holds, its notification counters, the satellite cycle, the almanac loader,
-// the local time offset, and what it draws. The window's widget forwards its
+// and what it draws (times of fix in the local time of the offset it reads). The window's widget forwards its
 // operations here and paints what comes out; the position log reads its
 // latest fix through the read-only FixView.
 #pragma once
@@ -33,7 +33,8 @@ class MonitorModel final : public FixView {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `init` receives the local time offset and the loaded almanac.
+  // `init` holds the local time offset, which the model reads (the settings
+  // set it), and receives the loaded almanac.
   MonitorModel(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& init);
   // Cancels what is still asked of the sensor and takes the hooks out: they
   // all point into this model.
@@ -81,10 +82,9 @@ class MonitorModel final : public FixView {
   void abortAlmanacLoad() { loader_.abort(); }
   const AlmanacLoader& almanacLoader() const { return loader_; }
 
-  // Total minutes, negative west of UTC; also stored in the initialization
-  // data.
-  void setLocalOffset(int16_t minutes);
-  const TimeOffset& offset() const { return offset_; }
+  // The local time offset as the initialization data holds it (local time
+  // = UTC + offset): the times of fix shown and logged are local.
+  TimeOffset offset() const { return {init_.offset_hours, init_.offset_minutes}; }
 
   // Null until the first successful read; then the values last read.
   const PositionDisplayRecord* position() const override { return position_valid_ ? &position_ : nullptr; }
@@ -146,7 +146,6 @@ class MonitorModel final : public FixView {
   SignalLevelsRecord levels_{};
   SignalLevelsRecord last_levels_{};  // the level list of the last cycle
   TrackingStatusRecord tracking_{};
-  TimeOffset offset_{};
   DataRequest* satellite_request_ = nullptr;
 
   // Raised from the tick work.

@@ -87,7 +87,6 @@ void TMonitorWindow::drawValues(bool logging) {
   for (const monitor::ScreenText& t : model_.drawValues(logging)) write(t);
 }
 
-void TMonitorWindow::setLocalOffset(int16_t minutes) { model_.setLocalOffset(minutes); }
 
 void TMonitorWindow::startSatelliteCycle() { model_.startSatelliteCycle(); }
 void TMonitorWindow::startAlmanacLoad() { model_.startAlmanacLoad(); }

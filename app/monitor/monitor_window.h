@@ -39,7 +39,7 @@ class TTable final : public finalcut::FWidget {
 class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
  public:
   // Builds the window at its place on `desktop` and installs its hooks.
-  // `init` gets the local time offset and the loaded almanac; live values
+  // `init` holds the local time offset and gets the loaded almanac; live values
   // are drawn in `highlight`.
   TMonitorWindow(finalcut::FWidget* desktop, GpsInitData& init, tv::ColorRole highlight,
                  monitor::MonitorSensor& sensor = monitor::librarySensor());
@@ -59,7 +59,6 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   // step that reports it, and one at a time: a message reported while a box
   // is open waits for it (the same message is not queued twice).
   void errorBox(std::string_view pcText) override;
-  virtual void setLocalOffset(int16_t minutes);
   virtual void satelliteTimeout(int16_t periods);
   bool satelliteCycleIdle() const { return model_.satelliteCycleIdle(); }
   // At the end of the loop's pass: whether the terminal is to be updated

@@ -1,6 +1,5 @@
-// What the settings, logging and marking commands ask of the screen and of
-// the monitor window, as two small interfaces: the program passes the real
-// dialogs and window, tests pass scripted ones.
+// What the settings, logging and marking commands ask of the screen: the
+// program passes the real dialogs, tests pass scripted ones.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +32,4 @@ class CommandUi {
   // Whether the program was asked to stop (a signal): every dialog from
   // then on ends at once with cmCancel, so no dialog may be asked again.
   virtual bool stopRequested() = 0;
-};
-
-// The monitor window as these commands see it; with no window every call
-// does nothing.
-class CommandWindow {
- public:
-  virtual ~CommandWindow() = default;
-  // Total minutes, negative west of UTC (also stored in the initialization
-  // data).
-  virtual void setLocalOffset(int16_t minutes) = 0;
 };

@@ -1,5 +1,5 @@
 // What the settings and logging commands ask of the application: its
-// dialogs, and the monitor window.
+// dialogs.
 #include "app/monitor/monitor_window.h"
 #include "app/shell/app_screen.h"
 #include "app/shell/monitor_app.h"
@@ -33,7 +33,3 @@ void TMonitorApp::Dialogs::laterErrorBox(std::string_view text) {
 }
 
 bool TMonitorApp::Dialogs::stopRequested() { return app_.stopRequested(); }
-
-void TMonitorApp::WindowLink::setLocalOffset(int16_t minutes) {
-  if (app_.window_ != nullptr) app_.window_->setLocalOffset(minutes);
-}

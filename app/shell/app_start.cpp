@@ -36,7 +36,6 @@ StartOutcome TMonitorApp::start() {
   if (share_ != nullptr) second_timer_.watch(share_->hook());
   second_timer_.start(gps_packet_count);
   createMonitorWindow();
-  window_link_.setLocalOffset(0);
   settings_commands_.loadConfiguration();
   pacer_.reset();
   startSatelliteCycle();

@@ -53,7 +53,7 @@ TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& opt
       init_{init},
       startup_{startup},
       share_{share},
-      settings_commands_{settings_, init_, dialogs_, window_link_, pc_clock(), gps_query_time_status},
+      settings_commands_{settings_, init_, dialogs_, pc_clock(), gps_query_time_status},
       logging_{settings_, dialogs_} {
   buildScreen();
 }

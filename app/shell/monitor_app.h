@@ -94,16 +94,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
    private:
     TMonitorApp& app_;
   };
-  // The monitor window as those commands see it: nothing while there is
-  // none (it could not be made).
-  class WindowLink final : public CommandWindow {
-   public:
-    explicit WindowLink(TMonitorApp& app) : app_(app) {}
-    void setLocalOffset(int16_t minutes) override;
-
-   private:
-    TMonitorApp& app_;
-  };
 
   // A stop signal came (main sets the start-up's stop request): the run
   // ends as Alt-X ends it.
@@ -159,7 +149,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   SensorShare* share_ = nullptr;
   MonitorSettings settings_;
   Dialogs dialogs_{*this};
-  WindowLink window_link_{*this};
   SettingsCommands settings_commands_;
   LoggingCommands logging_;
   IdlePacer pacer_;

@@ -75,13 +75,6 @@ class Ui : public CommandUi {
   bool stopRequested() override { return stopped; }
 };
 
-class Window : public CommandWindow {
- public:
-  std::vector<int> offsets;         // setLocalOffset calls
-
-  void setLocalOffset(int16_t minutes) override { offsets.push_back(minutes); }
-};
-
 // The local time of a fix as its line shows it.
 inline TimeOfDay localTime(int hours, int minutes = 0, int seconds = 0) {
   return TimeOfDay{static_cast<int16_t>(hours), static_cast<int16_t>(minutes), static_cast<float>(seconds), 3};
