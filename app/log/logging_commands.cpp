@@ -37,15 +37,19 @@ void LoggingCommands::showOn(const monitor::FixView& fixes, monitor::MonitorOutp
   screen_ = &screen;
 }
 
+const PositionDisplayRecord* LoggingCommands::latest() const {
+  return fixes_ != nullptr ? fixes_->position() : nullptr;
+}
+
 bool LoggingCommands::fixTime(float* seconds) const {
-  const PositionDisplayRecord* position = fixes_ != nullptr ? fixes_->position() : nullptr;
+  const PositionDisplayRecord* position = latest();
   if (position == nullptr) return false;
   *seconds = position->position.time_of_fix;
   return true;
 }
 
 bool LoggingCommands::formatLogLine(std::string* line) const {
-  const PositionDisplayRecord* position = fixes_ != nullptr ? fixes_->position() : nullptr;
+  const PositionDisplayRecord* position = latest();
   if (position == nullptr || fixes_->positionStale()) return false;
   *line = formatLogFields(logFixOf(*position, fixes_->lastCourseSpeed()));
   return true;

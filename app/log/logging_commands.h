@@ -71,6 +71,8 @@ class LoggingCommands {
   // said so). Returns whether the text reached the disk.
   bool write(const std::string& text);
   bool openLog(const std::string& name);
+  // The window's latest position, or null (none yet, or no window).
+  const PositionDisplayRecord* latest() const;
   // The latest position's time of fix (seconds into the GPS week), which
   // tells one fix from the next; false before the first position.
   bool fixTime(float* seconds) const;
