@@ -37,7 +37,8 @@ void MonitorModel::fixTimeToUtc(PositionDisplayRecord* position) {
   float utc;
   if (!gps_scale_fix_utc(&scale_, received, &utc) || utc == received) return;
   gps_time_of_day(&position->time_of_fix, utc);
-  gps_offset_time_of_day(&position->time_of_fix, &position->time_of_fix, &offset_);
+  const TimeOffset local = offset();
+  gps_offset_time_of_day(&position->time_of_fix, &position->time_of_fix, &local);
 }
 
 void MonitorModel::familyStep(const HeardPackets& news) {
@@ -104,7 +105,8 @@ void MonitorModel::familyPosition(double latitude, double longitude, double heig
   r.time_of_fix = static_cast<float>(utc);
   PositionDisplayRecord shown{};
   gps_position_display(&shown, &r);
-  gps_offset_time_of_day(&shown.time_of_fix, &shown.time_of_fix, &offset_);
+  const TimeOffset local = offset();
+  gps_offset_time_of_day(&shown.time_of_fix, &shown.time_of_fix, &local);
   position_ = shown;
   position_valid_ = true;
   position_read_ = true;

@@ -1,5 +1,4 @@
-// The monitor window's logic: hooks, notifications, the satellite cycle,
-// the offset and the logging state.
+// The monitor window's logic: hooks, notifications and the satellite cycle.
 #include "app/monitor/monitor_model.h"
 
 #include <algorithm>
@@ -45,9 +44,10 @@ void MonitorModel::processNotifications() {
     if constexpr (!fd::kEdition106)
       if (!listening_) out_.write({kAlmanacStateAt, almanacStateText(sensor_.almanacOk()), Role::kNormal});
   }
+  const TimeOffset local = offset();
   if (sensor_.take(&position_count_) != 0) {
     PositionDisplayRecord read{};
-    if (sensor_.readPosition(&read, &offset_)) {
+    if (sensor_.readPosition(&read, &local)) {
       if (listening_) fixTimeToUtc(&read);
       position_ = read;
       position_valid_ = true;
@@ -58,7 +58,7 @@ void MonitorModel::processNotifications() {
   }
   if (sensor_.take(&velocity_count_) != 0) {
     CourseSpeedRecord read{};
-    if (sensor_.readCourseSpeed(&read, &offset_)) {
+    if (sensor_.readCourseSpeed(&read, &local)) {
       course_speed_ = read;
       velocity_valid_ = true;
       velocity_read_ = true;
@@ -78,9 +78,9 @@ void MonitorModel::processNotifications() {
   }
 }
 
-ScreenTexts MonitorModel::drawValues() {
+ScreenTexts MonitorModel::drawValues(bool logging) {
   DrawInput in;
-  in.logging = logging_;
+  in.logging = logging;
   if (sensor_.readSelection(&selection_)) {
     in.selection = &selection_;
   } else if (heard_selection_valid_) {
@@ -224,7 +224,7 @@ void MonitorModel::fillDetails(DetailsInput* in) {
   read(in->selection, [&](SatelliteSelectionRecord* r) { return sensor_.readSelection(r); });
   read(in->health, [&](ReceiverHealthRecord* r) { return sensor_.readHealth(r); });
   read(in->version, [&](SoftwareVersionRecord* r) { return sensor_.readVersion(r); });
-  in->offset = offset_;
+  in->offset = offset();
   in->satellites = detailsSatellites(lastSky(), last_levels_, in->selection ? *in->selection : selection_);
 }
 
@@ -250,27 +250,5 @@ void MonitorModel::listenStep() {
   sky_count_ = satellite_count_;
   table_changed_ = true;
 }
-
-// ---- offset and logging -------------------------------------------------------------
-
-void MonitorModel::setLocalOffset(int16_t minutes) {
-  // Both parts truncated toward zero, so both carry the sign.
-  offset_.hours = static_cast<int16_t>(minutes / 60);
-  offset_.minutes = static_cast<int16_t>(minutes % 60);
-  init_.offset_hours = offset_.hours;
-  init_.offset_minutes = offset_.minutes;
-  init_.offset_valid = 1;
-}
-
-bool MonitorModel::toggleLogging() {
-  logging_ = !logging_;
-  return logging_;
-}
-
-void MonitorModel::clearLoggedNotice() {
-  out_.write({kLoggedNoticeAt, blanks(kLoggedNoticeWidth), Role::kNormal});
-}
-
-void MonitorModel::showLoggedNotice() { out_.write({kLoggedNoticeAt, kLocationLogged, Role::kNormal}); }
 
 }  // namespace monitor

@@ -1,7 +1,8 @@
 // The monitor window's state and logic without the screen: the data it
 // holds, its notification counters, the satellite cycle, the almanac loader,
-// the local time offset, and what it draws. The window's widget forwards its
-// operations here and paints what comes out.
+// and what it draws (times of fix in the local time of the offset it reads). The window's widget forwards its
+// operations here and paints what comes out; the position log reads its
+// latest fix through the read-only FixView.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "app/monitor/almanac_loader.h"
 #include "app/monitor/details_view.h"
+#include "app/monitor/fix_view.h"
 #include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_screen.h"
 #include "app/monitor/monitor_sensor.h"
@@ -27,11 +29,12 @@ namespace monitor {
 // reported.
 inline constexpr std::chrono::seconds kStaleAfter{5};
 
-class MonitorModel {
+class MonitorModel final : public FixView {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `init` receives the local time offset and the loaded almanac.
+  // `init` holds the local time offset, which the model reads (the settings
+  // set it), and receives the loaded almanac.
   MonitorModel(MonitorSensor& sensor, MonitorOutput& out, GpsInitData& init);
   // Cancels what is still asked of the sensor and takes the hooks out: they
   // all point into this model.
@@ -53,7 +56,8 @@ class MonitorModel {
   // satellite cycle's answers, the almanac loader's page step), then
   // returns what drawValues paints.
   void processNotifications();
-  ScreenTexts drawValues();
+  // `logging`: whether the position log, which owns that, is on.
+  ScreenTexts drawValues(bool logging = false);
   // Every idle call after processNotifications, with the time now: dates
   // the packets, positions and velocities that arrived since the last call,
   // and sets the I/O options again when the line came back. Until its first
@@ -61,7 +65,7 @@ class MonitorModel {
   void watchSensor(Clock::time_point now);
   // No new position (velocity) for kStaleAfter or more: drawn as old, and
   // the log takes no line from such a position.
-  bool positionStale() const { return position_valid_ && now_ - position_at_ >= kStaleAfter; }
+  bool positionStale() const override { return position_valid_ && now_ - position_at_ >= kStaleAfter; }
   bool courseSpeedStale() const { return velocity_valid_ && now_ - velocity_at_ >= kStaleAfter; }
   // Whole seconds without any packet once that is kStaleAfter or more, else 0.
   int noDataSeconds() const;
@@ -78,21 +82,15 @@ class MonitorModel {
   void abortAlmanacLoad() { loader_.abort(); }
   const AlmanacLoader& almanacLoader() const { return loader_; }
 
-  // Total minutes, negative west of UTC; also stored in the initialization
-  // data.
-  void setLocalOffset(int16_t minutes);
-  const TimeOffset& offset() const { return offset_; }
+  // The local time offset as the initialization data holds it (local time
+  // = UTC + offset): the times of fix shown and logged are local.
+  TimeOffset offset() const { return {init_.offset_hours, init_.offset_minutes}; }
 
-  // Logging (the log step reads the latest position and velocity).
-  bool logging() const { return logging_; }
-  bool toggleLogging();
-  void clearLoggedNotice();
-  void showLoggedNotice();
   // Null until the first successful read; then the values last read.
-  const PositionDisplayRecord* position() const { return position_valid_ ? &position_ : nullptr; }
+  const PositionDisplayRecord* position() const override { return position_valid_ ? &position_ : nullptr; }
   const CourseSpeedRecord* courseSpeed() const { return velocity_valid_ ? &course_speed_ : nullptr; }
   // All zero until the first velocity has been read.
-  const CourseSpeedRecord& lastCourseSpeed() const { return course_speed_; }
+  const CourseSpeedRecord& lastCourseSpeed() const override { return course_speed_; }
 
   // The satellite table of the last complete cycle.
   int satelliteCount() const { return satellite_count_; }
@@ -141,7 +139,6 @@ class MonitorModel {
   MonitorOutput& out_;
   GpsInitData& init_;
 
-  bool logging_ = false;
   SatelliteSelectionRecord selection_{};
   ReceiverHealthRecord health_{};
   PositionDisplayRecord position_{};
@@ -149,7 +146,6 @@ class MonitorModel {
   SignalLevelsRecord levels_{};
   SignalLevelsRecord last_levels_{};  // the level list of the last cycle
   TrackingStatusRecord tracking_{};
-  TimeOffset offset_{};
   DataRequest* satellite_request_ = nullptr;
 
   // Raised from the tick work.

@@ -83,19 +83,15 @@ void TMonitorWindow::processNotifications() {
   model_.watchSensor(monitor::MonitorModel::Clock::now());
 }
 
-void TMonitorWindow::drawValues() {
-  for (const monitor::ScreenText& t : model_.drawValues()) write(t);
+void TMonitorWindow::drawValues(bool logging) {
+  for (const monitor::ScreenText& t : model_.drawValues(logging)) write(t);
 }
 
-bool TMonitorWindow::toggleLogging() { return model_.toggleLogging(); }
-void TMonitorWindow::setLocalOffset(int16_t minutes) { model_.setLocalOffset(minutes); }
 
 void TMonitorWindow::startSatelliteCycle() { model_.startSatelliteCycle(); }
 void TMonitorWindow::startAlmanacLoad() { model_.startAlmanacLoad(); }
 void TMonitorWindow::abortAlmanacLoad() { model_.abortAlmanacLoad(); }
 void TMonitorWindow::satelliteTimeout(int16_t periods) { model_.satelliteTimeout(periods); }
-void TMonitorWindow::clearLoggedNotice() { model_.clearLoggedNotice(); }
-void TMonitorWindow::showLoggedNotice() { model_.showLoggedNotice(); }
 
 void TMonitorWindow::errorBox(std::string_view pcText) {
   if (std::find(errors_.begin(), errors_.end(), pcText) == errors_.end()) errors_.emplace_back(pcText);

@@ -39,7 +39,7 @@ class TTable final : public finalcut::FWidget {
 class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
  public:
   // Builds the window at its place on `desktop` and installs its hooks.
-  // `init` gets the local time offset and the loaded almanac; live values
+  // `init` holds the local time offset and gets the loaded almanac; live values
   // are drawn in `highlight`.
   TMonitorWindow(finalcut::FWidget* desktop, GpsInitData& init, tv::ColorRole highlight,
                  monitor::MonitorSensor& sensor = monitor::librarySensor());
@@ -50,9 +50,8 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   // Every idle call, in this order; the first also watches the sensor's
   // line (silence, stale values, a line that came back).
   virtual void processNotifications();
-  virtual void drawValues();
-  // Logging (the log step reads model().position() and model().courseSpeed()).
-  virtual bool toggleLogging();
+  // `logging`: whether the position log is on.
+  virtual void drawValues(bool logging);
   virtual void startSatelliteCycle();
   virtual void startAlmanacLoad();
   virtual void abortAlmanacLoad();
@@ -60,10 +59,7 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   // step that reports it, and one at a time: a message reported while a box
   // is open waits for it (the same message is not queued twice).
   void errorBox(std::string_view pcText) override;
-  virtual void setLocalOffset(int16_t minutes);
   virtual void satelliteTimeout(int16_t periods);
-  virtual void clearLoggedNotice();
-  virtual void showLoggedNotice();
   bool satelliteCycleIdle() const { return model_.satelliteCycleIdle(); }
   // At the end of the loop's pass: whether the terminal is to be updated
   // (`newSecond`: the pass began a second). Before a flush, flushing()
@@ -72,6 +68,8 @@ class TMonitorWindow : public tv::TvWindow, private monitor::MonitorOutput {
   void flushing();
 
   monitor::MonitorModel& model() { return model_; }
+  // Where others write into the window (the position log's notice).
+  monitor::MonitorOutput& screen() { return *this; }
   const monitor::WindowCells& cells() const { return cells_; }
   tv::ColorRole colorOf(monitor::Role role) const;
 

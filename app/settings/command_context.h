@@ -1,6 +1,5 @@
-// What the settings, logging and marking commands ask of the screen and of
-// the monitor window, as two small interfaces: the program passes the real
-// dialogs and window, tests pass scripted ones.
+// What the settings, logging and marking commands ask of the screen: the
+// program passes the real dialogs, tests pass scripted ones.
 #pragma once
 
 #include <cstdint>
@@ -33,26 +32,4 @@ class CommandUi {
   // Whether the program was asked to stop (a signal): every dialog from
   // then on ends at once with cmCancel, so no dialog may be asked again.
   virtual bool stopRequested() = 0;
-};
-
-// The monitor window as these commands see it; with no window every call
-// does nothing (logging stays off, no line to log).
-class CommandWindow {
- public:
-  virtual ~CommandWindow() = default;
-  virtual bool logging() = 0;
-  // Flips the logging flag; returns the new value.
-  virtual bool toggleLogging() = 0;
-  virtual void clearLoggedNotice() = 0;
-  virtual void showLoggedNotice() = 0;
-  // The log line of the latest position (without its line end), or false
-  // when no position has been read yet or none new for a while (the sensor
-  // went quiet: the old one is not logged again).
-  virtual bool formatLogLine(std::string* line) = 0;
-  // The latest position's time of fix (seconds into the GPS week), which
-  // tells one fix from the next; false when no position has been read yet.
-  virtual bool fixTime(float* seconds) = 0;
-  // Total minutes, negative west of UTC (also stored in the initialization
-  // data).
-  virtual void setLocalOffset(int16_t minutes) = 0;
 };

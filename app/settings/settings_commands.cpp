@@ -28,12 +28,17 @@ bool storeConfiguration(const MonitorSettings& settings, CommandUi& ui) {
   return false;
 }
 
-SettingsCommands::SettingsCommands(MonitorSettings& settings, GpsInitData& init, CommandUi& ui,
-                                   CommandWindow& window, PcClock& clock, TimeQuery queryTime)
+void storeLocalOffset(GpsInitData& init, int16_t minutes) {
+  init.offset_hours = static_cast<int16_t>(minutes / 60);
+  init.offset_minutes = static_cast<int16_t>(minutes % 60);
+  init.offset_valid = 1;
+}
+
+SettingsCommands::SettingsCommands(MonitorSettings& settings, GpsInitData& init, CommandUi& ui, PcClock& clock,
+                                   TimeQuery queryTime)
     : settings_(settings),
       init_(init),
       ui_(ui),
-      window_(window),
       clock_(clock),
       query_time_(std::move(queryTime)) {}
 
@@ -44,12 +49,10 @@ void SettingsCommands::loadConfiguration() {
   if (loaded == ConfigStart::kLoaded) {
     takeValues(settings_, v);
     if (!notice.empty()) ui_.errorBox(notice);
+    // An offset that does not parse is 0 for this run; its text is kept.
     int16_t minutes = 0;
-    // An offset that does not parse stays 0 for this run; its text is kept.
-    if (parseOffsetText(settings_.localOffsetText, &minutes)) {
-      settings_.localOffsetMinutes = minutes;
-      window_.setLocalOffset(minutes);
-    }
+    parseOffsetText(settings_.localOffsetText, &minutes);
+    storeLocalOffset(init_, minutes);
     return;
   }
   // Missing or unreadable: replaced with the defaults. One that did not
@@ -57,8 +60,7 @@ void SettingsCommands::loadConfiguration() {
   ui_.errorBox(loaded == ConfigStart::kKept ? notice : std::string(kConfigCreated));
   const ConfigValues defaults;
   takeValues(settings_, defaults);
-  settings_.localOffsetMinutes = 0;
-  window_.setLocalOffset(0);
+  storeLocalOffset(init_, 0);
   std::string error;
   if (!storeConfigFile(settings_.configPath, defaults, false, &error)) ui_.errorBox(kConfigStoreFailed);
 }
@@ -105,9 +107,8 @@ void SettingsCommands::localOffsetDialog() {
     // Shown again with the offset that stands, which a refused entry leaves as it is.
     if (typed.kind == OffsetText::OutOfRange) ui_.errorBox(kLocalOffsetRefused);
   }
-  settings_.localOffsetMinutes = offsetMinutes(offset);
   settings_.localOffsetText = formatOffsetText(offset);
-  window_.setLocalOffset(settings_.localOffsetMinutes);
+  storeLocalOffset(init_, offsetMinutes(offset));
   storeConfiguration(settings_, ui_);
 }
 

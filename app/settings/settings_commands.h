@@ -14,13 +14,13 @@
 
 // The application's settings (kept in the configuration file). The texts
 // are the application's own: a dialog gets a copy and hands its text back,
-// so nothing keeps pointing into a dialog's storage.
+// so nothing keeps pointing into a dialog's storage. The offset's value is
+// held once, in the initialization data (see storeLocalOffset); the text is
+// what the file keeps, also when it holds no valid offset.
 struct MonitorSettings {
   std::string localOffsetText = "00:00";
-  int16_t localOffsetMinutes = 0;
   int16_t logInterval = 5;
   std::string logFileName = "FIXDESK.LOG";
-  int16_t logCountdown = 5;  // seconds until the next log line
   std::string configPath;    // program directory + "FIXDESK.CFG"
 };
 
@@ -42,16 +42,22 @@ inline constexpr double kTimeAnswerOnTheLine = 14 * 11 / 9600.0;
 // memory stay in effect. Returns whether the file was written.
 bool storeConfiguration(const MonitorSettings& settings, CommandUi& ui);
 
+// Sets the local time offset for the run to `minutes` (negative west of
+// UTC) where it is kept between runs, the initialization data, which the
+// monitor reads: hours and minutes each truncated toward zero, so both
+// carry the sign.
+void storeLocalOffset(GpsInitData& init, int16_t minutes);
+
 class SettingsCommands {
  public:
   // The blocking GPS time query: 0 and the record, or a library error code.
   using TimeQuery = std::function<int16_t(GpsTimeRecord*)>;
 
-  SettingsCommands(MonitorSettings& settings, GpsInitData& init, CommandUi& ui,
-                   CommandWindow& window, PcClock& clock, TimeQuery queryTime);
+  SettingsCommands(MonitorSettings& settings, GpsInitData& init, CommandUi& ui, PcClock& clock,
+                   TimeQuery queryTime);
 
-  // Start-up: reads the file into the settings and hands a valid offset to
-  // the window. A missing or unreadable file is replaced with the defaults
+  // Start-up: reads the file into the settings and stores its offset (0
+  // when its text holds no valid one). A missing or unreadable file is replaced with the defaults
   // after a notice; one that does not parse is kept as FIXDESK.CFG.bad
   // first and the box says which line was refused and why; a refused field
   // is replaced alone and the reason shown.
@@ -70,7 +76,6 @@ class SettingsCommands {
   MonitorSettings& settings_;
   GpsInitData& init_;
   CommandUi& ui_;
-  CommandWindow& window_;
   PcClock& clock_;
   TimeQuery query_time_;
 };

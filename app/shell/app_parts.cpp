@@ -1,7 +1,6 @@
 // What the settings and logging commands ask of the application: its
-// dialogs, and the monitor window.
+// dialogs.
 #include "app/monitor/monitor_window.h"
-#include "app/settings/position_log.h"
 #include "app/shell/app_screen.h"
 #include "app/shell/monitor_app.h"
 #include "app/ui/input_dialog.h"
@@ -34,38 +33,3 @@ void TMonitorApp::Dialogs::laterErrorBox(std::string_view text) {
 }
 
 bool TMonitorApp::Dialogs::stopRequested() { return app_.stopRequested(); }
-
-bool TMonitorApp::WindowLink::logging() {
-  return app_.window_ != nullptr && app_.window_->model().logging();
-}
-
-bool TMonitorApp::WindowLink::toggleLogging() {
-  return app_.window_ != nullptr && app_.window_->toggleLogging();
-}
-
-void TMonitorApp::WindowLink::clearLoggedNotice() {
-  if (app_.window_ != nullptr) app_.window_->clearLoggedNotice();
-}
-
-void TMonitorApp::WindowLink::showLoggedNotice() {
-  if (app_.window_ != nullptr) app_.window_->showLoggedNotice();
-}
-
-bool TMonitorApp::WindowLink::formatLogLine(std::string* line) {
-  TMonitorWindow* w = app_.window_;
-  const PositionDisplayRecord* position = w != nullptr ? w->model().position() : nullptr;
-  if (position == nullptr || w->model().positionStale()) return false;  // no line from an old fix
-  *line = formatLogFields(logFixOf(*position, w->model().lastCourseSpeed()));
-  return true;
-}
-
-bool TMonitorApp::WindowLink::fixTime(float* seconds) {
-  const PositionDisplayRecord* position = app_.window_ != nullptr ? app_.window_->model().position() : nullptr;
-  if (position == nullptr) return false;
-  *seconds = position->position.time_of_fix;
-  return true;
-}
-
-void TMonitorApp::WindowLink::setLocalOffset(int16_t minutes) {
-  if (app_.window_ != nullptr) app_.window_->setLocalOffset(minutes);
-}

@@ -36,9 +36,7 @@ StartOutcome TMonitorApp::start() {
   if (share_ != nullptr) second_timer_.watch(share_->hook());
   second_timer_.start(gps_packet_count);
   createMonitorWindow();
-  window_link_.setLocalOffset(0);
   settings_commands_.loadConfiguration();
-  settings_.logCountdown = settings_.logInterval;
   pacer_.reset();
   startSatelliteCycle();
   // A stop during the start-up (also inside a box it showed) ends the run
@@ -63,6 +61,7 @@ void TMonitorApp::createMonitorWindow() {
   try {
     window_ = new TMonitorWindow{desktop_, init_, highlight};
     if (options_.listenOnly) window_->model().listenOnly();
+    logging_.showOn(window_->model(), window_->screen());
     window_->show();
   } catch (const std::bad_alloc&) {
     window_ = nullptr;

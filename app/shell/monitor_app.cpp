@@ -53,8 +53,8 @@ TMonitorApp::TMonitorApp(const int& argc, char** argv, const StartupOptions& opt
       init_{init},
       startup_{startup},
       share_{share},
-      settings_commands_{settings_, init_, dialogs_, window_link_, pc_clock(), gps_query_time_status},
-      logging_{settings_, dialogs_, window_link_} {
+      settings_commands_{settings_, init_, dialogs_, pc_clock(), gps_query_time_status},
+      logging_{settings_, dialogs_} {
   buildScreen();
 }
 
@@ -328,7 +328,7 @@ void TMonitorApp::everyCall() {
   }
   window_->processNotifications();
   if (share_ != nullptr) share_->feed(window_->model().lastSky());
-  window_->drawValues();
+  window_->drawValues(logging_.logging());
   logging_.everyCall(LoggingCommands::Clock::now());
   const std::string track = startup_.track().addLatest();
   if (!track.empty()) dialogs_.laterErrorBox(track);

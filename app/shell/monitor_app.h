@@ -11,7 +11,7 @@
 
 #include "app/monitor/idle_pacer.h"
 #include "app/settings/command_context.h"
-#include "app/settings/logging_commands.h"
+#include "app/log/logging_commands.h"
 #include "app/settings/settings_commands.h"
 #include "app/share/share.h"
 #include "app/startup/startup.h"
@@ -94,22 +94,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
    private:
     TMonitorApp& app_;
   };
-  // The monitor window as those commands see it: nothing while there is
-  // none (it could not be made).
-  class WindowLink final : public CommandWindow {
-   public:
-    explicit WindowLink(TMonitorApp& app) : app_(app) {}
-    bool logging() override;
-    bool toggleLogging() override;
-    void clearLoggedNotice() override;
-    void showLoggedNotice() override;
-    bool formatLogLine(std::string* line) override;
-    bool fixTime(float* seconds) override;
-    void setLocalOffset(int16_t minutes) override;
-
-   private:
-    TMonitorApp& app_;
-  };
 
   // A stop signal came (main sets the start-up's stop request): the run
   // ends as Alt-X ends it.
@@ -165,7 +149,6 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   SensorShare* share_ = nullptr;
   MonitorSettings settings_;
   Dialogs dialogs_{*this};
-  WindowLink window_link_{*this};
   SettingsCommands settings_commands_;
   LoggingCommands logging_;
   IdlePacer pacer_;

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 #include "app/ui/file_lines.h"
+#include "sensor/convert.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ bool writeLog(const std::string& path, std::size_t bytes) {
     LogFix fix{};
     fix.localTime = {static_cast<int16_t>(t / 3600), static_cast<int16_t>(t / 60 % 60),
                      static_cast<float>(t % 60), 0};
-    fix.latitude = {44, 1.5 + (s % 1000) * 1e-4};
-    fix.longitude = {-1, -(30.25 + (s % 777) * 1e-4)};
+    fix.latitude = (44 + (1.5 + (s % 1000) * 1e-4) / 60) / GPS_DEG_PER_RAD;
+    fix.longitude = -(1 + (30.25 + (s % 777) * 1e-4) / 60) / GPS_DEG_PER_RAD;
     fix.altitudeMetres = 120.0 + s % 50;
     fix.trueCourse = static_cast<float>(s % 360);
     fix.speed = static_cast<float>(s % 30) / 10.0f;

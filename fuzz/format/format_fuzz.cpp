@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/monitor/monitor_screen.h"
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 #include "fuzz/common/fuzz_target.h"
 #include "sensor/format.h"
 

@@ -2,7 +2,7 @@
 // on_screen.h).
 #include <algorithm>
 
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 #include "tests/commands/on_screen.h"
 
 namespace {

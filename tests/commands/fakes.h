@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/log/position_log.h"
+#include "app/monitor/fix_view.h"
+#include "app/monitor/monitor_screen.h"
 #include "app/settings/command_context.h"
 #include "app/ui/commands.h"
+#include "sensor/convert.h"
 #include "tests/support/temp_dir.h"
 
 namespace fakes {
@@ -71,29 +75,53 @@ class Ui : public CommandUi {
   bool stopRequested() override { return stopped; }
 };
 
-class Window : public CommandWindow {
- public:
-  bool flag = false;
-  std::optional<std::string> line;  // the latest position's line
-  float fix = 0;                    // and its time of fix
-  std::vector<std::string> notices; // "clear" / "show"
-  std::vector<int> offsets;         // setLocalOffset calls
+// The local time of a fix as its line shows it.
+inline TimeOfDay localTime(int hours, int minutes = 0, int seconds = 0) {
+  return TimeOfDay{static_cast<int16_t>(hours), static_cast<int16_t>(minutes), static_cast<float>(seconds), 3};
+}
 
-  bool logging() override { return flag; }
-  bool toggleLogging() override { return flag = !flag; }
-  void clearLoggedNotice() override { notices.emplace_back("clear"); }
-  void showLoggedNotice() override { notices.emplace_back("show"); }
-  bool formatLogLine(std::string* out) override {
-    if (!line) return false;
-    *out = *line;
-    return true;
+// The monitor window as the log sees it: the latest fix, read-only, and the
+// notices written where the window shows them. The fix is 33.5 degrees
+// south, 151.25 east, 100 m, course 5 degrees, 10 m/s; a test sets which
+// fix it is (its time of fix) apart from the time its line shows.
+class LogWindow final : public monitor::FixView, public monitor::MonitorOutput {
+ public:
+  std::optional<TimeOfDay> shown = TimeOfDay{14, 3, 7.9f, 3};  // none: no position read yet
+  float fix = 0;                     // seconds into the week: which fix it is
+  bool stale = false;
+  std::vector<std::string> notices;  // "clear" / "show"
+
+  LogWindow() {
+    record_.position.latitude = -33.5 / GPS_DEG_PER_RAD;
+    record_.position.longitude = 151.25 / GPS_DEG_PER_RAD;
+    record_.latitude = DegMin{-33, -30.0};
+    record_.longitude = DegMin{151, 15.0};
+    record_.position.altitude = 100.0;
+    course_.true_course = 5.0f;
+    course_.speed = 10.0f;
   }
-  bool fixTime(float* seconds) override {
-    if (!line) return false;
-    *seconds = fix;
-    return true;
+  // The line of the fix as it stands, without its line end.
+  std::string line() const { return formatLogFields(logFixOf(*position(), course_)); }
+
+  const PositionDisplayRecord* position() const override {
+    if (!shown) return nullptr;
+    record_.time_of_fix = *shown;
+    record_.position.time_of_fix = fix;
+    return &record_;
   }
-  void setLocalOffset(int16_t minutes) override { offsets.push_back(minutes); }
+  bool positionStale() const override { return stale; }
+  const CourseSpeedRecord& lastCourseSpeed() const override { return course_; }
+  void write(const monitor::ScreenText& t) override {
+    EXPECT_EQ(t.at, monitor::kLoggedNoticeAt);
+    notices.emplace_back(t.text == monitor::kLocationLogged                ? "show"
+                         : t.text == monitor::blanks(monitor::kLoggedNoticeWidth) ? "clear"
+                                                                                  : t.text);
+  }
+  void errorBox(std::string_view) override { ADD_FAILURE() << "the log shows its boxes through the dialogs"; }
+
+ private:
+  mutable PositionDisplayRecord record_{};
+  CourseSpeedRecord course_{};
 };
 
 // A directory of its own for each test, removed afterwards.
@@ -102,12 +130,11 @@ struct TempDir : fdtest::TempDir {
 };
 
 // What every command's test gives the commands: a directory of its own
-// holding the configuration file, the settings, the dialogs and the window.
+// holding the configuration file, the settings and the dialogs.
 struct CommandTest : ::testing::Test {
   TempDir dir;
   MonitorSettings settings;
   Ui ui;
-  Window window;
   CommandTest() { settings.configPath = dir.file("FIXDESK.CFG"); }
 };
 

@@ -1,4 +1,4 @@
-#include "app/settings/logging_commands.h"
+#include "app/log/logging_commands.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,10 +22,11 @@ constexpr auto kFile = InputDialog::kLogFile;
 constexpr auto kMark = InputDialog::kMark;
 
 struct Logging : fakes::CommandTest {
-  LoggingCommands commands{settings, ui, window};
+  fakes::LogWindow window;
+  LoggingCommands commands{settings, ui};
   LoggingCommands::Clock::time_point now{};  // moved by hand
 
-  Logging() { window.line = "14:03:07,-33.50000,+151.25000,328.1,005.0,22.4,"; }
+  Logging() { commands.showOn(window, window); }
   std::string log(const char* name = "FIXDESK.LOG") const { return dir.file(name); }
   std::optional<std::string> logFile(const char* name = "FIXDESK.LOG") const {
     return fakes::slurp(log(name));
@@ -106,7 +107,7 @@ TEST_F(Logging, StartDialogLoop) {
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.toggleLogging();
     EXPECT_EQ(ui.shown, r.shown);
-    EXPECT_EQ(window.flag, r.on);
+    EXPECT_EQ(commands.logging(), r.on);
     EXPECT_EQ(commands.logOpen(), r.on);
     EXPECT_EQ(settings.logFileName, r.name);
     ASSERT_EQ(ui.boxes.size(), r.boxes.size());
@@ -118,7 +119,7 @@ TEST_F(Logging, StartDialogLoop) {
     if (r.on) {
       EXPECT_EQ(fakes::slurp(r.name), header());
       commands.toggleLogging();  // stop
-      EXPECT_FALSE(window.flag);
+      EXPECT_FALSE(commands.logging());
       EXPECT_FALSE(commands.logOpen());
     }
   }
@@ -130,71 +131,69 @@ TEST_F(Logging, StopAndStartAgainAppendsWithoutASecondHeader) {
   commands.toggleLogging();
   start();
   seconds(5);
-  const std::string line = *window.line + "\n";
+  const std::string line = window.line() + "\n";
   EXPECT_EQ(logFile(), header() + line + line);
 }
 
 TEST_F(Logging, IntervalStep) {
   // One row per second: the notices that second and the lines in the file.
   settings.logInterval = 3;
-  settings.logCountdown = 3;
   seconds(4);
   EXPECT_TRUE(window.notices.empty()) << "no countdown while no log file is open";
   start();
-  window.line.reset();
+  window.shown.reset();
   seconds(3);
   EXPECT_EQ(logFile(), header()) << "no line before the first position";
-  window.line = "A,";
+  window.shown = fakes::localTime(10);
+  const std::string a = window.line() + "\n";
   window.notices.clear();
   seconds(7);
   EXPECT_EQ(window.notices,
             (std::vector<std::string>{"clear", "show", "clear", "show", "clear"}))
       << "the notice stays one second";
-  EXPECT_EQ(logFile(), header() + "A,\nA,\n");
-  EXPECT_EQ(settings.logCountdown, 2);
+  EXPECT_EQ(logFile(), header() + a + a);
+  EXPECT_EQ(commands.countdown(), 2);
 
   settings.logInterval = 5;  // counted from the next second
   seconds(4);
-  EXPECT_EQ(logFile(), header() + "A,\nA,\n");
+  EXPECT_EQ(logFile(), header() + a + a);
   seconds(1);
-  EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\n");
+  EXPECT_EQ(logFile(), header() + a + a + a);
   seconds(4);
-  EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\n");
+  EXPECT_EQ(logFile(), header() + a + a + a);
   seconds(1);
-  EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\nA,\n");
+  EXPECT_EQ(logFile(), header() + a + a + a + a);
 
-  window.flag = false;  // logging flag off (a mark dialog is open)
+  commands.toggleLogging();  // logging off
   seconds(5);
-  EXPECT_EQ(logFile(), header() + "A,\nA,\nA,\nA,\n");
+  EXPECT_EQ(logFile(), header() + a + a + a + a);
   EXPECT_TRUE(ui.laterBoxes.empty());
 }
 
 TEST_F(Logging, IntervalOfZeroOrLessNeverLogsUntilChanged) {
   settings.logInterval = 1;
-  settings.logCountdown = 1;
   start();
   seconds(1);
-  const std::string one = header() + *window.line + "\n";
+  const std::string one = header() + window.line() + "\n";
   EXPECT_EQ(logFile(), one);
   settings.logInterval = -3;
   seconds(100);
   EXPECT_EQ(logFile(), one);
   settings.logInterval = 2;
   seconds(2);
-  EXPECT_EQ(logFile(), one + *window.line + "\n");
+  EXPECT_EQ(logFile(), one + window.line() + "\n");
 }
 
 // A new interval counts from the second after it was set, also when the
 // old one had most of its countdown left, and across Stop/Start logging.
 TEST_F(Logging, ANewIntervalAppliesFromTheNextSecond) {
   settings.logInterval = 32767;
-  settings.logCountdown = 32767;
   start();
   seconds(10);
   EXPECT_EQ(logFile(), header());
   settings.logInterval = 2;
   seconds(2);
-  const std::string line = *window.line + "\n";
+  const std::string line = window.line() + "\n";
   EXPECT_EQ(logFile(), header() + line);
   settings.logInterval = 600;
   seconds(5);
@@ -210,14 +209,13 @@ TEST_F(Logging, ANewIntervalAppliesFromTheNextSecond) {
 // and once there is room the next line stands on its own.
 TEST_F(Logging, WriteFailureIsShownOnceAndLoggingGoesOn) {
   settings.logInterval = 1;
-  settings.logCountdown = 1;
   const std::string report = fdtest::inChildWithFileSizeLimit(header().size() + 3, [&] {
     start();
     seconds(3);
     std::string out = std::to_string(ui.laterBoxes.size()) + " box(es)";
     if (!ui.laterBoxes.empty()) out += ": " + ui.laterBoxes[0];
     out += "|shown " + std::to_string(std::count(window.notices.begin(), window.notices.end(), "show"));
-    out += window.flag ? "|on" : "|off";
+    out += commands.logging() ? "|on" : "|off";
     fdtest::setFileSizeLimit(RLIM_INFINITY);
     seconds(1);
     out += "|shown " + std::to_string(std::count(window.notices.begin(), window.notices.end(), "show"));
@@ -225,12 +223,11 @@ TEST_F(Logging, WriteFailureIsShownOnceAndLoggingGoesOn) {
   });
   const std::string box = std::string("\003Log file write failed !!\n\n") + log() + ": " + std::strerror(EFBIG);
   EXPECT_EQ(report, "1 box(es): " + box + "|shown 0|on|shown 1");
-  EXPECT_EQ(logFile(), header() + *window.line + "\n") << "only whole lines";
+  EXPECT_EQ(logFile(), header() + window.line() + "\n") << "only whole lines";
 }
 
 TEST_F(Logging, RemovedLogFileIsStartedAgainAndSaid) {
   settings.logInterval = 1;
-  settings.logCountdown = 1;
   start();
   seconds(1);
   ASSERT_EQ(std::rename(log().c_str(), log("OLD.LOG").c_str()), 0);
@@ -239,7 +236,7 @@ TEST_F(Logging, RemovedLogFileIsStartedAgainAndSaid) {
   ASSERT_EQ(chdir("/"), 0) << "a later change of directory does not move the log";
   seconds(1);
   ASSERT_EQ(chdir(here), 0);
-  const std::string line = *window.line + "\n";
+  const std::string line = window.line() + "\n";
   EXPECT_EQ(logFile("OLD.LOG"), header() + line);
   EXPECT_EQ(logFile(), header() + line);
   ASSERT_EQ(ui.laterBoxes.size(), 1u);
@@ -251,7 +248,8 @@ TEST_F(Logging, RemovedLogFileIsStartedAgainAndSaid) {
 
 // The fixes come once a second at their own phase, the steps on whole
 // seconds. What one run of `seconds` seconds logs: the number of each fix,
-// in order. Each fix's line names it ("F<n>,"); fix n arrives at n seconds
+// in order. Each fix's line names it (its time: n seconds after midnight);
+// fix n arrives at n seconds
 // plus `phaseMs` plus the next of `jitterMs`. At a step the idle call comes
 // first, as in the pacing; `missing` fixes never come.
 struct FixStream {
@@ -262,8 +260,10 @@ struct FixStream {
 
 std::vector<int> loggedFixes(const std::string& text) {
   std::vector<int> out;
-  std::size_t at = text.find('\n');
-  while ((at = text.find("\nF", at)) != std::string::npos) out.push_back(std::atoi(text.c_str() + (at += 2)));
+  int hours = 0, minutes = 0, seconds = 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    if (std::sscanf(text.c_str() + at + 1, "%d:%d:%d,", &hours, &minutes, &seconds) == 3)
+      out.push_back((hours * 60 + minutes) * 60 + seconds);
   return out;
 }
 
@@ -274,10 +274,10 @@ std::vector<int> logStream(int interval, const FixStream& stream, int seconds) {
   settings.configPath = dir.file("FIXDESK.CFG");
   settings.logFileName = dir.file("P.LOG");
   settings.logInterval = interval;
-  settings.logCountdown = interval;
   fakes::Ui ui;
-  fakes::Window window;
-  LoggingCommands commands{settings, ui, window};
+  fakes::LogWindow window;
+  LoggingCommands commands{settings, ui};
+  commands.showOn(window, window);
   ui.script = {{kFile, kAsShown, cmOK}};
   commands.toggleLogging();
   EXPECT_TRUE(commands.logOpen());
@@ -291,7 +291,7 @@ std::vector<int> logStream(int interval, const FixStream& stream, int seconds) {
     const auto now = LoggingCommands::Clock::time_point{} + std::chrono::milliseconds(ms);
     if (n >= 0) {
       window.fix = static_cast<float>(400000 + n);
-      window.line = "F" + std::to_string(n) + ",";
+      window.shown = fakes::localTime(0, n / 60, n % 60);
     }
     commands.everyCall(now);
     if (n < 0) commands.loggingSecond(now);
@@ -375,20 +375,20 @@ TEST_F(Logging, Marking) {
     bool logging;
     bool position;
     std::vector<Answer> answers;
-    const char* box;    // null: none
-    const char* lines;  // after the header
+    const char* box;   // null: none
+    const char* mark;  // what follows the line in the file; null: no line
   } rows[] = {
-      {"without logging", false, true, {}, kMarkingDisabled, ""},
-      {"before the first position", true, false, {}, kNoPositionForMark, ""},
-      {"cancelled: an unmarked line", true, true, {{kMark, "pole", cmCancel}}, nullptr, "L,\n"},
+      {"without logging", false, true, {}, kMarkingDisabled, nullptr},
+      {"before the first position", true, false, {}, kNoPositionForMark, nullptr},
+      {"cancelled: an unmarked line", true, true, {{kMark, "pole", cmCancel}}, nullptr, "\n"},
       {"percent signs written as typed", true, true, {{kMark, "pole 7: 100% %s%n", cmOK}}, nullptr,
-       "L,pole 7: 100% %s%n\n"},
+       "pole 7: 100% %s%n\n"},
       {"a comma quotes the field", true, true, {{kMark, "pole 7, north", cmOK}}, nullptr,
-       "L,\"pole 7, north\"\n"},
+       "\"pole 7, north\"\n"},
       {"quotes doubled inside", true, true, {{kMark, "the \"old\" oak", cmOK}}, nullptr,
-       "L,\"the \"\"old\"\" oak\"\n"},
+       "\"the \"\"old\"\" oak\"\n"},
       {"the locale's bytes as they come", true, true, {{kMark, "caf\u00E9 5\u00B0", cmOK}}, nullptr,
-       "L,caf\u00E9 5\u00B0\n"},
+       "caf\u00E9 5\u00B0\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -398,22 +398,22 @@ TEST_F(Logging, Marking) {
       ui.script = {{kFile, kAsShown, cmOK}};
       commands.toggleLogging();
     }
-    window.line = r.position ? std::optional<std::string>("L,") : std::nullopt;
+    window.shown = r.position ? std::optional<TimeOfDay>(fakes::localTime(11)) : std::nullopt;
     ui.boxes.clear();
     ui.shown.clear();
     bool flagWhileOpen = true;
-    ui.whileOpen = [&] { flagWhileOpen = window.flag; };
+    ui.whileOpen = [&] { flagWhileOpen = commands.logging(); };
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.mark();
     ui.whileOpen = nullptr;
     EXPECT_EQ(ui.boxes, r.box ? std::vector<std::string>{r.box} : std::vector<std::string>{});
-    EXPECT_EQ(window.flag, r.logging) << "logging as before";
+    EXPECT_EQ(commands.logging(), r.logging) << "logging as before";
     if (!r.answers.empty()) {
       EXPECT_EQ(ui.shown, std::vector<std::string>{""}) << "the mark text starts empty";
       EXPECT_TRUE(flagWhileOpen) << "logging goes on while the dialog is open";
     }
     if (r.logging) {
-      EXPECT_EQ(fakes::slurp(own.file("M.LOG")), header() + r.lines);
+      EXPECT_EQ(fakes::slurp(own.file("M.LOG")), header() + (r.mark ? window.line() + r.mark : ""));
       commands.toggleLogging();
     }
   }
@@ -424,12 +424,14 @@ TEST_F(Logging, Marking) {
 // the dialog closes.
 TEST_F(Logging, IntervalLinesGoOnWhileAMarkIsTyped) {
   settings.logInterval = 1;
-  settings.logCountdown = 1;
   start();
-  window.line = "P1,";
+  window.shown = fakes::localTime(2);
+  const std::string p2 = window.line() + "\n";
+  window.shown = fakes::localTime(1);
+  const std::string p1 = window.line();
   std::vector<std::string> whileOpen;
   ui.whileOpen = [&] {
-    window.line = "P2,";
+    window.shown = fakes::localTime(2);
     for (int i = 0; i < 3; ++i) {
       seconds(1);
       whileOpen.push_back(logFile().value_or(""));
@@ -441,10 +443,10 @@ TEST_F(Logging, IntervalLinesGoOnWhileAMarkIsTyped) {
   for (std::size_t i = 0; i < whileOpen.size(); ++i) {
     SCOPED_TRACE(i);
     std::string lines;
-    for (std::size_t k = 0; k <= i; ++k) lines += "P2,\n";
+    for (std::size_t k = 0; k <= i; ++k) lines += p2;
     EXPECT_EQ(whileOpen[i], header() + lines) << "no half line while the dialog is open";
   }
-  EXPECT_EQ(logFile(), header() + "P2,\nP2,\nP2,\nP1,pole 7\n");
+  EXPECT_EQ(logFile(), header() + p2 + p2 + p2 + p1 + "pole 7\n");
 }
 
 }  // namespace

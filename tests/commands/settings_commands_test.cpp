@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "app/monitor/monitor_model.h"
 #include "app/settings/config_file.h"
 #include "fakes.h"
+#include "tests/monitor/fake_sensor.h"
 
 namespace {
 
@@ -20,13 +22,45 @@ struct Settings : fakes::CommandTest {
   int16_t timeStatus = 0;
   GpsTimeRecord gpsTime{259217.5f, 2450, 18.0f};  // 2026-12-22 23:59:59.5 UTC
   int queries = 0;
-  SettingsCommands commands{settings, init, ui, window, clock, [this](GpsTimeRecord* t) {
+  SettingsCommands commands{settings, init, ui, clock, [this](GpsTimeRecord* t) {
                               ++queries;
                               *t = gpsTime;
                               return timeStatus;
                             }};
   std::optional<std::string> configFile() const { return fakes::slurp(settings.configPath); }
+  // The initialization data forgets its offset (an earlier run's stands).
+  void forgetOffset() {
+    init.offset_hours = 7;
+    init.offset_minutes = 7;
+    init.offset_valid = 0;
+  }
+  // The offset stored for the run, in minutes; none while forgotten.
+  std::optional<int> storedOffset() const {
+    if (!init.offset_valid) return std::nullopt;
+    return init.offset_hours * 60 + init.offset_minutes;
+  }
 };
+
+// The offset has one place, the initialization data (kept between runs),
+// which the monitor's model reads: hours and minutes each carry the sign.
+TEST_F(Settings, LocalOffsetStoredOnceAndReadByTheMonitor) {
+  monitor_test::FakeSensor sensor;
+  monitor_test::RecordingScreen screen;
+  const monitor::MonitorModel model{sensor, screen, init};
+  struct Case {
+    int16_t minutes, hours, rest;
+  } cases[] = {{-330, -5, -30}, {330, 5, 30}, {-30, 0, -30}, {60, 1, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    forgetOffset();
+    storeLocalOffset(init, c.minutes);
+    EXPECT_EQ(+init.offset_hours, c.hours);
+    EXPECT_EQ(+init.offset_minutes, c.rest);
+    EXPECT_EQ(+init.offset_valid, 1);
+    EXPECT_EQ(+model.offset().hours, c.hours);
+    EXPECT_EQ(+model.offset().minutes, c.rest);
+  }
+}
 
 TEST_F(Settings, LogIntervalDialogLoop) {
   const struct {
@@ -134,7 +168,7 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
     settings.localOffsetText = r.before;
     ui.shown.clear();
     ui.boxes.clear();
-    window.offsets.clear();
+    forgetOffset();
     ui.script.assign(r.answers.begin(), r.answers.end());
     commands.localOffsetDialog();
     EXPECT_EQ(ui.shown, r.shown);
@@ -143,9 +177,8 @@ TEST_F(Settings, LocalOffsetDialogLoop) {
     });
     EXPECT_EQ(ui.boxes, outOfRange ? std::vector<std::string>{kLocalOffsetRefused} : std::vector<std::string>{})
         << "an entry out of range is refused with a box";
-    EXPECT_EQ(settings.localOffsetMinutes, r.minutes);
+    EXPECT_EQ(storedOffset(), r.minutes);
     EXPECT_EQ(settings.localOffsetText, r.text);
-    EXPECT_EQ(window.offsets, std::vector<int>{r.minutes});
     EXPECT_EQ(configFile(), std::string("5,") + r.text + ",FIXDESK.LOG\n");
   }
 }
@@ -164,20 +197,20 @@ TEST_F(Settings, LoadConfiguration) {
     std::optional<std::string> file;  // none: no file
     int interval;
     const char* offsetText;
-    std::vector<int> offsets;  // handed to the window
+    int offset;                // stored for the run, minutes
     const char* logFile;
     bool created;            // the "Does Not Exist" box and the default file
     bool notice;             // a refused field was shown
   } rows[] = {
-      {"no file", std::nullopt, 5, "00:00", {0}, "FIXDESK.LOG", true, false},
-      {"empty file", "", 5, "00:00", {0}, "FIXDESK.LOG", true, false},
-      {"the usual line", "10,-05:30,trips/TRIP.LOG\n", 10, "-05:30", {-330}, "trips/TRIP.LOG", false, false},
-      {"as the dialog writes it", "10, -05:30,TRIP.LOG\n", 10, "-05:30", {-330}, "TRIP.LOG", false, false},
-      {"offset out of range stays 0, text kept", "10,25:00,X.LOG", 10, "25:00", {}, "X.LOG", false, false},
-      {"interval 0 becomes 5 and is shown", "0,01:00,X.LOG", 5, "01:00", {60}, "X.LOG", false, true},
+      {"no file", std::nullopt, 5, "00:00", 0, "FIXDESK.LOG", true, false},
+      {"empty file", "", 5, "00:00", 0, "FIXDESK.LOG", true, false},
+      {"the usual line", "10,-05:30,trips/TRIP.LOG\n", 10, "-05:30", -330, "trips/TRIP.LOG", false, false},
+      {"as the dialog writes it", "10, -05:30,TRIP.LOG\n", 10, "-05:30", -330, "TRIP.LOG", false, false},
+      {"offset out of range stays 0, text kept", "10,25:00,X.LOG", 10, "25:00", 0, "X.LOG", false, false},
+      {"interval 0 becomes 5 and is shown", "0,01:00,X.LOG", 5, "01:00", 60, "X.LOG", false, true},
       {"no name, as an earlier version wrote it: interval and offset kept", "7, -05:30,\n", 7, "-05:30",
-       {-330}, "FIXDESK.LOG", false, true},
-      {"a control byte in the name", "7,01:00,A\x01" "B", 7, "01:00", {60}, "FIXDESK.LOG", false, true},
+       -330, "FIXDESK.LOG", false, true},
+      {"a control byte in the name", "7,01:00,A\x01" "B", 7, "01:00", 60, "FIXDESK.LOG", false, true},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -187,12 +220,12 @@ TEST_F(Settings, LoadConfiguration) {
     fresh.configPath = settings.configPath;
     settings = fresh;
     ui.boxes.clear();
-    window.offsets.clear();
+    forgetOffset();
     commands.loadConfiguration();
     EXPECT_EQ(settings.logInterval, r.interval);
     EXPECT_EQ(settings.localOffsetText, r.offsetText);
     EXPECT_EQ(settings.logFileName, r.logFile);
-    EXPECT_EQ(window.offsets, r.offsets);
+    EXPECT_EQ(storedOffset(), r.offset) << "the earlier run's offset never stands";
     if (r.created) {
       EXPECT_EQ(ui.boxes, std::vector<std::string>{kConfigCreated});
       EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG") << "19 characters, no line end";
@@ -228,7 +261,7 @@ TEST_F(Settings, AFileThatDoesNotParseIsKeptAndTheDefaultsGoOn) {
     fresh.logInterval = 9;
     settings = fresh;
     ui.boxes.clear();
-    window.offsets.clear();
+    forgetOffset();
     commands.loadConfiguration();
     const std::string bad = n == 0 ? ".bad" : ".bad." + std::to_string(n);
     ++n;
@@ -238,7 +271,7 @@ TEST_F(Settings, AFileThatDoesNotParseIsKeptAndTheDefaultsGoOn) {
     EXPECT_EQ(configFile(), "5,00:00,FIXDESK.LOG") << "the defaults";
     EXPECT_EQ(settings.logInterval, 5);
     EXPECT_EQ(settings.logFileName, "FIXDESK.LOG");
-    EXPECT_EQ(window.offsets, std::vector<int>{0});
+    EXPECT_EQ(storedOffset(), 0);
   }
 }
 

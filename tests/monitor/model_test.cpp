@@ -1,5 +1,5 @@
 // The monitor window's logic against a scripted sensor: hooks,
-// notifications, the satellite cycle with its time-outs, the offset.
+// notifications, the satellite cycle with its time-outs, the offset it reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +66,8 @@ TEST_F(MonitorModelTest, FirstCallShowsTheAlmanacStateOnce) {
 
 TEST_F(MonitorModelTest, PositionAndVelocityReadOnlyAfterANotification) {
   model.installHooks();
-  model.setLocalOffset(-330);
+  init.offset_hours = -5;  // the offset the settings stored
+  init.offset_minutes = -30;
   sensor.havePosition = sensor.haveVelocity = true;
   sensor.position.position.altitude = 100.0;
   sensor.courseSpeed.speed = 10.0f;
@@ -145,22 +146,6 @@ TEST_F(MonitorModelTest, ACorruptedFixLeavesNoTraceOnceTheLineIsClean) {
               cleanScreen.cells.text(0, y, monitor::WindowCells::kWidth));
     for (int x = 0; x < monitor::WindowCells::kWidth; ++x)
       EXPECT_EQ(screen.cells.roleAt(x, y), cleanScreen.cells.roleAt(x, y)) << x;
-  }
-}
-
-TEST_F(MonitorModelTest, LocalOffsetStoredInInitData) {
-  struct Case {
-    int16_t minutes, hours, rest;
-  } cases[] = {{-330, -5, -30}, {330, 5, 30}, {-30, 0, -30}, {60, 1, 0}, {0, 0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.minutes);
-    init.offset_valid = 0;
-    model.setLocalOffset(c.minutes);
-    EXPECT_EQ(+model.offset().hours, c.hours);
-    EXPECT_EQ(+model.offset().minutes, c.rest);
-    EXPECT_EQ(+init.offset_hours, c.hours);
-    EXPECT_EQ(+init.offset_minutes, c.rest);
-    EXPECT_EQ(+init.offset_valid, 1);
   }
 }
 
@@ -254,20 +239,6 @@ TEST_F(MonitorModelTest, TimeOutsRestartTwiceThenReport) {
   sensor.deliverLevels({3});
   idle();
   EXPECT_TRUE(sensor.trackingAsked.empty());
-}
-
-TEST_F(MonitorModelTest, LoggingStateAndNotices) {
-  idle();
-  EXPECT_EQ(screen.cells.text(30, 2, 16), "Logging Disabled");
-  EXPECT_TRUE(model.toggleLogging());
-  idle();
-  EXPECT_EQ(screen.cells.text(30, 2, 16), "Logging Enabled ");
-  EXPECT_EQ(screen.cells.roleAt(30, 2), monitor::Role::kHighlight);
-  model.showLoggedNotice();
-  EXPECT_EQ(screen.cells.text(30, 3, 16), "Location Logged ");
-  model.clearLoggedNotice();
-  EXPECT_EQ(screen.cells.text(30, 3, 16), std::string(16, ' '));
-  EXPECT_FALSE(model.toggleLogging());
 }
 
 }  // namespace

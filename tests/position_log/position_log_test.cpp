@@ -1,4 +1,4 @@
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,17 +16,21 @@
 #include <vector>
 
 #include "platform/edition.h"
+#include "sensor/convert.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/not_finite.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+// An angle of `degrees` as the sensor's record holds it.
+double radians(double degrees) { return degrees / GPS_DEG_PER_RAD; }
+
 LogFix sydney() {
   LogFix f{};
   f.localTime = TimeOfDay{14, 3, 7.9f, 2};
-  f.latitude = DegMin{-33, -30.0};
-  f.longitude = DegMin{151, 15.0};
+  f.latitude = radians(-33.5);
+  f.longitude = radians(151.25);
   f.altitudeMetres = 100.0;
   f.trueCourse = 5.0f;
   f.speed = 10.0f;
@@ -45,8 +49,8 @@ TEST(LogLine, SouthEastFixAsBothEditionsWriteIt) {
 
 TEST(LogLine, HemisphereOfSmallAndWholeDegreeAngles) {
   LogFix f = sydney();
-  f.latitude = DegMin{0, -30.0};   // half a degree south: only the minutes carry the sign
-  f.longitude = DegMin{-5, 0.0};   // exactly five degrees west
+  f.latitude = radians(-0.5);   // half a degree south: only the minutes carry the sign
+  f.longitude = radians(-5.0);  // exactly five degrees west
   const std::string line = formatLogFields(f);
   if constexpr (fd::kEdition106) {
     EXPECT_TRUE(line.starts_with("14:03:07,00,30.0000,S,005,0.0000,W,")) << line;
@@ -57,8 +61,8 @@ TEST(LogLine, HemisphereOfSmallAndWholeDegreeAngles) {
 
 TEST(LogLine, WholeDegreeAnglesAsTheScreenShowsThem) {
   LogFix f = sydney();
-  f.latitude = DegMin{5, -1e-9};           // a hair short of 5 degrees north
-  f.longitude = DegMin{-32, -59.999999};   // 33 degrees west, rounded
+  f.latitude = radians(5 - 1e-9 / 60);             // a hair short of 5 degrees north
+  f.longitude = radians(-(32 + 59.999999 / 60));  // 33 degrees west, rounded
   const std::string line = formatLogFields(f);
   if constexpr (fd::kEdition106) {
     EXPECT_TRUE(line.starts_with("14:03:07,05,0.0000,N,033,0.0000,W,")) << line;
@@ -107,8 +111,8 @@ TEST(LogLine, HostileValuesStayInTheirFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     LogFix f = sydney();
-    f.latitude = DegMin{0, c.v};
-    f.longitude = DegMin{0, c.v};
+    f.latitude = c.v;
+    f.longitude = c.v;
     f.altitudeMetres = c.v;
     f.trueCourse = c.f;
     f.speed = std::fabs(c.f);  // a root of squares: never negative

@@ -17,8 +17,8 @@ const char* logHeaderLine();
 // What one log line shows.
 struct LogFix {
   TimeOfDay localTime;  // local time of fix
-  DegMin latitude;      // north positive
-  DegMin longitude;     // east positive
+  double latitude;      // radians, north positive
+  double longitude;     // radians, east positive
   double altitudeMetres;
   float trueCourse;     // degrees
   float speed;          // metres per second
@@ -29,7 +29,9 @@ struct LogFix {
 LogFix logFixOf(const PositionDisplayRecord& position, const CourseSpeedRecord& courseSpeed);
 
 // The line for `fix` without its line end; an unmarked line ends with a
-// comma (the empty Mark field).
+// comma (the empty Mark field). Each angle goes from radians to what the
+// line shows in one step: decimal degrees (edition 1.06: degrees and
+// minutes).
 std::string formatLogFields(const LogFix& fix);
 
 // The Mark field of a marked line for `text` (in the file's character set,

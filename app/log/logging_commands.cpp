@@ -1,7 +1,8 @@
-#include "app/settings/logging_commands.h"
+#include "app/log/logging_commands.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/settings/config_file.h"
 #include "app/settings/settings_commands.h"
@@ -29,8 +30,35 @@ std::string firstWord(const std::string& text) {
 
 }  // namespace
 
-LoggingCommands::LoggingCommands(MonitorSettings& settings, CommandUi& ui, CommandWindow& window)
-    : settings_(settings), ui_(ui), window_(window) {}
+LoggingCommands::LoggingCommands(MonitorSettings& settings, CommandUi& ui) : settings_(settings), ui_(ui) {}
+
+void LoggingCommands::showOn(const monitor::FixView& fixes, monitor::MonitorOutput& screen) {
+  fixes_ = &fixes;
+  screen_ = &screen;
+}
+
+const PositionDisplayRecord* LoggingCommands::latest() const {
+  return fixes_ != nullptr ? fixes_->position() : nullptr;
+}
+
+bool LoggingCommands::fixTime(float* seconds) const {
+  const PositionDisplayRecord* position = latest();
+  if (position == nullptr) return false;
+  *seconds = position->position.time_of_fix;
+  return true;
+}
+
+bool LoggingCommands::formatLogLine(std::string* line) const {
+  const PositionDisplayRecord* position = latest();
+  if (position == nullptr || fixes_->positionStale()) return false;
+  *line = formatLogFields(logFixOf(*position, fixes_->lastCourseSpeed()));
+  return true;
+}
+
+// At the window's place of the notice, 16 cells.
+void LoggingCommands::notice(std::string text) {
+  if (screen_ != nullptr) screen_->write({monitor::kLoggedNoticeAt, std::move(text), monitor::Role::kNormal});
+}
 
 bool LoggingCommands::openLog(const std::string& name) {
   std::string error;
@@ -45,8 +73,8 @@ bool LoggingCommands::openLog(const std::string& name) {
 }
 
 void LoggingCommands::toggleLogging() {
-  if (window_.logging()) {
-    window_.toggleLogging();
+  if (logging_) {
+    logging_ = false;
     log_.close();
     return;
   }
@@ -74,14 +102,14 @@ void LoggingCommands::toggleLogging() {
     shown.clear();
   }
   storeConfiguration(settings_, ui_);
-  if (log_.isOpen()) window_.toggleLogging();
+  logging_ = log_.isOpen();
 }
 
 void LoggingCommands::loggingSecond(Clock::time_point now) {
   if (!log_.isOpen()) return;
   noteFix(now);
   if (steps_since_line_ < std::numeric_limits<int16_t>::max()) ++steps_since_line_;
-  int16_t& countdown = settings_.logCountdown;
+  int16_t& countdown = countdown_;
   // A new interval counts from the next second, whatever was left of the
   // old one (also from before logging was stopped), and from the fix then.
   if (settings_.logInterval != counted_interval_) {
@@ -89,7 +117,7 @@ void LoggingCommands::loggingSecond(Clock::time_point now) {
     countdown = settings_.logInterval;
     on_schedule_ = false;
   }
-  if (countdown == settings_.logInterval) window_.clearLoggedNotice();
+  if (countdown == settings_.logInterval) notice(monitor::blanks(monitor::kLoggedNoticeWidth));
   // An interval of 0 or less never logs; a countdown left over from one
   // starts afresh once a positive interval is set.
   if (countdown <= 0) {
@@ -100,7 +128,7 @@ void LoggingCommands::loggingSecond(Clock::time_point now) {
   countdown = settings_.logInterval;
   // Before the first position there is nothing to wait for.
   float fix = 0;
-  if (!window_.logging() || !window_.fixTime(&fix)) return;
+  if (!logging_ || !fixTime(&fix)) return;
   // The last due line never found a fix: the count of seconds is lost.
   if (line_due_) on_schedule_ = false;
   line_due_ = true;
@@ -116,7 +144,7 @@ void LoggingCommands::everyCall(Clock::time_point now) {
 
 void LoggingCommands::noteFix(Clock::time_point now) {
   float fix = 0;
-  if (!window_.fixTime(&fix) || seen_fix_ == fix) return;
+  if (!fixTime(&fix) || seen_fix_ == fix) return;
   seen_fix_ = fix;
   seen_at_ = now;
 }
@@ -147,7 +175,7 @@ bool LoggingCommands::fitsDueLine(float fix) const {
 void LoggingCommands::writeDueLine() {
   float fix = 0;
   std::string line;
-  if (!window_.logging() || !window_.fixTime(&fix) || !fitsDueLine(fix) || !window_.formatLogLine(&line)) return;
+  if (!logging_ || !fixTime(&fix) || !fitsDueLine(fix) || !formatLogLine(&line)) return;
   line_due_ = false;
   // The count goes on from the fix the line was due for: one that took the
   // place of a lost fix (a second or two later) leaves the lines after it
@@ -159,11 +187,11 @@ void LoggingCommands::writeDueLine() {
   on_schedule_ = true;
   logged_fix_ = fix;
   // A line that failed is not tried again: the next one keeps its place.
-  if (write(line + "\n")) window_.showLoggedNotice();
+  if (write(line + "\n")) notice(monitor::kLocationLogged);
 }
 
 void LoggingCommands::mark() {
-  if (!window_.logging() || !log_.isOpen()) {
+  if (!logging_ || !log_.isOpen()) {
     ui_.errorBox(kMarkingDisabled);
     return;
   }
@@ -171,7 +199,7 @@ void LoggingCommands::mark() {
   // while the dialog is open; the marked line goes out whole, in one write,
   // when it closes, so it is never split by them or by another writer.
   std::string line;
-  if (!window_.formatLogLine(&line)) {
+  if (!formatLogLine(&line)) {
     ui_.errorBox(kNoPositionForMark);
     return;
   }

@@ -1,14 +1,18 @@
 // The position log commands: Start/Stop logging with its file dialog, the
 // once-per-second interval step, marking a point, and the log file's flush
-// and close.
+// and close. The log owns whether logging is on, the line's making from the
+// monitor's latest fix (a read-only view of the model) and the "Location
+// Logged " notice in the window.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include "app/log/position_log.h"
+#include "app/monitor/fix_view.h"
+#include "app/monitor/monitor_screen.h"
 #include "app/settings/command_context.h"
-#include "app/settings/position_log.h"
 #include "app/settings/settings_commands.h"
 
 inline constexpr const char* kMarkingDisabled =
@@ -17,7 +21,14 @@ inline constexpr const char* kNoPositionForMark = "Position information not avai
 
 class LoggingCommands {
  public:
-  LoggingCommands(MonitorSettings& settings, CommandUi& ui, CommandWindow& window);
+  LoggingCommands(MonitorSettings& settings, CommandUi& ui);
+
+  // The monitor window, once it is made: its latest fix and its screen.
+  // Until then (and when it could not be made) there is no line to log
+  // and no notice to show.
+  void showOn(const monitor::FixView& fixes, monitor::MonitorOutput& screen);
+  // Whether logging is on (the window shows "Logging Enabled ").
+  bool logging() const { return logging_; }
 
   // Start/Stop logging: stops when logging is on, else asks for the file
   // (its first word; shown again until a file opens or Esc) and starts.
@@ -43,6 +54,7 @@ class LoggingCommands {
   void everyCall(Clock::time_point now);
   // Takes the current line, asks for the mark text and writes the line with
   // the text exactly as typed (nothing when cancelled) and its line end.
+  // Logging stays on meanwhile: the interval lines go on, each whole.
   void mark();
   // Before another program reads the file.
   void flush() { log_.flush(); }
@@ -50,6 +62,8 @@ class LoggingCommands {
   void close() { log_.close(); }
 
   bool logOpen() const { return log_.isOpen(); }
+  // Seconds until the next line is due, while the log file is open.
+  int16_t countdown() const { return countdown_; }
 
  private:
   // Writes `text`; a failure is shown, once until a write succeeds again.
@@ -57,6 +71,16 @@ class LoggingCommands {
   // said so). Returns whether the text reached the disk.
   bool write(const std::string& text);
   bool openLog(const std::string& name);
+  // The window's latest position, or null (none yet, or no window).
+  const PositionDisplayRecord* latest() const;
+  // The latest position's time of fix (seconds into the GPS week), which
+  // tells one fix from the next; false before the first position.
+  bool fixTime(float* seconds) const;
+  // The line of the latest position (without its line end), or false when
+  // none has been read yet or none new for a while (the sensor went quiet:
+  // the old one is not logged again).
+  bool formatLogLine(std::string* line) const;
+  void notice(std::string text);
   void noteFix(Clock::time_point now);
   // Whether the fix with time of fix `fix` is the one the due line is for.
   bool fitsDueLine(float fix) const;
@@ -64,10 +88,13 @@ class LoggingCommands {
 
   MonitorSettings& settings_;
   CommandUi& ui_;
-  CommandWindow& window_;
+  const monitor::FixView* fixes_ = nullptr;
+  monitor::MonitorOutput* screen_ = nullptr;
+  bool logging_ = false;  // off at start-up
   PositionLog log_;
   bool write_failing_ = false;
   int16_t counted_interval_ = 0;  // the interval the countdown runs for
+  int16_t countdown_ = 0;         // seconds until the next line
 
   std::optional<float> seen_fix_;  // the time of fix seen last
   Clock::time_point seen_at_{};    // when it was first seen

@@ -1,4 +1,4 @@
-#include "app/settings/position_log.h"
+#include "app/log/position_log.h"
 
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/edition.h"
+#include "sensor/convert.h"
 #include "sensor/format.h"
 
 namespace {
@@ -31,9 +32,14 @@ std::string number(const char* format, double value, int width) {
   return std::string(f.text) + ",";
 }
 
+// Decimal degrees, north and east positive; -0 is written as 0.
+double decimalDegrees(double radians) { return radians * GPS_DEG_PER_RAD + 0.0; }
+
 // Edition 1.06: whole degrees, minutes and the hemisphere letter, three
 // fields. An angle whose degrees do not fit shows stars in both numbers.
-std::string degMinFields(const DegMin& angle, int degreeDigits, const char* plus, const char* minus) {
+std::string degMinFields(double radians, int degreeDigits, const char* plus, const char* minus) {
+  DegMin angle;
+  gps_rad_to_degmin(&angle, radians);
   DegMinShown shown;
   gps_degmin_shown(&shown, &angle, degreeDigits);
   if (shown.fit == GPS_DEGMIN_NOT_FINITE) return ",,,";
@@ -83,7 +89,8 @@ const char* logHeaderLine() {
 }
 
 LogFix logFixOf(const PositionDisplayRecord& p, const CourseSpeedRecord& v) {
-  return LogFix{p.time_of_fix, p.latitude, p.longitude, p.position.altitude, v.true_course, v.speed};
+  return LogFix{p.time_of_fix, p.position.latitude, p.position.longitude, p.position.altitude, v.true_course,
+                v.speed};
 }
 
 std::string formatLogFields(const LogFix& f) {
@@ -93,8 +100,8 @@ std::string formatLogFields(const LogFix& f) {
   if constexpr (fd::kEdition106) {
     line += degMinFields(f.latitude, 2, "N", "S") + degMinFields(f.longitude, 3, "E", "W");
   } else {
-    line += number("%+07.5f", gps_decimal_degrees(&f.latitude), kLatitudeWidth) +
-            number("%+08.5f", gps_decimal_degrees(&f.longitude), kLongitudeWidth);
+    line += number("%+07.5f", decimalDegrees(f.latitude), kLatitudeWidth) +
+            number("%+08.5f", decimalDegrees(f.longitude), kLongitudeWidth);
   }
   return line + number("%3.1f", f.altitudeMetres * GPS_FEET_PER_METRE, kAltitudeWidth) +
          number("%05.1f", f.trueCourse, kCourseWidth) +
