@@ -59,7 +59,7 @@ static_assert(layout_extent(kTrackingFields) <= sizeof(TrackingStatusRecord));
 static_assert(layout_extent(kEphemerisStatusFields) == sizeof(EphemerisStatusRecord));
 static_assert(layout_extent(kAlmanacFields) == sizeof(SatelliteAlmanacRecord));
 
-int16_t decode_fixed(const RecordLayout& layout, const uint8_t* data, DataRequest* r,
+GpsStatus decode_fixed(const RecordLayout& layout, const uint8_t* data, DataRequest* r,
                      int16_t* produced) {
   *produced = 0;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
@@ -67,7 +67,7 @@ int16_t decode_fixed(const RecordLayout& layout, const uint8_t* data, DataReques
   copy_from_packet(record, data, layout.size);
   gps_order_fields(record, layout.fields);
   *produced = layout.size;
-  return 0;
+  return GPS_OK;
 }
 
 constexpr int16_t kRawSlotBase = 7;  // slot of SV s = 7 + s
@@ -78,7 +78,7 @@ constexpr uint8_t kSvLast = 32;
 
 // The plain decoders: one record layout each.
 #define FIXED_DECODER(name, layout) \
-  int16_t name(const uint8_t* data, DataRequest* r, int16_t* produced) { \
+  GpsStatus name(const uint8_t* data, DataRequest* r, int16_t* produced) { \
     return decode_fixed(layout, data, r, produced);                     \
   }
 FIXED_DECODER(decode_selection,            kSelection)
@@ -99,23 +99,23 @@ FIXED_DECODER(decode_ephemeris_status,     kEphemerisStatus)
 FIXED_DECODER(decode_satellite_almanac,    kAlmanac)
 #undef FIXED_DECODER
 
-int16_t decode_extended_fix(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_extended_fix(const uint8_t* data, DataRequest* r, int16_t* produced) {
   // Other sub-ids of 0x8F belong to other requests (super-packet replies).
   if (packet_length() < 1 || data[0] != kExtendedFixSubId) return GPS_NOT_MINE;
   return decode_fixed(kExtendedFix, data, r, produced);
 }
 
-int16_t decode_set_time_reply(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_set_time_reply(const uint8_t* data, DataRequest* r, int16_t* produced) {
   *produced = 0;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
   auto* reply = static_cast<SetTimeReplyRecord*>(r->result);
   copy_from_packet(&reply->reply, data, 1);
   reply->accepted = reply->reply == 0x59 ? 1 : 0;  // "Y"
   *produced = sizeof(SetTimeReplyRecord);
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_raw_measurement_slot(const uint8_t* data, DataRequest*, int16_t* produced) {
+GpsStatus decode_raw_measurement_slot(const uint8_t* data, DataRequest*, int16_t* produced) {
   *produced = 0;
   if (packet_length() < 1) return GPS_ERR_RECEIVE;
   const uint8_t sv = data[0];
@@ -127,10 +127,10 @@ int16_t decode_raw_measurement_slot(const uint8_t* data, DataRequest*, int16_t* 
   gps_order_fields(half, kRawMeasurement.fields);
   *produced = kRawMeasurement.size;
   gps_slot_commit(slot);
-  return 0;
+  return GPS_OK;
 }
 
-int16_t translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length, int16_t* out_length) {
+GpsStatus translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length, int16_t* out_length) {
   *out_length = 0;
   if (in_length != static_cast<int16_t>(sizeof(SatelliteSelectionRecord21))) return GPS_ERR_RECEIVE;
   // Dimension kept, the old bit 4 becomes the selection-mode bit 3, count 4.
@@ -138,5 +138,5 @@ int16_t translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length,
   std::memcpy(out + offsetof(SatelliteSelectionRecord32, pdop), in + offsetof(SatelliteSelectionRecord21, pdop), 16);
   std::memcpy(out + offsetof(SatelliteSelectionRecord32, sv), in + offsetof(SatelliteSelectionRecord21, sv), 4);
   *out_length = sizeof(SatelliteSelectionRecord32);
-  return 0;
+  return GPS_OK;
 }

@@ -13,7 +13,7 @@ constexpr uint8_t kLastAckOperation = 3;
 constexpr int16_t kSignalEntrySize = sizeof(SignalLevelEntry);
 }  // namespace
 
-int16_t decode_page(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_page(const uint8_t* data, DataRequest* r, int16_t* produced) {
   *produced = 0;
   const int16_t have = packet_length();
   if (have < 1 || data[0] > kLastAckOperation) return GPS_ERR_RECEIVE;
@@ -22,7 +22,7 @@ int16_t decode_page(const uint8_t* data, DataRequest* r, int16_t* produced) {
   if (data[0] != PAGE_OP_PAGE) {  // acknowledgement: operation, page type, SV
     copy_from_packet(page, data, kPageAckSize);
     *produced = kPageAckSize;
-    return 0;
+    return GPS_OK;
   }
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   if (static_cast<const uint8_t*>(r->params)[0] != PAGE_OP_REQUEST) return GPS_ERR_RECEIVE;
@@ -41,10 +41,10 @@ int16_t decode_page(const uint8_t* data, DataRequest* r, int16_t* produced) {
   if (order == nullptr) return GPS_ERR_RECEIVE;  // unknown type: the copy stays
   if constexpr (!fd::kEdition106) order(page + kPageHeaderSize);
   *produced = whole;
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_signal_levels(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_signal_levels(const uint8_t* data, DataRequest* r, int16_t* produced) {
   *produced = 0;
   const int16_t have = packet_length();
   if (have < 1) return GPS_ERR_RECEIVE;
@@ -61,10 +61,10 @@ int16_t decode_signal_levels(const uint8_t* data, DataRequest* r, int16_t* produ
     gps_order4(level, level);
     *produced = static_cast<int16_t>(*produced + kSignalEntrySize);
   }
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_super_reply(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_super_reply(const uint8_t* data, DataRequest* r, int16_t* produced) {
   if (r->params == nullptr) {
     *produced = 0;
     return GPS_ERR_MORE_INFO;
@@ -77,10 +77,10 @@ int16_t decode_super_reply(const uint8_t* data, DataRequest* r, int16_t* produce
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
   copy_from_packet(static_cast<uint8_t*>(r->result), data, length);
   *produced = length;
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_raw_packet(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_raw_packet(const uint8_t* data, DataRequest* r, int16_t* produced) {
   *produced = 0;
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   RawPacketHeader header;
@@ -94,5 +94,5 @@ int16_t decode_raw_packet(const uint8_t* data, DataRequest* r, int16_t* produced
   std::memcpy(record, &header, sizeof header);
   copy_from_packet(record + sizeof header, data, length);
   *produced = static_cast<int16_t>(sizeof header + length);
-  return 0;
+  return GPS_OK;
 }

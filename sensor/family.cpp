@@ -54,7 +54,7 @@ constexpr const char* kMinorAlarms[16] = {
     "in test mode", "position questionable", "stored data corrupt", "almanac not current",
 };
 
-void delivered(int16_t status, void* result, int16_t, DataRequest* request) {
+void delivered(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto* w = static_cast<FamilyWatch*>(request->user);
   FamilyPacket p;

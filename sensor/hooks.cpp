@@ -62,13 +62,13 @@ int16_t gps_hook_ephemeris(EphemerisWatch* watch) {
                        gps_store_ephemeris, watch);
 }
 
-void gps_count_event(int16_t status, void*, int16_t, DataRequest* request) {
+void gps_count_event(GpsStatus status, void*, int16_t, DataRequest* request) {
   const bool counts = status == 0 || (!fd::kEdition106 && status == GPS_ERR_NULL_RESULT);
   if (!counts || !request->user) return;
   std::atomic_ref<uint16_t>(*static_cast<uint16_t*>(request->user)).fetch_add(1, std::memory_order_relaxed);
 }
 
-void gps_mark_sv(int16_t status, void* result, int16_t, DataRequest* request) {
+void gps_mark_sv(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || !request->user) return;
   const uint8_t sv = first_byte(result);
   if (sv < 1 || sv > 32) return;
@@ -76,7 +76,7 @@ void gps_mark_sv(int16_t status, void* result, int16_t, DataRequest* request) {
       .fetch_or(uint32_t{1} << (sv - 1), std::memory_order_relaxed);
 }
 
-void gps_store_ephemeris(int16_t status, void* result, int16_t, DataRequest* request) {
+void gps_store_ephemeris(GpsStatus status, void* result, int16_t, DataRequest* request) {
   auto* watch = static_cast<EphemerisWatch*>(request->user);
   if (status != 0 || !watch) return;
   if (watch->hold && std::atomic_ref<uint8_t>(*watch->hold).load(std::memory_order_acquire)) {

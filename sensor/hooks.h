@@ -32,9 +32,9 @@ int16_t gps_hook_ephemeris(EphemerisWatch* watch);
 
 // The callbacks (usable with any hook of the same shape). The counters, masks
 // and flags are updated atomically; the foreground may test and clear them.
-void gps_count_event(int16_t status, void* result, int16_t length, DataRequest* request);
-void gps_mark_sv(int16_t status, void* result, int16_t length, DataRequest* request);
-void gps_store_ephemeris(int16_t status, void* result, int16_t length, DataRequest* request);
+void gps_count_event(GpsStatus status, void* result, int16_t length, DataRequest* request);
+void gps_mark_sv(GpsStatus status, void* result, int16_t length, DataRequest* request);
+void gps_store_ephemeris(GpsStatus status, void* result, int16_t length, DataRequest* request);
 
 // A standing hook registered at most once per run, for callers that want
 // their own callback (e.g. one that also wakes the foreground).

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "drivers/comm.h"
+
 struct GpsInitData;
 struct GpsTimeRecord;
 
@@ -14,4 +16,4 @@ struct GpsTimeRecord;
 // GPS_ERR_BUFFER_FULL, GPS_ERR_INVALID_ITEM for a stored page the builder
 // refuses, a decoder's error); nothing later is sent. Of `init` only the
 // operation byte of each page it loads changes (to 2); `time` is not changed.
-int16_t gps_init_sequence(GpsInitData* init, const GpsTimeRecord* time, int16_t timeout_ticks);
+GpsStatus gps_init_sequence(GpsInitData* init, const GpsTimeRecord* time, int16_t timeout_ticks);

@@ -94,7 +94,7 @@ void take_family(const Listener& l, int16_t status, const RawPacketRecord& raw) 
   session.taken = true;
 }
 
-void take(int16_t status, void* result, int16_t length, DataRequest* request) {
+void take(GpsStatus status, void* result, int16_t length, DataRequest* request) {
   const Listener& l = kListeners[reinterpret_cast<uintptr_t>(request->user)];
   if (l.raw_id != 0) {
     take_family(l, status, *static_cast<const RawPacketRecord*>(result));
