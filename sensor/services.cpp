@@ -123,7 +123,7 @@ GpsStatus gps_read_position_status(PositionDisplayRecord* record, const TimeOffs
 }
 
 GpsStatus gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
-                                     CourseMemory* memory) {
+                                       CourseMemory* memory) {
   VelocityRecord velocity;
   const GpsStatus status = latest(ITEM_VELOCITY, nullptr, &velocity);
   if (status != 0) return status;

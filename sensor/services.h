@@ -70,7 +70,7 @@ GpsStatus gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record);
 // The same reads returning the status in both editions (used by the reports).
 GpsStatus gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset);
 GpsStatus gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
-                                     CourseMemory* memory);
+                                       CourseMemory* memory);
 GpsStatus gps_read_selection_status(SatelliteSelectionRecord* record);
 GpsStatus gps_read_health_status(ReceiverHealthRecord* record);
 

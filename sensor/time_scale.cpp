@@ -93,7 +93,7 @@ bool gps_scale_fix_utc(const GpsTimeScale* s, float time_of_fix, float* utc) {
   return true;
 }
 
-int16_t gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user) {
+GpsStatus gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user) {
   w->scale = scale;
   w->fn = fn;
   w->user = user;

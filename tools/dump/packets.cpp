@@ -80,11 +80,13 @@ DumpKind kind_of(FamilyKind kind) {
 
 // The raw packet of a family listener through the family's decoder (still
 // inside delivery, so the packet's own length is at hand).
-void take_family(const Listener& l, int16_t status, const RawPacketRecord& raw) {
+void take_family(const Listener& l, GpsStatus status, const RawPacketRecord& raw) {
   FamilyPacket decoded;
   const int16_t length = std::min<int16_t>(gps_delivered_length(), kRawPacketMax);
-  if (status == 0) status = gps_decode_family(l.raw_id, raw.data, length, &decoded);
-  if (status == GPS_NOT_MINE) return;  // another sub-id: no record of ours
+  if (status == GPS_OK) {
+    status = gps_decode_family(l.raw_id, raw.data, length, &decoded);
+    if (status == GPS_OK && decoded.kind == FamilyKind::none) return;  // another sub-id: no record of ours
+  }
   DumpPacket& p = session.current;
   p.kind = status == 0 ? kind_of(decoded.kind) : l.kind;
   p.status = status;
