@@ -1,6 +1,6 @@
 // Request builders, response decoders and system data page conversions.
 //
-// Builders: int16_t build_xxx(DataRequest* r). Called by the dispatcher with
+// Builders: GpsStatus build_xxx(DataRequest* r). Called by the dispatcher with
 // r->request_id (and response_id, length) copied from the item table. They
 // check r->params, convert its multi-byte fields in place to wire order (the
 // block stays converted, also after a failed send) and send r->request_id with
@@ -9,10 +9,10 @@
 // value in params out of range, nothing sent). r->result is not touched by
 // the builders of set and query kinds.
 //
-// Decoders: int16_t decode_xxx(const uint8_t* data, DataRequest* r,
-// int16_t* produced). `data` is the packet data after the id, unstuffed; its
-// length is gps_delivered_length() (sensor/items.h), which delivery sets
-// before it calls a decoder. A decoder writes r->result and *produced only
+// Decoders: GpsStatus decode_xxx(const uint8_t* data, int16_t length,
+// DataRequest* r, int16_t* produced). `data` is the packet data after the
+// id, unstuffed, `length` bytes (a negative length reads as none). A
+// decoder writes r->result and *produced only
 // (decode_raw_measurement_slot writes a latest-data slot instead). It never
 // reads past the packet's data and never writes past its record: when a
 // packet is shorter than the record, the bytes of the record beyond the
@@ -82,29 +82,29 @@ GpsStatus build_raw_hook(DataRequest* r);
 // ---- decoders ----------------------------------------------------------------
 // Fixed records: copy the record size (fewer bytes from a shorter packet, the
 // rest zero), convert, *produced = record size, return 0.
-GpsStatus decode_selection(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x6D (0x44 in 1.06)
-GpsStatus decode_two_bytes(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x46, 0x59
-GpsStatus decode_version(const uint8_t* data, DataRequest* r, int16_t* produced);    // 0x45
-GpsStatus decode_position(const uint8_t* data, DataRequest* r, int16_t* produced);   // 0x84, 0x83
-GpsStatus decode_velocity(const uint8_t* data, DataRequest* r, int16_t* produced);   // 0x56
-GpsStatus decode_raw_measurement(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x5A
-GpsStatus decode_gps_time(const uint8_t* data, DataRequest* r, int16_t* produced);   // 0x41
-GpsStatus decode_operating_parameters(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x4C
-GpsStatus decode_filter_parameters(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x72
-GpsStatus decode_altitude_filter(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x74
-GpsStatus decode_solution_mode(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x76
-GpsStatus decode_io_options(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x55
-GpsStatus decode_tracking_status(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x5C
-GpsStatus decode_machine_status(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x4B
-GpsStatus decode_ephemeris_status(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x5B
-GpsStatus decode_satellite_almanac(const uint8_t* data, DataRequest* r, int16_t* produced);  // 0x40
+GpsStatus decode_selection(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x6D (0x44 in 1.06)
+GpsStatus decode_two_bytes(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x46, 0x59
+GpsStatus decode_version(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);    // 0x45
+GpsStatus decode_position(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);   // 0x84, 0x83
+GpsStatus decode_velocity(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);   // 0x56
+GpsStatus decode_raw_measurement(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x5A
+GpsStatus decode_gps_time(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);   // 0x41
+GpsStatus decode_operating_parameters(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x4C
+GpsStatus decode_filter_parameters(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x72
+GpsStatus decode_altitude_filter(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x74
+GpsStatus decode_solution_mode(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x76
+GpsStatus decode_io_options(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x55
+GpsStatus decode_tracking_status(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x5C
+GpsStatus decode_machine_status(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x4B
+GpsStatus decode_ephemeris_status(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x5B
+GpsStatus decode_satellite_almanac(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);  // 0x40
 // 0x8F: GPS_NOT_MINE unless the sub-id (byte 0) is 0x20.
-GpsStatus decode_extended_fix(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_extended_fix(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 // 0x4E: result[0] = reply byte, result[1] = 1 for "Y" else 0; produced 2.
-GpsStatus decode_set_time_reply(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_set_time_reply(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 // 0x5A standing record: ignores r->result; stores into slot 7 + SV and
 // commits it. GPS_ERR_RECEIVE for an SV outside 1..32 (no slot written).
-GpsStatus decode_raw_measurement_slot(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_raw_measurement_slot(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 // 0x58: operation 0, 1, 3: 3-byte acknowledgement. Operation 2: a page into a
 // SystemDataPage, header and body, body converted to host order (not in
 // edition 1.06). Errors: GPS_ERR_MORE_INFO (page without params);
@@ -112,21 +112,21 @@ GpsStatus decode_raw_measurement_slot(const uint8_t* data, DataRequest* r, int16
 // (operation 1); a page whose 4 + body length exceeds the packet's data or the
 // SystemDataPage, or whose body length is not its type's (result untouched);
 // unknown page type (the copied bytes stay in result, not converted).
-GpsStatus decode_page(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_page(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 // 0x47: SignalLevelsRecord. GPS_ERR_RECEIVE, result untouched, when the entry
 // count asks for more bytes than the packet's data or more entries than the
 // record holds (kMaxSignalLevels).
-GpsStatus decode_signal_levels(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_signal_levels(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 // 0x8F reply of a SuperPacketRequest: GPS_NOT_MINE unless byte 0 is the
 // request's sub-id (data[0] of the block); GPS_ERR_MORE_INFO without params;
 // GPS_ERR_BAD_LENGTH when reply_length is outside 1..250. Copies reply_length
 // bytes unconverted (zeros beyond a shorter packet).
-GpsStatus decode_super_reply(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_super_reply(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 // Any packet into a RawPacketRecord: the block's 6 header bytes, then
 // expected_length data bytes (zeros beyond a shorter packet); produced 6 + n.
 // GPS_ERR_MORE_INFO without params; GPS_ERR_BAD_LENGTH for n outside 0..250
 // (edition 1.06: only a negative n).
-GpsStatus decode_raw_packet(const uint8_t* data, DataRequest* r, int16_t* produced);
+GpsStatus decode_raw_packet(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced);
 
 // ---- packet translation --------------------------------------------------------
 // Rewrites a 21-byte 0x44 packet into the 32-byte 0x6D layout in `out`

@@ -275,7 +275,7 @@ void gps_deliver(int16_t item, uint8_t packet_id, const uint8_t* data, int16_t l
     GpsStatus status = GPS_ERR_NULL_RESULT;
     if (r->result) {
       current_length = length;
-      status = decode(data, r, &produced);
+      status = decode(data, length, r, &produced);
     }
     if (lend) {
       const bool had_half = r->result != nullptr;

@@ -12,9 +12,10 @@ inline constexpr GpsStatus GPS_NOT_MINE = static_cast<GpsStatus>(-7);
 
 // Builder (types 1..4) or latest-copy reader (type 0).
 using GpsBuildFn = GpsStatus (*)(DataRequest* request);
-// Decoder: data = the packet's data after the id, unstuffed; writes
-// request->result and *produced; returns 0, an error or GPS_NOT_MINE.
-using GpsDecodeFn = GpsStatus (*)(const uint8_t* data, DataRequest* request, int16_t* produced);
+// Decoder: data = the packet's data after the id, unstuffed, `length`
+// bytes; writes request->result and *produced; returns GPS_OK, an error or
+// GPS_NOT_MINE.
+using GpsDecodeFn = GpsStatus (*)(const uint8_t* data, int16_t length, DataRequest* request, int16_t* produced);
 
 // One row of the item table.
 struct ItemDescriptor {
@@ -56,9 +57,9 @@ DataRequest* gps_pending_remove(DataRequest* request);
 
 // Offers one packet to the records of one item (tick work).
 void gps_deliver(int16_t item, uint8_t packet_id, const uint8_t* data, int16_t length);
-// Inside a decoder call: the data length of the packet being decoded. Bytes
-// of the receive buffer past it are zero, so a decoder that copies a fixed
-// size from a shorter packet carries no leftovers of an earlier one.
+// Inside a callback of delivery: the data length of the packet delivered
+// (a raw-packet record holds the block's length, not the packet's).
+// Decoders are handed the length itself.
 int16_t gps_delivered_length();
 
 // Latest-copy readers of the items 1..41 (sensor/readers.cpp): copy the
