@@ -4,20 +4,20 @@
 // r->request_id (and response_id, length) copied from the item table. They
 // check r->params, convert its multi-byte fields in place to wire order (the
 // block stays converted, also after a failed send) and send r->request_id with
-// the block. Common returns: 0; GPS_ERR_BUFFER_FULL (a truncated frame went
+// the block. Common returns: GPS_OK; GPS_ERR_BUFFER_FULL (a truncated frame went
 // out); GPS_ERR_MORE_INFO (params null, nothing sent); GPS_ERR_INVALID_ITEM (a
 // value in params out of range, nothing sent). r->result is not touched by
 // the builders of set and query kinds.
 //
 // Decoders: GpsStatus decode_xxx(const uint8_t* data, int16_t length,
 // DataRequest* r, int16_t* produced). `data` is the packet data after the
-// id, unstuffed, `length` bytes (a negative length reads as none). A
-// decoder writes r->result and *produced only
-// (decode_raw_measurement_slot writes a latest-data slot instead). It never
-// reads past the packet's data and never writes past its record: when a
-// packet is shorter than the record, the bytes of the record beyond the
-// packet's data are zero. Common returns: 0; GPS_NOT_MINE (not this request's
-// answer: result and *produced untouched); GPS_ERR_RECEIVE (packet content
+// id, unstuffed, `length` bytes (a negative length reads as none). A decoder
+// writes r->result and *produced only (decode_raw_measurement_slot writes a
+// latest-data slot instead). It never reads past the packet's data and never
+// writes past its record: when a packet is shorter than the record, the
+// bytes of the record beyond the packet's data are zero. Common returns:
+// GPS_OK; GPS_NOT_MINE (sensor/items.h: not this request's answer, result
+// and *produced untouched); GPS_ERR_RECEIVE (packet content
 // not acceptable); GPS_ERR_MORE_INFO (params needed and null);
 // GPS_ERR_BAD_LENGTH (a length in params out of range). After an error
 // *produced is 0 and r->result is untouched unless the decoder says otherwise.
@@ -131,8 +131,9 @@ GpsStatus decode_raw_packet(const uint8_t* data, int16_t length, DataRequest* r,
 // ---- packet translation --------------------------------------------------------
 // Rewrites a 21-byte 0x44 packet into the 32-byte 0x6D layout in `out`
 // (bytes 0..20 written, 21..31 left as they are: zero in the library's
-// translation buffer). Returns 0 with *out_length 32, or GPS_ERR_RECEIVE with
-// *out_length 0 (nothing written) for any other input length.
+// translation buffer). Returns GPS_OK with *out_length 32.
+// Errors: GPS_ERR_RECEIVE with *out_length 0 (nothing written) for any other
+// input length.
 GpsStatus translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length, int16_t* out_length);
 
 // ---- system data pages -----------------------------------------------------------

@@ -5,7 +5,7 @@
 //
 // Every report has a form that writes to a given stream (`..._to`) and one
 // that writes to standard output. Those that fetch data return the status
-// of their data call (0 on success); on failure they print their
+// of their data call (GPS_OK on success); on failure they print their
 // unavailability line (the position report prints nothing). Edition 1.06
 // has no raw measurement or ephemeris status report: those print nothing.
 #pragma once

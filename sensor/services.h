@@ -64,10 +64,13 @@ GpsReadResult<CourseSpeedRecord> gps_read_course_speed(CourseSpeedRecord* record
                                                        const TimeOffset* offset, CourseMemory* memory);
 GpsReadResult<SatelliteSelectionRecord> gps_read_selection(SatelliteSelectionRecord* record);
 GpsReadResult<ReceiverHealthRecord> gps_read_health(ReceiverHealthRecord* record);
-// Latest raw measurement of SV `sv`. Edition 1.06: GPS_ERR_INVALID_TYPE.
+// Latest raw measurement of SV `sv`. Errors: those of gps_get_data
+// (GPS_ERR_NO_DATA also for an SV outside 1..32); edition 1.06:
+// GPS_ERR_INVALID_TYPE.
 GpsStatus gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record);
 
-// The same reads returning the status in both editions (used by the reports).
+// The same reads returning the status in both editions (used by the
+// reports); errors as above.
 GpsStatus gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset);
 GpsStatus gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
                                        CourseMemory* memory);
@@ -87,7 +90,8 @@ GpsStatus gps_read_almanac_page(uint8_t sv, uint8_t* slot);
 GpsReadResult<GpsTimeRecord> gps_query_time(GpsTimeRecord* time);
 GpsStatus gps_query_time_status(GpsTimeRecord* time);
 // Sends the I/O options 2, 0, 3, 1 as a command with a result (36 ticks);
-// the answer is decoded over them. Edition 1.06: GPS_ERR_INVALID_TYPE.
+// the answer is decoded over them. Errors: those of a blocking gps_command;
+// edition 1.06: GPS_ERR_INVALID_TYPE.
 GpsStatus gps_set_io_options();
 
 // ---- asynchronous queries (type 3) ---------------------------------------------
@@ -114,7 +118,8 @@ DataRequest* gps_request_tracking(uint8_t sv, TrackingStatusRecord* record, Data
 // Copies the default block.
 void gps_default_config(ReceiverConfig* config);
 // Sends the six settings without waiting; returns the status of the last
-// one. Edition 1.06: GPS_ERR_INVALID_TYPE, nothing sent.
+// one (errors: those of a sending gps_command). Edition 1.06:
+// GPS_ERR_INVALID_TYPE, nothing sent.
 GpsStatus gps_set_config(ReceiverConfig* config);
 // Reads the settings with four blocking requests (36 ticks each) into
 // `config`, so that gps_set_config sends back what the sensor reported; fix
