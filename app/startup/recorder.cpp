@@ -153,7 +153,8 @@ int16_t SessionRecording::openLine(int16_t port) {
 std::string SessionRecording::flush() { return joined(received_.flush(), sent_.flush()); }
 
 std::string SessionRecording::stop() {
-  // Once the tap is out no send is still putting into the ring.
+  // Taking the tap out waits out a critical section: a send or a tick work
+  // that is putting into the rings ends first (the port is closed by now).
   if (tapped_) gps_comm_set_send_tap(nullptr, nullptr);
   tapped_ = false;
   return joined(received_.close(), sent_.close());
