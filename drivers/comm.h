@@ -14,14 +14,15 @@
 // GPS_OK, or a negative code saying why the call failed. Defined here, the
 // lowest layer that reports one; the library core above returns the same.
 // 16 bits wide like the library's other results, and unscoped, so a status
-// still compares with and converts to a plain int16_t. A status whose value
-// has no name here is reported as "Internal system error" (gps_error_text).
+// still compares with and converts to a plain int16_t. Each call's comment
+// lists the codes it returns.
 enum GpsStatus : int16_t {
   // The call succeeded.
   GPS_OK = 0,
   // gps_receive_byte was entered while an earlier call of it was still
   // running (a tick's receive work interrupted): the byte was not taken and
-  // is offered again later.
+  // is offered again later. Also the library's once-a-run standing hooks
+  // registered a second time.
   GPS_ERR_BUSY = -1,
   // The transmit ring had no room for a byte (or the port is not open, or
   // transmit is off): gps_send_byte and every call that sends a packet.
@@ -30,9 +31,9 @@ enum GpsStatus : int16_t {
   // A blocking request's answer did not come within its ticks
   // (gps_wait_for, gps_query, a blocking gps_command).
   GPS_ERR_TIMEOUT = -3,
-  // gps_wait_release found the waiting flag already released: an answer for
-  // a request that no longer waits. Used inside delivery; no public call
-  // returns it.
+  // gps_wait_release found the waiting flag already released (an answer for
+  // a request that no longer waits), or a wait was given no flag. Seen
+  // inside delivery only: no call of the library passes it on.
   GPS_ERR_INTERNAL = -4,
   // gps_comm_open: the port is already open (the link keeps it).
   GPS_ERR_PORT_OPEN = -5,
