@@ -9,16 +9,11 @@
 
 namespace {
 
-// Status codes shared with the library core (sensor/library.h).
-constexpr int16_t kErrBufferFull = -2;
-constexpr int16_t kErrTimeout = -3;
-constexpr int16_t kErrInternal = -4;
-constexpr int16_t kErrPortOpen = -5;
-constexpr int16_t kErrPortClose = -6;
-
 std::atomic<int16_t> comm_port{0};
-// Set by gps_comm_open before the timer hook goes in, read by the tick work.
+// Set by gps_comm_open before the timer hook goes in, read by the tick work;
+// the context is stored before the receiver that takes it.
 std::atomic<CommReceiver> receiver{nullptr};
+std::atomic<void*> receiver_context{nullptr};
 uint8_t comm_rx_ring[COMM_RING_SIZE];
 uint8_t comm_tx_ring[COMM_RING_SIZE];
 // Touched only by the tick work (and gps_comm_open before the timer hook).
@@ -33,7 +28,10 @@ std::atomic<bool> receive_owed{false};
 std::atomic<uint64_t> wait_state{0};
 // Listen-only runs turn the transmit side off; --record-both taps it.
 std::atomic<bool> transmit_on{true};
-std::atomic<CommSendTap> send_tap{nullptr};
+// Changed and called only in critical sections.
+CommSendTap send_tap = nullptr;
+void* send_tap_context = nullptr;
+std::atomic<bool> send_tapped{false};  // send_tap is set: the one test outside
 
 uint64_t wait_pack(uint32_t tick, uint16_t left) { return uint64_t(tick) << 16 | left; }
 uint16_t wait_left(uint64_t state) { return uint16_t(state); }
@@ -69,36 +67,44 @@ void uart_break(bool on) {
   else on ? com_break_on(port()) : com_break_off(port());
 }
 
+// The driver's receive notification: the tick work at once.
+void raise_timer(void*) { pc_timer_raise(); }
+
+void set_receiver(CommReceiver receive, void* context) {
+  receiver_context.store(context, std::memory_order_release);
+  receiver.store(receive, std::memory_order_release);
+}
+
 }  // namespace
 
-int16_t gps_comm_open(int16_t number, CommReceiver receive) {
+int16_t gps_comm_open(int16_t number, CommReceiver receive, void* context) {
   byte_held = false;  // a byte of an earlier session is not this one's
   if constexpr (fd::kEdition106) {
     com_open(number, 9600, 8, 1, COM_PARITY_ODD);
-    com_set_receive_notify(pc_timer_raise);
-    receiver.store(receive, std::memory_order_release);
+    com_set_receive_notify(raise_timer, nullptr);
+    set_receiver(receive, context);
     comm_port.store(number, std::memory_order_release);
     return number;
   } else {
     const int16_t r = com_open(number, 9600, 8, 1, COM_PARITY_ODD, comm_rx_ring,
                                COMM_RING_SIZE, comm_tx_ring, COMM_RING_SIZE);
     // A refused open must not make the link forget a port it has open.
-    if (r < 0) return kErrPortOpen;
+    if (r < 0) return GPS_ERR_PORT_OPEN;
     // Received bytes are handled as they arrive, as a tick would (its count
     // unchanged), not only at the next tick.
-    com_set_receive_notify(r, pc_timer_raise);
-    receiver.store(receive, std::memory_order_release);
+    com_set_receive_notify(r, raise_timer, nullptr);
+    set_receiver(receive, context);
     comm_port.store(r, std::memory_order_release);
     return r;
   }
 }
 
-int16_t gps_comm_close() {
+GpsStatus gps_comm_close() {
   if constexpr (fd::kEdition106) {
     com_close();
-    return 0;
+    return GPS_OK;
   } else {
-    return com_close(port()) < 0 ? kErrPortClose : 0;
+    return com_close(port()) < 0 ? GPS_ERR_PORT_CLOSE : GPS_OK;
   }
 }
 
@@ -107,14 +113,15 @@ int16_t gps_comm_read() { return uart_get(); }
 int16_t gps_comm_poll() {
   const CommReceiver receive = receiver.load(std::memory_order_acquire);
   if (!receive) return 0;
+  void* const context = receiver_context.load(std::memory_order_acquire);
   if (byte_held) {
-    if (receive(held_byte) != 0) return 0;  // still refused: keep it
+    if (receive(held_byte, context) != GPS_OK) return 0;  // still refused: keep it
     byte_held = false;
   }
   for (;;) {
     const int16_t b = gps_comm_read();
     if (b < 0) return 0;
-    if (receive(uint8_t(b)) != 0) {
+    if (receive(uint8_t(b), context) != GPS_OK) {
       held_byte = uint8_t(b);
       byte_held = true;
       return 0;
@@ -151,11 +158,11 @@ void gps_wait_arm(uint32_t* flag) {
   if (flag) std::atomic_ref<uint32_t>(*flag).store(1, std::memory_order_release);
 }
 
-int16_t gps_wait_for(uint32_t* flag, int16_t ticks) {
-  if (!flag) return kErrInternal;
+GpsStatus gps_wait_for(uint32_t* flag, int16_t ticks) {
+  if (!flag) return GPS_ERR_INTERNAL;
   // Inside the tick work no answer can come (its ticks skip the receive
   // work) and this thread is the one that would count the ticks down.
-  if (pc_in_timer_interrupt()) return kErrTimeout;
+  if (pc_in_timer_interrupt()) return GPS_ERR_TIMEOUT;
   std::atomic_ref<uint32_t> waiting(*flag);
   const uint16_t n = uint16_t(ticks);
   const uint32_t now = pc_timer_ticks();
@@ -164,17 +171,17 @@ int16_t gps_wait_for(uint32_t* flag, int16_t ticks) {
   for (;;) {
     if (waiting.load(std::memory_order_acquire) == 0) {
       wait_state.store(0);
-      return 0;
+      return GPS_OK;
     }
-    if (wait_left(wait_state.load()) == 0) return kErrTimeout;
+    if (wait_left(wait_state.load()) == 0) return GPS_ERR_TIMEOUT;
     pc_idle();
   }
 }
 
-int16_t gps_wait_release(uint32_t* flag) {
-  if (!flag) return kErrInternal;
+GpsStatus gps_wait_release(uint32_t* flag) {
+  if (!flag) return GPS_ERR_INTERNAL;
   const uint32_t was = std::atomic_ref<uint32_t>(*flag).exchange(0, std::memory_order_acq_rel);
-  return was ? 0 : kErrInternal;
+  return was ? GPS_OK : GPS_ERR_INTERNAL;
 }
 
 uint16_t gps_wait_ticks_left() { return wait_left(wait_state.load()); }
@@ -182,14 +189,26 @@ uint16_t gps_wait_ticks_left() { return wait_left(wait_state.load()); }
 uint16_t gps_critical_enter() { return int_save_disable(); }
 void gps_critical_leave(uint16_t flags) { int_restore(flags); }
 
-int16_t gps_send_byte(uint8_t byte) {
-  if (!transmit_on.load(std::memory_order_relaxed) || !uart_put(byte)) return kErrBufferFull;
-  if (CommSendTap tap = send_tap.load(std::memory_order_acquire)) tap(byte);
-  return 0;
+GpsStatus gps_send_byte(uint8_t byte) {
+  if (!transmit_on.load(std::memory_order_relaxed) || !uart_put(byte)) return GPS_ERR_BUFFER_FULL;
+  if (send_tapped.load(std::memory_order_acquire)) {
+    // The foreground and the tick work may both send: one tap call at a
+    // time, and none still running once the tap is changed.
+    const uint16_t flags = gps_critical_enter();
+    if (send_tap) send_tap(byte, send_tap_context);
+    gps_critical_leave(flags);
+  }
+  return GPS_OK;
 }
 
 void gps_comm_set_transmit(bool on) { transmit_on.store(on); }
-void gps_comm_set_send_tap(CommSendTap tap) { send_tap.store(tap, std::memory_order_release); }
+void gps_comm_set_send_tap(CommSendTap tap, void* context) {
+  const uint16_t flags = gps_critical_enter();
+  send_tap = tap;
+  send_tap_context = context;
+  send_tapped.store(tap != nullptr, std::memory_order_release);
+  gps_critical_leave(flags);
+}
 
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
   if (count <= 0) return 0;
@@ -209,12 +228,14 @@ void gps_send_end() { pc_line_batch_end(); }
 void gps_comm_reset() {
   com_reset();
   comm_port.store(0);
-  receiver.store(nullptr);
+  set_receiver(nullptr, nullptr);
   byte_held = false;
   held_byte = 0;
   tick_nesting.store(0);
   receive_owed.store(false);
   wait_state.store(0);
   transmit_on.store(true);
-  send_tap.store(nullptr);
+  send_tapped.store(false);
+  send_tap = nullptr;
+  send_tap_context = nullptr;
 }

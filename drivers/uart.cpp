@@ -70,10 +70,18 @@ uint8_t* advance(uint8_t* pos, uint8_t* start, uint16_t size) {
 }
 
 // Receive notifications: COM1..COM4 of the numbered form, then the single
-// port.
-std::atomic<ComReceiveNotify> receive_notify[5];
-std::atomic<ComReceiveNotify>& notify_of(const ComPort& p) {
+// port, each with its context (stored before the routine that takes it).
+struct ReceiveNotify {
+  std::atomic<ComReceiveNotify> notify{nullptr};
+  std::atomic<void*> context{nullptr};
+};
+ReceiveNotify receive_notify[5];
+ReceiveNotify& notify_of(const ComPort& p) {
   return &p == &com_single ? receive_notify[4] : receive_notify[&p - com_ports];
+}
+void set_notify(ReceiveNotify& n, ComReceiveNotify notify, void* context) {
+  n.context.store(context, std::memory_order_release);
+  n.notify.store(notify, std::memory_order_release);
 }
 
 ComPort* numbered(int16_t port) {
@@ -173,7 +181,9 @@ void receive(ComPort& p, uint16_t base) {
       p.rx_count.fetch_add(1, std::memory_order_acq_rel);
     }  // ring full: the new byte is lost, the stored ones stay
   } while (inportb(base + kLsr) & 0x01);
-  if (ComReceiveNotify notify = notify_of(p).load(std::memory_order_acquire)) notify();
+  ReceiveNotify& n = notify_of(p);
+  if (ComReceiveNotify notify = n.notify.load(std::memory_order_acquire))
+    notify(n.context.load(std::memory_order_acquire));
 }
 
 // The transmitter: as many queued bytes as it takes; off when none are left.
@@ -372,15 +382,15 @@ void com_isr() {
 
 // ---- both forms -----------------------------------------------------------
 
-void com_set_receive_notify(int16_t port, ComReceiveNotify notify) {
-  if (ComPort* p = numbered(port)) notify_of(*p).store(notify, std::memory_order_release);
+void com_set_receive_notify(int16_t port, ComReceiveNotify notify, void* context) {
+  if (ComPort* p = numbered(port)) set_notify(notify_of(*p), notify, context);
 }
-void com_set_receive_notify(ComReceiveNotify notify) {
-  notify_of(com_single).store(notify, std::memory_order_release);
+void com_set_receive_notify(ComReceiveNotify notify, void* context) {
+  set_notify(notify_of(com_single), notify, context);
 }
 
 void com_reset() {
-  for (auto& n : receive_notify) n.store(nullptr);
+  for (ReceiveNotify& n : receive_notify) set_notify(n, nullptr, nullptr);
   for (ComPort& p : com_ports) forget(p);
   forget(com_single);
   com_fixed_rings = ComFixedRings{};

@@ -143,13 +143,17 @@ void com_isr();
 // Called by the service routine, interrupts disabled, after it took
 // received bytes from the UART (into the ring, or dropped with the ring
 // full), so that the comm link has them handled now rather than at the next
-// timer tick. It may only raise an interrupt or set a flag.
-using ComReceiveNotify = void (*)();
+// timer tick. It may only raise an interrupt or set a flag. `context` is
+// the one it was set with.
+using ComReceiveNotify = void (*)(void* context);
 // The routine of port 1..4 of the port-numbered driver (nothing for other
-// numbers), or of the single port; null for none. Kept over closing and
-// opening, until com_reset.
-void com_set_receive_notify(int16_t port, ComReceiveNotify notify);
-void com_set_receive_notify(ComReceiveNotify notify);
+// numbers), or of the single port, with its context; null for none. Kept
+// over closing and opening, until com_reset. The context is stored before
+// the routine: a notification between the two may still pair the old
+// routine with the new context, so change both only while the port's
+// interrupt cannot come (before it is opened, or with interrupts disabled).
+void com_set_receive_notify(int16_t port, ComReceiveNotify notify, void* context);
+void com_set_receive_notify(ComReceiveNotify notify, void* context);
 
 // For tests, after pc_reset: every port record of both forms back to its
 // program-start state (all zero, so every port closed and the single port

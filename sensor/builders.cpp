@@ -37,7 +37,7 @@ constexpr BlockLayout k2dAltitude  {4,                                 kOneFloat
 static_assert(layout_extent(kSetTimeFields) == 6 && layout_extent(kPositionFields) == 12);
 static_assert(layout_extent(kFilterFields) == 25 && sizeof(FilterParametersBlock) == 26);
 
-int16_t send_block(DataRequest* r, const BlockLayout& layout) {
+GpsStatus send_block(DataRequest* r, const BlockLayout& layout) {
   if (r->params == nullptr) {
     if (!layout.optional) return GPS_ERR_MORE_INFO;
     return gps_send_packet(r->request_id, nullptr, 0);
@@ -71,17 +71,17 @@ bool page_sv_ok(const SystemDataPage& page) {
 
 }  // namespace
 
-int16_t build_set_gps_time(DataRequest* r) { return send_block(r, kSetTime); }
-int16_t build_set_initial_position(DataRequest* r) { return send_block(r, kPosition); }
-int16_t build_operating_parameters(DataRequest* r) { return send_block(r, kOperating); }
-int16_t build_satellite_enable(DataRequest* r) { return send_block(r, kSatEnable); }
-int16_t build_filter_parameters(DataRequest* r) { return send_block(r, kFilter); }
-int16_t build_altitude_filter(DataRequest* r) { return send_block(r, kAltFilter); }
-int16_t build_solution_mode(DataRequest* r) { return send_block(r, kSolution); }
-int16_t build_fix_mode(DataRequest* r) { return send_block(r, kFixMode); }
-int16_t build_2d_altitude(DataRequest* r) { return send_block(r, k2dAltitude); }
+GpsStatus build_set_gps_time(DataRequest* r) { return send_block(r, kSetTime); }
+GpsStatus build_set_initial_position(DataRequest* r) { return send_block(r, kPosition); }
+GpsStatus build_operating_parameters(DataRequest* r) { return send_block(r, kOperating); }
+GpsStatus build_satellite_enable(DataRequest* r) { return send_block(r, kSatEnable); }
+GpsStatus build_filter_parameters(DataRequest* r) { return send_block(r, kFilter); }
+GpsStatus build_altitude_filter(DataRequest* r) { return send_block(r, kAltFilter); }
+GpsStatus build_solution_mode(DataRequest* r) { return send_block(r, kSolution); }
+GpsStatus build_fix_mode(DataRequest* r) { return send_block(r, kFixMode); }
+GpsStatus build_2d_altitude(DataRequest* r) { return send_block(r, k2dAltitude); }
 
-int16_t build_io_options(DataRequest* r) {
+GpsStatus build_io_options(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   auto* options = static_cast<IoOptionsRecord*>(r->params);
   // The library needs these output bits whatever the caller asked for.
@@ -90,23 +90,23 @@ int16_t build_io_options(DataRequest* r) {
   return gps_send_packet(r->request_id, options, sizeof *options);
 }
 
-int16_t build_clear_memory(DataRequest* r) {
+GpsStatus build_clear_memory(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   auto* block = static_cast<uint8_t*>(r->params);
   block[0] = kClearMemoryByte;
   return gps_send_packet(r->request_id, block, 1);
 }
 
-int16_t build_bare_request(DataRequest* r) { return gps_send_packet(r->request_id, nullptr, 0); }
+GpsStatus build_bare_request(DataRequest* r) { return gps_send_packet(r->request_id, nullptr, 0); }
 
-int16_t build_prn_request(DataRequest* r) {
+GpsStatus build_prn_request(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* sv = static_cast<const uint8_t*>(r->params);
   if (*sv > kLastSv) return GPS_ERR_INVALID_ITEM;  // 0 is accepted
   return gps_send_packet(r->request_id, sv, 1);
 }
 
-int16_t build_request_page(DataRequest* r) {
+GpsStatus build_request_page(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* page = static_cast<const SystemDataPage*>(r->params);
   if (page->operation != PAGE_OP_REQUEST) return GPS_ERR_INVALID_ITEM;
@@ -117,7 +117,7 @@ int16_t build_request_page(DataRequest* r) {
   return gps_send_packet(r->request_id, page, kPageAckSize);
 }
 
-int16_t build_load_page(DataRequest* r) {
+GpsStatus build_load_page(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   auto* page = static_cast<SystemDataPage*>(r->params);
   if (page->operation != PAGE_OP_PAGE) return GPS_ERR_INVALID_ITEM;
@@ -129,7 +129,7 @@ int16_t build_load_page(DataRequest* r) {
   return gps_send_packet(r->request_id, page, static_cast<int16_t>(page_length(page->page_type)));
 }
 
-int16_t build_super_request(DataRequest* r) {
+GpsStatus build_super_request(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* block = static_cast<const SuperPacketRequest*>(r->params);
   if (!send_length_ok(block->send_length)) return GPS_ERR_INVALID_ITEM;
@@ -138,7 +138,7 @@ int16_t build_super_request(DataRequest* r) {
   return gps_send_packet(kSuperRequestId, block->data, block->send_length);
 }
 
-int16_t build_raw_request(DataRequest* r) {
+GpsStatus build_raw_request(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* block = static_cast<const RawPacketBlock*>(r->params);
   if (!send_length_ok(block->header.send_length)) return GPS_ERR_INVALID_ITEM;
@@ -147,11 +147,11 @@ int16_t build_raw_request(DataRequest* r) {
   return gps_send_packet(r->request_id, block->data, block->header.send_length);
 }
 
-int16_t build_nothing(DataRequest*) { return 0; }
+GpsStatus build_nothing(DataRequest*) { return GPS_OK; }
 
-int16_t build_raw_hook(DataRequest* r) {
+GpsStatus build_raw_hook(DataRequest* r) {
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   const auto* header = static_cast<const RawPacketHeader*>(r->params);
   set_answer(r, header->expected_length, header->response_id);
-  return 0;
+  return GPS_OK;
 }

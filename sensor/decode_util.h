@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sensor/items.h"
 #include "sensor/wire.h"
 
-// Data length of the packet being decoded, never negative.
-inline int16_t packet_length() { return std::max<int16_t>(gps_delivered_length(), 0); }
-
-// Fills `size` bytes of a record from the packet: what the packet has, zero
-// beyond it, so nothing of an earlier packet survives in the record.
-inline void copy_from_packet(uint8_t* record, const uint8_t* data, int16_t size) {
+// Fills `size` bytes of a record from the packet of `length` bytes: what
+// the packet has, zero beyond it, so nothing of an earlier packet survives
+// in the record.
+inline void copy_from_packet(uint8_t* record, const uint8_t* data, int16_t length, int16_t size) {
   if (size <= 0) return;
-  const int16_t have = std::min(size, packet_length());
+  const int16_t have = std::clamp<int16_t>(length, 0, size);
   gps_copy_bytes(record, data, have);
   std::memset(record + have, 0, static_cast<size_t>(size - have));
 }

@@ -7,6 +7,7 @@
 #include "sensor/codecs.h"
 #include "sensor/decode_util.h"
 #include "sensor/field_order.h"
+#include "sensor/items.h"
 #include "sensor/slots.h"
 #include "sensor/wire.h"
 
@@ -59,15 +60,15 @@ static_assert(layout_extent(kTrackingFields) <= sizeof(TrackingStatusRecord));
 static_assert(layout_extent(kEphemerisStatusFields) == sizeof(EphemerisStatusRecord));
 static_assert(layout_extent(kAlmanacFields) == sizeof(SatelliteAlmanacRecord));
 
-int16_t decode_fixed(const RecordLayout& layout, const uint8_t* data, DataRequest* r,
-                     int16_t* produced) {
+GpsStatus decode_fixed(const RecordLayout& layout, const uint8_t* data, int16_t length, DataRequest* r,
+                       int16_t* produced) {
   *produced = 0;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
   auto* record = static_cast<uint8_t*>(r->result);
-  copy_from_packet(record, data, layout.size);
+  copy_from_packet(record, data, length, layout.size);
   gps_order_fields(record, layout.fields);
   *produced = layout.size;
-  return 0;
+  return GPS_OK;
 }
 
 constexpr int16_t kRawSlotBase = 7;  // slot of SV s = 7 + s
@@ -77,9 +78,9 @@ constexpr uint8_t kSvLast = 32;
 }  // namespace
 
 // The plain decoders: one record layout each.
-#define FIXED_DECODER(name, layout) \
-  int16_t name(const uint8_t* data, DataRequest* r, int16_t* produced) { \
-    return decode_fixed(layout, data, r, produced);                     \
+#define FIXED_DECODER(name, layout)                                                      \
+  GpsStatus name(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) { \
+    return decode_fixed(layout, data, length, r, produced);                               \
   }
 FIXED_DECODER(decode_selection,            kSelection)
 FIXED_DECODER(decode_two_bytes,            kTwoBytes)
@@ -99,38 +100,38 @@ FIXED_DECODER(decode_ephemeris_status,     kEphemerisStatus)
 FIXED_DECODER(decode_satellite_almanac,    kAlmanac)
 #undef FIXED_DECODER
 
-int16_t decode_extended_fix(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_extended_fix(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) {
   // Other sub-ids of 0x8F belong to other requests (super-packet replies).
-  if (packet_length() < 1 || data[0] != kExtendedFixSubId) return GPS_NOT_MINE;
-  return decode_fixed(kExtendedFix, data, r, produced);
+  if (length < 1 || data[0] != kExtendedFixSubId) return GPS_NOT_MINE;
+  return decode_fixed(kExtendedFix, data, length, r, produced);
 }
 
-int16_t decode_set_time_reply(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_set_time_reply(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) {
   *produced = 0;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
   auto* reply = static_cast<SetTimeReplyRecord*>(r->result);
-  copy_from_packet(&reply->reply, data, 1);
+  copy_from_packet(&reply->reply, data, length, 1);
   reply->accepted = reply->reply == 0x59 ? 1 : 0;  // "Y"
   *produced = sizeof(SetTimeReplyRecord);
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_raw_measurement_slot(const uint8_t* data, DataRequest*, int16_t* produced) {
+GpsStatus decode_raw_measurement_slot(const uint8_t* data, int16_t length, DataRequest*, int16_t* produced) {
   *produced = 0;
-  if (packet_length() < 1) return GPS_ERR_RECEIVE;
+  if (length < 1) return GPS_ERR_RECEIVE;
   const uint8_t sv = data[0];
   if (sv < kSvFirst || sv > kSvLast) return GPS_ERR_RECEIVE;
   const int16_t slot = static_cast<int16_t>(kRawSlotBase + sv);
   uint8_t* half = gps_slot_write_buffer(slot);
   if (half == nullptr) return GPS_ERR_RECEIVE;
-  copy_from_packet(half, data, kRawMeasurement.size);
+  copy_from_packet(half, data, length, kRawMeasurement.size);
   gps_order_fields(half, kRawMeasurement.fields);
   *produced = kRawMeasurement.size;
   gps_slot_commit(slot);
-  return 0;
+  return GPS_OK;
 }
 
-int16_t translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length, int16_t* out_length) {
+GpsStatus translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length, int16_t* out_length) {
   *out_length = 0;
   if (in_length != static_cast<int16_t>(sizeof(SatelliteSelectionRecord21))) return GPS_ERR_RECEIVE;
   // Dimension kept, the old bit 4 becomes the selection-mode bit 3, count 4.
@@ -138,5 +139,5 @@ int16_t translate_selection4(uint8_t* out, const uint8_t* in, int16_t in_length,
   std::memcpy(out + offsetof(SatelliteSelectionRecord32, pdop), in + offsetof(SatelliteSelectionRecord21, pdop), 16);
   std::memcpy(out + offsetof(SatelliteSelectionRecord32, sv), in + offsetof(SatelliteSelectionRecord21, sv), 4);
   *out_length = sizeof(SatelliteSelectionRecord32);
-  return 0;
+  return GPS_OK;
 }

@@ -1,11 +1,13 @@
 // Decoders whose copy length comes from the packet or from the caller's
 // parameter block: pages, signal levels, super-packet replies, raw packets.
 // Each checks that length against the packet's data and the record first.
+#include <algorithm>
 #include <cstring>
 
 #include "sensor/codecs.h"
 #include "sensor/decode_util.h"
 #include "sensor/field_order.h"
+#include "sensor/items.h"
 #include "sensor/wire.h"
 
 namespace {
@@ -13,16 +15,16 @@ constexpr uint8_t kLastAckOperation = 3;
 constexpr int16_t kSignalEntrySize = sizeof(SignalLevelEntry);
 }  // namespace
 
-int16_t decode_page(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_page(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) {
   *produced = 0;
-  const int16_t have = packet_length();
+  const int16_t have = std::max<int16_t>(length, 0);
   if (have < 1 || data[0] > kLastAckOperation) return GPS_ERR_RECEIVE;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
   auto* page = static_cast<uint8_t*>(r->result);
   if (data[0] != PAGE_OP_PAGE) {  // acknowledgement: operation, page type, SV
-    copy_from_packet(page, data, kPageAckSize);
+    copy_from_packet(page, data, have, kPageAckSize);
     *produced = kPageAckSize;
-    return 0;
+    return GPS_OK;
   }
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   if (static_cast<const uint8_t*>(r->params)[0] != PAGE_OP_REQUEST) return GPS_ERR_RECEIVE;
@@ -41,12 +43,12 @@ int16_t decode_page(const uint8_t* data, DataRequest* r, int16_t* produced) {
   if (order == nullptr) return GPS_ERR_RECEIVE;  // unknown type: the copy stays
   if constexpr (!fd::kEdition106) order(page + kPageHeaderSize);
   *produced = whole;
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_signal_levels(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_signal_levels(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) {
   *produced = 0;
-  const int16_t have = packet_length();
+  const int16_t have = std::max<int16_t>(length, 0);
   if (have < 1) return GPS_ERR_RECEIVE;
   const int count = data[0];
   const int16_t bytes = static_cast<int16_t>(1 + kSignalEntrySize * count);
@@ -61,38 +63,38 @@ int16_t decode_signal_levels(const uint8_t* data, DataRequest* r, int16_t* produ
     gps_order4(level, level);
     *produced = static_cast<int16_t>(*produced + kSignalEntrySize);
   }
-  return 0;
+  return GPS_OK;
 }
 
-int16_t decode_super_reply(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_super_reply(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) {
   if (r->params == nullptr) {
     *produced = 0;
     return GPS_ERR_MORE_INFO;
   }
   const auto* block = static_cast<const SuperPacketRequest*>(r->params);
-  if (packet_length() < 1 || data[0] != block->data[0]) return GPS_NOT_MINE;
+  if (length < 1 || data[0] != block->data[0]) return GPS_NOT_MINE;
   *produced = 0;
-  const int16_t length = block->reply_length;
-  if (length < 1 || length > kRawPacketMax) return GPS_ERR_BAD_LENGTH;
+  const int16_t reply = block->reply_length;
+  if (reply < 1 || reply > kRawPacketMax) return GPS_ERR_BAD_LENGTH;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
-  copy_from_packet(static_cast<uint8_t*>(r->result), data, length);
-  *produced = length;
-  return 0;
+  copy_from_packet(static_cast<uint8_t*>(r->result), data, length, reply);
+  *produced = reply;
+  return GPS_OK;
 }
 
-int16_t decode_raw_packet(const uint8_t* data, DataRequest* r, int16_t* produced) {
+GpsStatus decode_raw_packet(const uint8_t* data, int16_t length, DataRequest* r, int16_t* produced) {
   *produced = 0;
   if (r->params == nullptr) return GPS_ERR_MORE_INFO;
   RawPacketHeader header;
   std::memcpy(&header, r->params, sizeof header);
-  const int16_t length = header.expected_length;
+  const int16_t expected = header.expected_length;
   // Edition 1.06 sets no upper bound; a negative length is refused in both,
   // since it would match any packet and copy without end.
-  if (length < 0 || (!fd::kEdition106 && length > kRawPacketMax)) return GPS_ERR_BAD_LENGTH;
+  if (expected < 0 || (!fd::kEdition106 && expected > kRawPacketMax)) return GPS_ERR_BAD_LENGTH;
   if (r->result == nullptr) return GPS_ERR_NULL_RESULT;
   auto* record = static_cast<uint8_t*>(r->result);
   std::memcpy(record, &header, sizeof header);
-  copy_from_packet(record + sizeof header, data, length);
-  *produced = static_cast<int16_t>(sizeof header + length);
-  return 0;
+  copy_from_packet(record + sizeof header, data, length, expected);
+  *produced = static_cast<int16_t>(sizeof header + expected);
+  return GPS_OK;
 }

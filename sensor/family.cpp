@@ -54,19 +54,21 @@ constexpr const char* kMinorAlarms[16] = {
     "in test mode", "position questionable", "stored data corrupt", "almanac not current",
 };
 
-void delivered(int16_t status, void* result, int16_t, DataRequest* request) {
+void delivered(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto* w = static_cast<FamilyWatch*>(request->user);
   FamilyPacket p;
   const auto& raw = *static_cast<const RawPacketRecord*>(result);
   // Inside delivery: the packet's own length, not the block's.
   const int16_t length = std::min<int16_t>(gps_delivered_length(), kRawPacketMax);
-  if (gps_decode_family(raw.header.response_id, raw.data, length, &p) == 0 && w->fn) w->fn(p, w->user);
+  if (gps_decode_family(raw.header.response_id, raw.data, length, &p) == GPS_OK && p.kind != FamilyKind::none &&
+      w->fn)
+    w->fn(p, w->user);
 }
 
 }  // namespace
 
-int16_t gps_decode_family(uint8_t id, const uint8_t* data, int16_t length, FamilyPacket* out) {
+GpsStatus gps_decode_family(uint8_t id, const uint8_t* data, int16_t length, FamilyPacket* out) {
   for (const Layout& l : kLayouts) {
     if (l.id != id) continue;
     if (l.sub_id >= 0 && (length < 1 || data[0] != l.sub_id)) continue;
@@ -77,9 +79,10 @@ int16_t gps_decode_family(uint8_t id, const uint8_t* data, int16_t length, Famil
     gps_copy_bytes(out->record, data, std::min<int16_t>(length, l.record.size));
     gps_order_fields(out->record, l.record.fields);
     out->kind = l.kind;
-    return 0;
+    return GPS_OK;
   }
-  return GPS_NOT_MINE;
+  out->kind = FamilyKind::none;
+  return GPS_OK;
 }
 
 bool gps_family_position(const FamilyPacket& p, FamilyPosition* out) {
@@ -136,7 +139,7 @@ const char* gps_receiver_mode_name(uint8_t mode) { return mode == 7 ? "over-dete
 const char* gps_critical_alarm_text(int bit) { return bit >= 0 && bit < 16 ? kCriticalAlarms[bit] : nullptr; }
 const char* gps_minor_alarm_text(int bit) { return bit >= 0 && bit < 16 ? kMinorAlarms[bit] : nullptr; }
 
-int16_t gps_watch_family(FamilyWatch* w, FamilyFn fn, void* user) {
+GpsStatus gps_watch_family(FamilyWatch* w, FamilyFn fn, void* user) {
   w->fn = fn;
   w->user = user;
   // Packets of any length: the decoder above checks each layout's.

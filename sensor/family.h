@@ -32,11 +32,12 @@ struct FamilyPacket {
 
 // Decodes the data of packet `id` (after the id, unstuffed, `length` bytes)
 // into `out`: the record's bytes the packet has, zero beyond, converted.
-// Returns 0; GPS_NOT_MINE when the packet is none of these (`out`
-// untouched); GPS_ERR_RECEIVE when it is one of them with a length its
-// layout does not allow, or a 0x6C whose count exceeds its data or 32
-// (`out` untouched).
-int16_t gps_decode_family(uint8_t id, const uint8_t* data, int16_t length, FamilyPacket* out);
+// Returns GPS_OK; `out->kind` is FamilyKind::none (nothing else written)
+// when the packet is none of these.
+// Errors: GPS_ERR_RECEIVE when it is one of them with a length its layout
+// does not allow, or a 0x6C whose count exceeds its data or 32 (`out`
+// untouched).
+GpsStatus gps_decode_family(uint8_t id, const uint8_t* data, int16_t length, FamilyPacket* out);
 
 // ---- what they say ------------------------------------------------------------
 // Latitude and longitude in radians (longitude -pi..pi), height in metres.
@@ -74,5 +75,5 @@ struct FamilyWatch {
 };
 // Every 0x8F and 0x6C packet that decodes goes to `fn` in the tick work.
 // Errors: those of gps_hook (nothing stays registered after one).
-int16_t gps_watch_family(FamilyWatch* w, FamilyFn fn, void* user);
+GpsStatus gps_watch_family(FamilyWatch* w, FamilyFn fn, void* user);
 void gps_unwatch_family(FamilyWatch* w);

@@ -36,39 +36,39 @@ void set_flag(uint8_t* flag) {
 
 }  // namespace
 
-int16_t gps_hook_position(uint16_t* counter) {
+GpsStatus gps_hook_position(uint16_t* counter) {
   if (position_hook.once && counter) *counter = 0;
   return gps_register_standing_hook(position_hook, ITEM_HOOK_POSITION_LLA, counting_buffer(&position_record),
                        gps_count_event, counter);
 }
 
-int16_t gps_hook_velocity(uint16_t* counter) {
+GpsStatus gps_hook_velocity(uint16_t* counter) {
   if (velocity_hook.once && counter) *counter = 0;
   return gps_register_standing_hook(velocity_hook, ITEM_HOOK_VELOCITY, counting_buffer(&velocity_record),
                        gps_count_event, counter);
 }
 
-int16_t gps_hook_raw_data(uint32_t* sv_mask) {
+GpsStatus gps_hook_raw_data(uint32_t* sv_mask) {
   return gps_register_standing_hook(raw_hook, ITEM_HOOK_RAW_MEASUREMENT, &raw_record, gps_mark_sv, sv_mask);
 }
 
-int16_t gps_hook_almanac(uint32_t* sv_mask) {
+GpsStatus gps_hook_almanac(uint32_t* sv_mask) {
   if (almanac_hook.once && sv_mask) *sv_mask = 0;
   return gps_register_standing_hook(almanac_hook, ITEM_HOOK_ALMANAC_PAGE, &almanac_record, gps_mark_sv, sv_mask);
 }
 
-int16_t gps_hook_ephemeris(EphemerisWatch* watch) {
+GpsStatus gps_hook_ephemeris(EphemerisWatch* watch) {
   return gps_register_standing_hook(ephemeris_hook, ITEM_HOOK_EPHEMERIS_STATUS, &ephemeris_record,
                        gps_store_ephemeris, watch);
 }
 
-void gps_count_event(int16_t status, void*, int16_t, DataRequest* request) {
+void gps_count_event(GpsStatus status, void*, int16_t, DataRequest* request) {
   const bool counts = status == 0 || (!fd::kEdition106 && status == GPS_ERR_NULL_RESULT);
   if (!counts || !request->user) return;
   std::atomic_ref<uint16_t>(*static_cast<uint16_t*>(request->user)).fetch_add(1, std::memory_order_relaxed);
 }
 
-void gps_mark_sv(int16_t status, void* result, int16_t, DataRequest* request) {
+void gps_mark_sv(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || !request->user) return;
   const uint8_t sv = first_byte(result);
   if (sv < 1 || sv > 32) return;
@@ -76,7 +76,7 @@ void gps_mark_sv(int16_t status, void* result, int16_t, DataRequest* request) {
       .fetch_or(uint32_t{1} << (sv - 1), std::memory_order_relaxed);
 }
 
-void gps_store_ephemeris(int16_t status, void* result, int16_t, DataRequest* request) {
+void gps_store_ephemeris(GpsStatus status, void* result, int16_t, DataRequest* request) {
   auto* watch = static_cast<EphemerisWatch*>(request->user);
   if (status != 0 || !watch) return;
   if (watch->hold && std::atomic_ref<uint8_t>(*watch->hold).load(std::memory_order_acquire)) {
@@ -100,9 +100,9 @@ void gps_hooks_reset_for_test() {
     *kind = GpsStandingHook{};
 }
 
-int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
-                                   GpsCallback callback, void* user) {
-  if (!hook.once) return -1;
+GpsStatus gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
+                                     GpsCallback callback, void* user) {
+  if (!hook.once) return GPS_ERR_BUSY;
   hook.once = false;  // a failed registration cannot be repeated either
   hook.request = DataRequest{};
   hook.request.item = item;
@@ -113,18 +113,18 @@ int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* re
 }
 
 namespace {
-int16_t watch_refusal(const DataRequest* r) {
+GpsStatus watch_refusal(const DataRequest* r) {
   if (!gps_is_awake()) return GPS_ERR_ASLEEP;
   if (!r || r->item < GPS_QUERY_FIRST || r->item > GPS_QUERY_LAST) return GPS_ERR_INVALID_TYPE;
   const ItemDescriptor* row = gps_item_row(r->item);
   if (!row || !row->build || !row->decode) return GPS_ERR_INVALID_ITEM;
   if (!r->callback) return GPS_ERR_NULL_CALLBACK;
-  return r->result ? 0 : GPS_ERR_NULL_RESULT;
+  return r->result ? GPS_OK : GPS_ERR_NULL_RESULT;
 }
 }  // namespace
 
-int16_t gps_watch_answers(DataRequest* r, DataRequest** handle) {
-  const int16_t status = watch_refusal(r);
+GpsStatus gps_watch_answers(DataRequest* r, DataRequest** handle) {
+  const GpsStatus status = watch_refusal(r);
   if (status == 0) {
     // A standing record of the query's answer, queued without running its
     // builder: nothing is sent.
@@ -139,8 +139,8 @@ int16_t gps_watch_answers(DataRequest* r, DataRequest** handle) {
   return status;
 }
 
-int16_t gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, const int16_t* lengths,
-                             GpsCallback callback, void* user) {
+GpsStatus gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, const int16_t* lengths,
+                               GpsCallback callback, void* user) {
   for (int i = 0; i < count && i < GpsRawHooks::kMost; ++i) {
     const int16_t copied = lengths[i] < 0 ? kRawPacketMax : lengths[i];
     hooks->blocks[i].header = {0, ids[i], 0, copied};
@@ -151,7 +151,7 @@ int16_t gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, 
     r.result = &hooks->raw;
     r.callback = callback;
     r.user = user;
-    const int16_t status = gps_hook(&r, &hooks->handles[i]);
+    const GpsStatus status = gps_hook(&r, &hooks->handles[i]);
     if (status != 0) {
       gps_cancel_raw_packets(hooks);
       return status;
@@ -161,7 +161,7 @@ int16_t gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, 
       r.length = -1;
     }
   }
-  return 0;
+  return GPS_OK;
 }
 
 void gps_cancel_raw_packets(GpsRawHooks* hooks) {

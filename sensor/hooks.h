@@ -21,20 +21,21 @@ struct EphemerisWatch {
 inline constexpr int16_t GPS_EPHEMERIS_TABLE_HEAD = 36;
 inline constexpr int16_t GPS_EPHEMERIS_ENTRY = 18;
 
-// Each returns -1 when that kind was registered before (also after a failed
-// registration), else the result of gps_hook. Edition 1.06 has only the
-// position and velocity hooks (the others return GPS_ERR_INVALID_TYPE).
-int16_t gps_hook_position(uint16_t* counter);   // counter set to 0
-int16_t gps_hook_velocity(uint16_t* counter);   // counter set to 0
-int16_t gps_hook_raw_data(uint32_t* sv_mask);   // mask not cleared
-int16_t gps_hook_almanac(uint32_t* sv_mask);    // mask set to 0
-int16_t gps_hook_ephemeris(EphemerisWatch* watch);
+// Each returns the result of gps_hook (its errors), or GPS_ERR_BUSY when
+// that kind was registered before (also after a failed registration).
+// Edition 1.06 has only the position and velocity hooks (the others return
+// GPS_ERR_INVALID_TYPE).
+GpsStatus gps_hook_position(uint16_t* counter);   // counter set to 0
+GpsStatus gps_hook_velocity(uint16_t* counter);   // counter set to 0
+GpsStatus gps_hook_raw_data(uint32_t* sv_mask);   // mask not cleared
+GpsStatus gps_hook_almanac(uint32_t* sv_mask);    // mask set to 0
+GpsStatus gps_hook_ephemeris(EphemerisWatch* watch);
 
 // The callbacks (usable with any hook of the same shape). The counters, masks
 // and flags are updated atomically; the foreground may test and clear them.
-void gps_count_event(int16_t status, void* result, int16_t length, DataRequest* request);
-void gps_mark_sv(int16_t status, void* result, int16_t length, DataRequest* request);
-void gps_store_ephemeris(int16_t status, void* result, int16_t length, DataRequest* request);
+void gps_count_event(GpsStatus status, void* result, int16_t length, DataRequest* request);
+void gps_mark_sv(GpsStatus status, void* result, int16_t length, DataRequest* request);
+void gps_store_ephemeris(GpsStatus status, void* result, int16_t length, DataRequest* request);
 
 // A standing hook registered at most once per run, for callers that want
 // their own callback (e.g. one that also wakes the foreground).
@@ -43,10 +44,11 @@ struct GpsStandingHook {
   DataRequest* handle = nullptr;
   bool once = true;
 };
-// Returns -1 when `hook` was registered before (also after a failed
-// registration), else the result of gps_hook for a fresh request of `item`.
-int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
-                                   GpsCallback callback, void* user);
+// Returns the result of gps_hook for a fresh request of `item` (its
+// errors), or GPS_ERR_BUSY when `hook` was registered before (also after a
+// failed registration).
+GpsStatus gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* result,
+                                     GpsCallback callback, void* user);
 
 // A standing record on the answer of a query item (GPS_QUERY_FIRST..LAST)
 // that sends nothing: each answer packet that passes, asked for by anyone
@@ -55,14 +57,14 @@ int16_t gps_register_standing_hook(GpsStandingHook& hook, int16_t item, void* re
 // not null) gets the record, or null after an error. Errors: GPS_ERR_ASLEEP,
 // GPS_ERR_INVALID_TYPE (not a query item), GPS_ERR_INVALID_ITEM (none in
 // this edition), GPS_ERR_NULL_CALLBACK, GPS_ERR_NULL_RESULT.
-int16_t gps_watch_answers(DataRequest* request, DataRequest** handle);
+GpsStatus gps_watch_answers(DataRequest* request, DataRequest** handle);
 
 // A few any-packet hooks into one shared record, for the watches of packets
 // the item table has no record for: hook i takes packet ids[i] of
 // lengths[i] bytes (-1: of any length; the record then holds the block's
 // 250 bytes, zero beyond the packet, and gps_delivered_length() in the
-// callback tells the packet's own). All or none stay registered: the
-// result of the first gps_hook that fails, else 0.
+// callback tells the packet's own). All or none stay registered.
+// Errors: those of the first gps_hook that fails.
 struct GpsRawHooks {
   static constexpr int kMost = 2;
   DataRequest requests[kMost]{};
@@ -70,8 +72,8 @@ struct GpsRawHooks {
   RawPacketBlock blocks[kMost]{};
   RawPacketRecord raw{};
 };
-int16_t gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, const int16_t* lengths,
-                             GpsCallback callback, void* user);
+GpsStatus gps_hook_raw_packets(GpsRawHooks* hooks, int count, const uint8_t* ids, const int16_t* lengths,
+                               GpsCallback callback, void* user);
 void gps_cancel_raw_packets(GpsRawHooks* hooks);
 
 // For tests: forget the registrations (the once-only flags start true again).

@@ -34,13 +34,13 @@ void gps_clear_init_flags(GpsInitData* init) {
   std::memset(reinterpret_cast<uint8_t*>(init) + kInitValidityOffset, 0, kInitValiditySize);
 }
 
-int16_t gps_capture_init_data(GpsInitData* init) {
+GpsStatus gps_capture_init_data(GpsInitData* init) {
   if (init == nullptr) return GPS_ERR_NULL_RESULT;
   PositionRecord position{};
   DataRequest request{};
   request.item = ITEM_POSITION_LLA;
   request.result = &position;
-  int16_t status = gps_get_data(&request);
+  GpsStatus status = gps_get_data(&request);
   if (status != 0) return status;
   init->last_latitude = static_cast<float>(position.latitude);
   init->last_longitude = static_cast<float>(position.longitude);

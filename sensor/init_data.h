@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sensor/library.h"
 #include "sensor/records.h"
 
 inline constexpr int kInitPageSlotSize = 70;  // one stored SystemDataPage place
@@ -75,7 +76,7 @@ void gps_clear_init_flags(GpsInitData* init);
 // unchanged; GPS_ERR_NULL_RESULT for a null `init`. When the position was
 // stored but the time was not, only position_valid is newly set (the time
 // and its flag keep what they held).
-int16_t gps_capture_init_data(GpsInitData* init);
+GpsStatus gps_capture_init_data(GpsInitData* init);
 
 // Prints which parts of `init` are valid (null: one line saying so), to the
 // console (pc_printf) or to `out`.

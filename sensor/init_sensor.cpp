@@ -4,7 +4,7 @@
 #include "sensor/init_sequence.h"
 #include "sensor/library.h"
 
-int16_t gps_init_sensor(GpsInitData* init, const GpsTimeRecord* time, int16_t timeout_ticks) {
+GpsStatus gps_init_sensor(GpsInitData* init, const GpsTimeRecord* time, int16_t timeout_ticks) {
   if (gps_comm_unavailable()) return GPS_ERR_NOT_AVAILABLE;
   if (!gps_is_awake()) return GPS_ERR_ASLEEP;
   return gps_init_sequence(init, time, timeout_ticks);

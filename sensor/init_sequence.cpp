@@ -22,7 +22,7 @@ constexpr uint8_t kStatusDoingFixes = 0;
 
 // One library request of the sequence: a command or query on `item` with
 // `params` and `result`; waiting (type 2) unless `result` is null (send only).
-int16_t run_step(int16_t item, void* params, void* result, int16_t timeout, bool query) {
+GpsStatus run_step(int16_t item, void* params, void* result, int16_t timeout, bool query) {
   DataRequest request{};
   request.item = item;
   request.params = params;
@@ -33,16 +33,16 @@ int16_t run_step(int16_t item, void* params, void* result, int16_t timeout, bool
 
 // Asks for the receiver health. *doing_fixes tells whether the sensor
 // already computes fixes (then it needs neither position nor time).
-int16_t query_health(int16_t timeout, bool* doing_fixes) {
+GpsStatus query_health(int16_t timeout, bool* doing_fixes) {
   ReceiverHealthRecord health{};
-  const int16_t status = run_step(ITEM_QUERY_HEALTH, nullptr, &health, timeout, true);
+  const GpsStatus status = run_step(ITEM_QUERY_HEALTH, nullptr, &health, timeout, true);
   *doing_fixes = status == 0 && health.status == kStatusDoingFixes;
   return status;
 }
 
 // Loads one stored page. The stored page gets the load operation; the
 // builder converts a copy, so the stored body stays in host order.
-int16_t load_page(uint8_t* slot, int16_t timeout) {
+GpsStatus load_page(uint8_t* slot, int16_t timeout) {
   slot[0] = PAGE_OP_PAGE;
   SystemDataPage page{};  // a whole page: the builder never reads past it
   std::memcpy(&page, slot, kInitPageSlotSize);
@@ -52,8 +52,8 @@ int16_t load_page(uint8_t* slot, int16_t timeout) {
 
 // The stored pages in load order: health, almanac by ascending SV,
 // ionosphere, UTC; each only when flagged valid.
-int16_t load_stored_pages(GpsInitData* init, int16_t timeout) {
-  int16_t status = 0;
+GpsStatus load_stored_pages(GpsInitData* init, int16_t timeout) {
+  GpsStatus status = GPS_OK;
   if (init->health_valid) status = load_page(init->health_page, timeout);
   for (int k = 0; status == 0 && init->almanac_mask != 0 && k < kInitAlmanacSlots; ++k) {
     if (init->almanac_mask & (uint32_t{1} << k)) status = load_page(init->almanac_pages[k], timeout);
@@ -65,9 +65,9 @@ int16_t load_stored_pages(GpsInitData* init, int16_t timeout) {
 
 // Hands the stored data to the sensor. *done: the sensor already computes
 // fixes, the sequence ends with 0.
-int16_t hand_back_init(GpsInitData* init, int16_t timeout, bool* done) {
+GpsStatus hand_back_init(GpsInitData* init, int16_t timeout, bool* done) {
   MachineStatusRecord machine{};
-  int16_t status = run_step(ITEM_QUERY_MACHINE_STATUS, nullptr, &machine, timeout, true);
+  GpsStatus status = run_step(ITEM_QUERY_MACHINE_STATUS, nullptr, &machine, timeout, true);
   if (status != 0) return status;
   if (machine.status_flags & kMachineAlmanacIncomplete) {
     status = load_stored_pages(init, timeout);
@@ -88,11 +88,11 @@ int16_t hand_back_init(GpsInitData* init, int16_t timeout, bool* done) {
 
 }  // namespace
 
-int16_t gps_init_sequence(GpsInitData* init, const GpsTimeRecord* time, int16_t timeout_ticks) {
+GpsStatus gps_init_sequence(GpsInitData* init, const GpsTimeRecord* time, int16_t timeout_ticks) {
   for (uint8_t id : kOpeningRequests) gps_send_packet(id, nullptr, 0);
 
   IoOptionsRecord io = kIoOptions;  // parameter block and answer
-  int16_t status = run_step(ITEM_IO_OPTIONS, &io, &io, timeout_ticks, false);
+  GpsStatus status = run_step(ITEM_IO_OPTIONS, &io, &io, timeout_ticks, false);
   if (status != 0) return status;
 
   bool done = false;
@@ -109,5 +109,5 @@ int16_t gps_init_sequence(GpsInitData* init, const GpsTimeRecord* time, int16_t 
     SetTimeReplyRecord reply{};
     return run_step(ITEM_SET_GPS_TIME, &block, &reply, timeout_ticks, false);
   }
-  return 0;
+  return GPS_OK;
 }

@@ -133,19 +133,19 @@ bool in_list(const DataRequest* head, const DataRequest* r) {
 }
 
 // Checks of a request that is to be queued (types 2, 3 and 4).
-int16_t check_queued(const ItemDescriptor& row, const DataRequest* r, bool needs_result) {
+GpsStatus check_queued(const ItemDescriptor& row, const DataRequest* r, bool needs_result) {
   if (gps_comm_unavailable()) return GPS_ERR_NOT_AVAILABLE;
   if (!row.decode) return GPS_ERR_INVALID_TYPE;
   if (needs_result && !r->result) return GPS_ERR_NULL_RESULT;
-  return 0;
+  return GPS_OK;
 }
 
-int16_t check_type(const ItemDescriptor& row, const DataRequest* r) {
+GpsStatus check_type(const ItemDescriptor& row, const DataRequest* r) {
   switch (r->type) {
     case GPS_REQ_LATEST:
-      return r->result ? 0 : GPS_ERR_NULL_RESULT;
+      return r->result ? GPS_OK : GPS_ERR_NULL_RESULT;
     case GPS_REQ_SEND:
-      return 0;
+      return GPS_OK;
     case GPS_REQ_WAIT:
       return check_queued(row, r, true);
     case GPS_REQ_CALLBACK:
@@ -211,18 +211,18 @@ int16_t gps_latest_record_size(int16_t item) {
   return 0;
 }
 
-int16_t gps_dispatch(int16_t item, DataRequest* r) {
+GpsStatus gps_dispatch(int16_t item, DataRequest* r) {
   if (!valid_item(item) || !table[item].build) return GPS_ERR_INVALID_ITEM;
   const ItemDescriptor& row = table[item];
   r->request_id = row.request_id;
   r->response_id = row.response_id;
   r->length = row.length;
-  if (int16_t refused = check_type(row, r)) return refused;
+  if (GpsStatus refused = check_type(row, r)) return refused;
 
   const bool queued = queued_type(r->type);
   if (queued) gps_pending_add(item, r);
   if (r->type == GPS_REQ_WAIT) gps_wait_arm(&r->waiting);
-  if (int16_t built = row.build(r)) {
+  if (GpsStatus built = row.build(r)) {
     if (queued) gps_pending_remove(r);
     return built;
   }
@@ -233,7 +233,7 @@ int16_t gps_dispatch(int16_t item, DataRequest* r) {
     }
     return r->status;
   }
-  return 0;
+  return GPS_OK;
 }
 
 void gps_pending_add(int16_t item, DataRequest* r) {
@@ -272,10 +272,10 @@ void gps_deliver(int16_t item, uint8_t packet_id, const uint8_t* data, int16_t l
     const bool lend = !r->result && r->type != GPS_REQ_HOOK;
     if (lend) r->result = gps_slot_write_buffer(r->item);
     int16_t produced = 0;
-    int16_t status = GPS_ERR_NULL_RESULT;
+    GpsStatus status = GPS_ERR_NULL_RESULT;
     if (r->result) {
       current_length = length;
-      status = decode(data, r, &produced);
+      status = decode(data, length, r, &produced);
     }
     if (lend) {
       const bool had_half = r->result != nullptr;

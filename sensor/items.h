@@ -5,11 +5,17 @@
 
 #include "sensor/library.h"
 
+// A decoder's verdict that the packet is not the answer to this request:
+// delivery then offers it to the next record. It never leaves delivery, so
+// it is no status of the public calls; its value is kept apart from theirs.
+inline constexpr GpsStatus GPS_NOT_MINE = static_cast<GpsStatus>(-7);
+
 // Builder (types 1..4) or latest-copy reader (type 0).
-using GpsBuildFn = int16_t (*)(DataRequest* request);
-// Decoder: data = the packet's data after the id, unstuffed; writes
-// request->result and *produced; returns 0, an error or GPS_NOT_MINE.
-using GpsDecodeFn = int16_t (*)(const uint8_t* data, DataRequest* request, int16_t* produced);
+using GpsBuildFn = GpsStatus (*)(DataRequest* request);
+// Decoder: data = the packet's data after the id, unstuffed, `length`
+// bytes; writes request->result and *produced; returns GPS_OK, an error or
+// GPS_NOT_MINE.
+using GpsDecodeFn = GpsStatus (*)(const uint8_t* data, int16_t length, DataRequest* request, int16_t* produced);
 
 // One row of the item table.
 struct ItemDescriptor {
@@ -43,7 +49,7 @@ int16_t gps_latest_record_size(int16_t item);
 
 // The common end of the public data calls (type already set, call range
 // checked). Errors: see the public calls in sensor/library.h.
-int16_t gps_dispatch(int16_t item, DataRequest* request);
+GpsStatus gps_dispatch(int16_t item, DataRequest* request);
 
 // Pending lists; both run with interrupts disabled.
 void gps_pending_add(int16_t item, DataRequest* request);
@@ -51,9 +57,9 @@ DataRequest* gps_pending_remove(DataRequest* request);
 
 // Offers one packet to the records of one item (tick work).
 void gps_deliver(int16_t item, uint8_t packet_id, const uint8_t* data, int16_t length);
-// Inside a decoder call: the data length of the packet being decoded. Bytes
-// of the receive buffer past it are zero, so a decoder that copies a fixed
-// size from a shorter packet carries no leftovers of an earlier one.
+// Inside a callback of delivery: the data length of the packet delivered
+// (a raw-packet record holds the block's length, not the packet's).
+// Decoders are handed the length itself.
 int16_t gps_delivered_length();
 
 // Latest-copy readers of the items 1..41 (sensor/readers.cpp): copy the
@@ -62,11 +68,11 @@ int16_t gps_delivered_length();
 // the selection, status, version and GPS time readers then send their bare
 // request id. Raw measurement: GPS_ERR_MORE_INFO without params,
 // GPS_ERR_NO_DATA for an SV outside 1..32.
-int16_t build_get_selection(DataRequest* request);
-int16_t build_get_status(DataRequest* request);
-int16_t build_get_version(DataRequest* request);
-int16_t build_get_position(DataRequest* request);
-int16_t build_get_velocity(DataRequest* request);
-int16_t build_get_raw_measurement(DataRequest* request);
-int16_t build_get_gps_time(DataRequest* request);
-int16_t build_get_extended_fix(DataRequest* request);
+GpsStatus build_get_selection(DataRequest* request);
+GpsStatus build_get_status(DataRequest* request);
+GpsStatus build_get_version(DataRequest* request);
+GpsStatus build_get_position(DataRequest* request);
+GpsStatus build_get_velocity(DataRequest* request);
+GpsStatus build_get_raw_measurement(DataRequest* request);
+GpsStatus build_get_gps_time(DataRequest* request);
+GpsStatus build_get_extended_fix(DataRequest* request);

@@ -39,19 +39,19 @@ constexpr ErrorText kErrorTexts[] = {
 
 bool gps_is_awake() { return awake.load() != 0; }
 
-int16_t gps_open() {
+GpsStatus gps_open() {
   if (gps_is_awake()) return GPS_ERR_AWAKE;
   gps_receive_reset();
   gps_build_item_table();
   gps_slots_init();
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_wake() {
+GpsStatus gps_wake() {
   if (gps_comm_unavailable()) return GPS_ERR_NOT_AVAILABLE;
   awake = 1;
   gps_dtr_on();
-  return 0;
+  return GPS_OK;
 }
 
 void gps_sleep() {
@@ -59,25 +59,25 @@ void gps_sleep() {
   gps_dtr_off();
 }
 
-int16_t gps_get_data(DataRequest* r) {
+GpsStatus gps_get_data(DataRequest* r) {
   if (!in_range(r, GPS_LATEST_FIRST, GPS_LATEST_LAST)) return GPS_ERR_INVALID_TYPE;
   r->type = GPS_REQ_LATEST;
   return gps_dispatch(r->item, r);
 }
 
-int16_t gps_command(DataRequest* r, DataRequest** handle) {
+GpsStatus gps_command(DataRequest* r, DataRequest** handle) {
   if (!gps_is_awake()) return GPS_ERR_ASLEEP;
   if (!in_range(r, GPS_COMMAND_FIRST, GPS_COMMAND_LAST)) return GPS_ERR_INVALID_TYPE;
   r->type = r->callback ? GPS_REQ_CALLBACK : r->result ? GPS_REQ_WAIT : GPS_REQ_SEND;
   const int16_t type = r->type;
-  const int16_t status = gps_dispatch(r->item, r);
+  const GpsStatus status = gps_dispatch(r->item, r);
   if constexpr (!fd::kEdition106) {
     if (type == GPS_REQ_CALLBACK && handle) *handle = status == 0 ? r : nullptr;
   }
   return status;
 }
 
-int16_t gps_query(DataRequest* r) {
+GpsStatus gps_query(DataRequest* r) {
   if (!gps_is_awake()) return GPS_ERR_ASLEEP;
   r->callback = nullptr;
   if (!in_range(r, GPS_QUERY_FIRST, GPS_QUERY_LAST)) return GPS_ERR_INVALID_TYPE;
@@ -85,18 +85,18 @@ int16_t gps_query(DataRequest* r) {
   return gps_dispatch(r->item, r);
 }
 
-int16_t gps_query_async(DataRequest* r, DataRequest** handle) {
+GpsStatus gps_query_async(DataRequest* r, DataRequest** handle) {
   if (handle) *handle = nullptr;
   if (!gps_is_awake()) return GPS_ERR_ASLEEP;
   if (!in_range(r, GPS_QUERY_FIRST, GPS_QUERY_LAST)) return GPS_ERR_INVALID_TYPE;
   r->type = GPS_REQ_CALLBACK;
-  const int16_t status = gps_dispatch(r->item, r);
+  const GpsStatus status = gps_dispatch(r->item, r);
   if (status == 0 && handle) *handle = r;
   return status;
 }
 
-int16_t gps_hook(DataRequest* r, DataRequest** handle) {
-  int16_t status = GPS_ERR_ASLEEP;
+GpsStatus gps_hook(DataRequest* r, DataRequest** handle) {
+  GpsStatus status = GPS_ERR_ASLEEP;
   if (gps_is_awake()) {
     status = GPS_ERR_INVALID_TYPE;
     if (in_range(r, GPS_HOOK_FIRST, GPS_HOOK_LAST)) {

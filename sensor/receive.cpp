@@ -93,8 +93,8 @@ void gps_receive_reset() {
   last_length = 0;
 }
 
-int16_t gps_receive_byte(uint8_t byte) {
-  if (!gps_is_awake()) return 0;
+GpsStatus gps_receive_byte(uint8_t byte) {
+  if (!gps_is_awake()) return GPS_OK;
   // The tick work is the one caller (its own nesting count and the
   // foreground lock keep a second tick out); this guard refuses a re-entry
   // from inside the receive path itself, such as a callback feeding bytes.
@@ -102,10 +102,15 @@ int16_t gps_receive_byte(uint8_t byte) {
   nesting.store(1, std::memory_order_relaxed);
   take(byte);
   nesting.store(0, std::memory_order_release);
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_comm_open(int16_t port) { return gps_comm_open(port, gps_receive_byte); }
+namespace {
+// The receiver the comm link feeds: the library's own state, no context.
+GpsStatus receive_from_link(uint8_t byte, void*) { return gps_receive_byte(byte); }
+}  // namespace
+
+int16_t gps_comm_open(int16_t port) { return gps_comm_open(port, receive_from_link, nullptr); }
 
 void gps_packet_received(uint8_t id, const uint8_t* data, int16_t length) {
   for (const PacketTranslation& t : translations()) {

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "drivers/comm.h"
+
 // Converter of a translation entry: rebuilds the received data into `out`
 // (the 256-byte translation buffer) and reports the length to route with.
-using GpsTranslateFn = int16_t (*)(uint8_t* out, const uint8_t* in, int16_t in_length,
-                                   int16_t* out_length);
+using GpsTranslateFn = GpsStatus (*)(uint8_t* out, const uint8_t* in, int16_t in_length,
+                                     int16_t* out_length);
 
 struct PacketTranslation {
   uint8_t received_id;  // 0 ends the table

@@ -81,9 +81,9 @@ const char* gps_selection_mode_text(uint8_t mode) {
   return (mode & bit) ? "Manual" : "Automatic";
 }
 
-int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
+GpsStatus gps_print_position_to(std::FILE* out, const TimeOffset* offset) {
   PositionDisplayRecord r;
-  const int16_t status = gps_read_position_status(&r, offset);
+  const GpsStatus status = gps_read_position_status(&r, offset);
   if (status == 0) gps_print_position_record_to(out, r, offset);
   return status;
 }
@@ -101,12 +101,12 @@ void gps_print_position_labelled_to(std::FILE* out, const PositionDisplayRecord&
   print_time_of_fix(out, label, r.time_of_fix);
 }
 
-int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory) {
+GpsStatus gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory) {
   CourseSpeedRecord r;
-  const int16_t status = gps_read_course_speed_status(&r, offset, memory);
+  const GpsStatus status = gps_read_course_speed_status(&r, offset, memory);
   if (unavailable(out, status, "Velocity data is not currently available\n")) return status;
   gps_print_course_speed_labelled_to(out, r, time_label(offset));
-  return 0;
+  return GPS_OK;
 }
 
 void gps_print_course_speed_labelled_to(std::FILE* out, const CourseSpeedRecord& r, const char* label) {
@@ -153,9 +153,9 @@ void gps_print_ephemeris_status_to(std::FILE* out, EphemerisWatch* watch) {
   }
 }
 
-int16_t gps_print_selection_to(std::FILE* out) {
+GpsStatus gps_print_selection_to(std::FILE* out) {
   SatelliteSelectionRecord s;
-  const int16_t status = gps_read_selection_status(&s);
+  const GpsStatus status = gps_read_selection_status(&s);
   if (unavailable(out, status, "Satellite selection data is not currently available\n")) return status;
   const char* mode = gps_selection_mode_text(s.mode);
   const char* dimension = gps_dimension_text(s.mode & kSelectionDimensionMask);
@@ -168,36 +168,36 @@ int16_t gps_print_selection_to(std::FILE* out) {
   }
   pc_fprintf(out, "PDOP: %f HDOP: %f VDOP: %f TDOP: %f\n", static_cast<double>(s.pdop), static_cast<double>(s.hdop),
       static_cast<double>(s.vdop), static_cast<double>(s.tdop));
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_print_status_to(std::FILE* out) {
+GpsStatus gps_print_status_to(std::FILE* out) {
   ReceiverHealthRecord h;
-  const int16_t status = gps_read_health_status(&h);
+  const GpsStatus status = gps_read_health_status(&h);
   if (unavailable(out, status, "State data is not currently available\n")) return status;
   pc_fprintf(out, "Status: %s\n", gps_status_text(h.status));
   for (int bit = 0; bit < 8; ++bit)
     if (h.flags & (1u << bit)) pc_fprintf(out, "\t%s\n", gps_flag_text(bit));
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_print_time_to(std::FILE* out, const TimeOffset* offset) {
+GpsStatus gps_print_time_to(std::FILE* out, const TimeOffset* offset) {
   DateTimeRecord t{};
-  const int16_t status = gps_query_time_status(&t.gps);
+  const GpsStatus status = gps_query_time_status(&t.gps);
   if (unavailable(out, status, "Date/Time information not available!\n")) return status;
   gps_utc_date_time(&t, &t);
   if (offset) gps_utc_to_local(&t, &t, offset);
   pc_fprintf(out, "%s Time: %s %02d/%02d/%04d %02d:%02d:%06.3f\n", offset ? "Local" : "UTC", gps_day_name(t.time.day),
       t.month, t.day, t.year, t.time.hours, t.time.minutes, static_cast<double>(t.time.seconds));
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_print_position(const TimeOffset* offset) { return gps_print_position_to(stdout, offset); }
-int16_t gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory) {
+GpsStatus gps_print_position(const TimeOffset* offset) { return gps_print_position_to(stdout, offset); }
+GpsStatus gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory) {
   return gps_print_course_speed_to(stdout, offset, memory);
 }
 void gps_print_raw_measurements() { gps_print_raw_measurements_to(stdout); }
 void gps_print_ephemeris_status(EphemerisWatch* watch) { gps_print_ephemeris_status_to(stdout, watch); }
-int16_t gps_print_selection() { return gps_print_selection_to(stdout); }
-int16_t gps_print_status() { return gps_print_status_to(stdout); }
-int16_t gps_print_time(const TimeOffset* offset) { return gps_print_time_to(stdout, offset); }
+GpsStatus gps_print_selection() { return gps_print_selection_to(stdout); }
+GpsStatus gps_print_status() { return gps_print_status_to(stdout); }
+GpsStatus gps_print_time(const TimeOffset* offset) { return gps_print_time_to(stdout, offset); }

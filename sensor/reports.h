@@ -5,7 +5,7 @@
 //
 // Every report has a form that writes to a given stream (`..._to`) and one
 // that writes to standard output. Those that fetch data return the status
-// of their data call (0 on success); on failure they print their
+// of their data call (GPS_OK on success); on failure they print their
 // unavailability line (the position report prints nothing). Edition 1.06
 // has no raw measurement or ephemeris status report: those print nothing.
 #pragma once
@@ -28,8 +28,8 @@ const char* gps_dimension_text(uint8_t code);
 const char* gps_selection_mode_text(uint8_t mode);
 
 // Latest position; `offset` null: UTC labels and times.
-int16_t gps_print_position_to(std::FILE* out, const TimeOffset* offset);
-int16_t gps_print_position(const TimeOffset* offset);
+GpsStatus gps_print_position_to(std::FILE* out, const TimeOffset* offset);
+GpsStatus gps_print_position(const TimeOffset* offset);
 // The same line for a position at hand (its time of fix already moved by
 // `offset`, which only names the time: null for UTC).
 void gps_print_position_record_to(std::FILE* out, const PositionDisplayRecord& position,
@@ -41,8 +41,8 @@ void gps_print_position_labelled_to(std::FILE* out, const PositionDisplayRecord&
 
 // Latest course and speed; `memory` is the caller's course memory
 // (gps_read_course_speed).
-int16_t gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory);
-int16_t gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory);
+GpsStatus gps_print_course_speed_to(std::FILE* out, const TimeOffset* offset, CourseMemory* memory);
+GpsStatus gps_print_course_speed(const TimeOffset* offset, CourseMemory* memory);
 // The line for a course and speed at hand, with the time's label given.
 void gps_print_course_speed_labelled_to(std::FILE* out, const CourseSpeedRecord& course, const char* label);
 
@@ -56,14 +56,14 @@ void gps_print_ephemeris_status_to(std::FILE* out, EphemerisWatch* watch);
 void gps_print_ephemeris_status(EphemerisWatch* watch);
 
 // Latest satellite selection.
-int16_t gps_print_selection_to(std::FILE* out);
-int16_t gps_print_selection();
+GpsStatus gps_print_selection_to(std::FILE* out);
+GpsStatus gps_print_selection();
 
 // Latest receiver health: the status, then one line per set error flag.
-int16_t gps_print_status_to(std::FILE* out);
-int16_t gps_print_status();
+GpsStatus gps_print_status_to(std::FILE* out);
+GpsStatus gps_print_status();
 
 // GPS time asked from the sensor (blocks up to 36 ticks), as a UTC or, with
 // an offset, local calendar date and time.
-int16_t gps_print_time_to(std::FILE* out, const TimeOffset* offset);
-int16_t gps_print_time(const TimeOffset* offset);
+GpsStatus gps_print_time_to(std::FILE* out, const TimeOffset* offset);
+GpsStatus gps_print_time(const TimeOffset* offset);

@@ -29,25 +29,25 @@ DataRequest make_request(int16_t item, void* params, void* result, int16_t ticks
   return r;
 }
 
-int16_t latest(int16_t item, void* params, void* result) {
+GpsStatus latest(int16_t item, void* params, void* result) {
   DataRequest r = make_request(item, params, result);
   return gps_get_data(&r);
 }
 
-int16_t blocking_query(int16_t item, void* params, void* result, int16_t ticks) {
+GpsStatus blocking_query(int16_t item, void* params, void* result, int16_t ticks) {
   DataRequest r = make_request(item, params, result, ticks);
   return gps_query(&r);
 }
 
 // A command sent with a result waits for its answer (type 2), without one
 // it is only sent (type 1).
-int16_t command(int16_t item, void* params, void* result, int16_t ticks = 0) {
+GpsStatus command(int16_t item, void* params, void* result, int16_t ticks = 0) {
   DataRequest r = make_request(item, params, result, ticks);
   return gps_command(&r);
 }
 
 template <typename Record>
-GpsReadResult<Record> read_result(int16_t status, Record* record) {
+GpsReadResult<Record> read_result(GpsStatus status, Record* record) {
   if constexpr (fd::kEdition106) {
     return status == 0 ? record : nullptr;
   } else {
@@ -114,18 +114,18 @@ bool filter_setting_of(const FilterParametersRecord& answer, FilterParametersBlo
 // Times of fix are taken as the sensor stamped them: the I/O options set at
 // every start make it stamp UTC, so taking the GPS-UTC offset off again
 // would put them that offset behind the clock.
-int16_t gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset) {
-  const int16_t status = latest(ITEM_POSITION_LLA, nullptr, &record->position);
+GpsStatus gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset) {
+  const GpsStatus status = latest(ITEM_POSITION_LLA, nullptr, &record->position);
   if (status != 0) return status;
   gps_position_display(record, &record->position);
   if (offset) gps_offset_time_of_day(&record->time_of_fix, &record->time_of_fix, offset);
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
-                                     CourseMemory* memory) {
+GpsStatus gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
+                                       CourseMemory* memory) {
   VelocityRecord velocity;
-  const int16_t status = latest(ITEM_VELOCITY, nullptr, &velocity);
+  const GpsStatus status = latest(ITEM_VELOCITY, nullptr, &velocity);
   if (status != 0) return status;
   CourseSpeedRecord r{};
   gps_course_speed(&r, &velocity, memory);
@@ -137,14 +137,14 @@ int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset
   }
   if (offset) gps_offset_time_of_day(&r.time_of_fix, &r.time_of_fix, offset);
   *record = r;
-  return 0;
+  return GPS_OK;
 }
 
-int16_t gps_read_selection_status(SatelliteSelectionRecord* record) {
+GpsStatus gps_read_selection_status(SatelliteSelectionRecord* record) {
   return latest(ITEM_SAT_SELECTION, nullptr, record);
 }
 
-int16_t gps_read_health_status(ReceiverHealthRecord* record) { return latest(ITEM_HEALTH, nullptr, record); }
+GpsStatus gps_read_health_status(ReceiverHealthRecord* record) { return latest(ITEM_HEALTH, nullptr, record); }
 
 GpsReadResult<PositionDisplayRecord> gps_read_position(PositionDisplayRecord* record, const TimeOffset* offset) {
   return read_result(gps_read_position_status(record, offset), record);
@@ -163,7 +163,7 @@ GpsReadResult<ReceiverHealthRecord> gps_read_health(ReceiverHealthRecord* record
   return read_result(gps_read_health_status(record), record);
 }
 
-int16_t gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record) {
+GpsStatus gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record) {
   if constexpr (!kFull) return GPS_ERR_INVALID_TYPE;
   return latest(ITEM_RAW_MEASUREMENT, &sv, record);
 }
@@ -176,7 +176,7 @@ uint8_t gps_sensor_almanac_ok() {
   return (status.status_flags & kMachineAlmanacIncomplete) ? 0 : 1;
 }
 
-int16_t gps_read_almanac_page(uint8_t sv, uint8_t* slot) {
+GpsStatus gps_read_almanac_page(uint8_t sv, uint8_t* slot) {
   if (!sv_ok(sv)) return GPS_ERR_INVALID_ITEM;
   slot[0] = PAGE_OP_REQUEST;
   slot[1] = PAGE_ALMANAC;
@@ -184,7 +184,7 @@ int16_t gps_read_almanac_page(uint8_t sv, uint8_t* slot) {
   return blocking_query(ITEM_QUERY_SYSTEM_DATA, slot, slot, GPS_PAGE_TIMEOUT);
 }
 
-int16_t gps_query_time_status(GpsTimeRecord* time) {
+GpsStatus gps_query_time_status(GpsTimeRecord* time) {
   return blocking_query(ITEM_QUERY_GPS_TIME, nullptr, time, GPS_SERVICE_TIMEOUT);
 }
 
@@ -192,7 +192,7 @@ GpsReadResult<GpsTimeRecord> gps_query_time(GpsTimeRecord* time) {
   return read_result(gps_query_time_status(time), time);
 }
 
-int16_t gps_set_io_options() {
+GpsStatus gps_set_io_options() {
   if constexpr (!kFull) return GPS_ERR_INVALID_TYPE;
   IoOptionsRecord options{{2, 0, 3, 1}};
   return command(ITEM_IO_OPTIONS, &options, &options, GPS_SERVICE_TIMEOUT);
@@ -200,7 +200,7 @@ int16_t gps_set_io_options() {
 
 // ---- asynchronous queries ------------------------------------------------------------
 
-void gps_set_done_flag(int16_t status, void*, int16_t, DataRequest* request) {
+void gps_set_done_flag(GpsStatus status, void*, int16_t, DataRequest* request) {
   if (status == 0 && request->user)
     std::atomic_ref<uint8_t>(*static_cast<uint8_t*>(request->user)).store(1, std::memory_order_release);
 }
@@ -243,7 +243,7 @@ DataRequest* gps_request_tracking(uint8_t sv, TrackingStatusRecord* record, Data
 
 void gps_default_config(ReceiverConfig* config) { *config = gps_receiver_config_defaults; }
 
-int16_t gps_set_config(ReceiverConfig* config) {
+GpsStatus gps_set_config(ReceiverConfig* config) {
   if constexpr (!kFull) return GPS_ERR_INVALID_TYPE;
   // The builders turn their block into wire order in place: they get a copy,
   // so the caller's block stays in host order and can be sent again.
@@ -256,12 +256,12 @@ int16_t gps_set_config(ReceiverConfig* config) {
       {ITEM_FIX_MODE, &wire.fix_mode},          {ITEM_2D_ALTITUDE, &wire.altitude_2d},
       {ITEM_FILTER_PARAMS, &wire.filter},       {ITEM_ALTITUDE_FILTER, &wire.altitude_filter},
   };
-  int16_t status = 0;
+  GpsStatus status = GPS_OK;
   for (const Part& part : parts) status = command(part.item, part.block, nullptr);
   return status;
 }
 
-int16_t gps_get_config(ReceiverConfig* config) {
+GpsStatus gps_get_config(ReceiverConfig* config) {
   if constexpr (!kFull) return GPS_ERR_INVALID_TYPE;
   config->operating = OperatingParametersRecord{0, -1.0f, -1.0f, -1.0f, -1.0f};
   // The request carries the code 0 and four -1.0 values; it is sent from a
@@ -272,7 +272,7 @@ int16_t gps_get_config(ReceiverConfig* config) {
   FilterParametersRecord filter;
   const bool unfit = command(ITEM_FILTER_PARAMS, nullptr, &filter, GPS_SERVICE_TIMEOUT) == 0 &&
                      !filter_setting_of(filter, &config->filter);
-  const int16_t status = command(ITEM_ALTITUDE_FILTER, nullptr, &config->altitude_filter, GPS_SERVICE_TIMEOUT);
+  const GpsStatus status = command(ITEM_ALTITUDE_FILTER, nullptr, &config->altitude_filter, GPS_SERVICE_TIMEOUT);
   return status == 0 && unfit ? GPS_ERR_RECEIVE : status;
 }
 

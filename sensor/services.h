@@ -47,7 +47,7 @@ extern const ReceiverConfig gps_receiver_config_defaults;
 
 // What a read returns: the status (edition 1.08) or the record / null (1.06).
 template <typename Record>
-using GpsReadResult = std::conditional_t<fd::kEdition106, Record*, int16_t>;
+using GpsReadResult = std::conditional_t<fd::kEdition106, Record*, GpsStatus>;
 
 // ---- latest-copy reads (type 0) -----------------------------------------------
 // Errors: those of gps_get_data (GPS_ERR_NO_DATA before the first answer, ...);
@@ -64,15 +64,18 @@ GpsReadResult<CourseSpeedRecord> gps_read_course_speed(CourseSpeedRecord* record
                                                        const TimeOffset* offset, CourseMemory* memory);
 GpsReadResult<SatelliteSelectionRecord> gps_read_selection(SatelliteSelectionRecord* record);
 GpsReadResult<ReceiverHealthRecord> gps_read_health(ReceiverHealthRecord* record);
-// Latest raw measurement of SV `sv`. Edition 1.06: GPS_ERR_INVALID_TYPE.
-int16_t gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record);
+// Latest raw measurement of SV `sv`. Errors: those of gps_get_data
+// (GPS_ERR_NO_DATA also for an SV outside 1..32); edition 1.06:
+// GPS_ERR_INVALID_TYPE.
+GpsStatus gps_read_raw_measurement(uint8_t sv, RawMeasurementRecord* record);
 
-// The same reads returning the status in both editions (used by the reports).
-int16_t gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset);
-int16_t gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
-                                     CourseMemory* memory);
-int16_t gps_read_selection_status(SatelliteSelectionRecord* record);
-int16_t gps_read_health_status(ReceiverHealthRecord* record);
+// The same reads returning the status in both editions (used by the
+// reports); errors as above.
+GpsStatus gps_read_position_status(PositionDisplayRecord* record, const TimeOffset* offset);
+GpsStatus gps_read_course_speed_status(CourseSpeedRecord* record, const TimeOffset* offset,
+                                       CourseMemory* memory);
+GpsStatus gps_read_selection_status(SatelliteSelectionRecord* record);
+GpsStatus gps_read_health_status(ReceiverHealthRecord* record);
 
 // ---- blocking queries (type 2) -------------------------------------------------
 // 1 when the machine status query (36 ticks) succeeded and reports the
@@ -81,14 +84,15 @@ uint8_t gps_sensor_almanac_ok();
 // Almanac page of SV 1..32 into the 70-byte page slot `slot` (90 ticks).
 // Errors: GPS_ERR_INVALID_ITEM for another SV (nothing sent, slot untouched),
 // else those of gps_query.
-int16_t gps_read_almanac_page(uint8_t sv, uint8_t* slot);
+GpsStatus gps_read_almanac_page(uint8_t sv, uint8_t* slot);
 // GPS time from the sensor (36 ticks). Errors: those of gps_query; `time`
 // holds the answer only on success.
 GpsReadResult<GpsTimeRecord> gps_query_time(GpsTimeRecord* time);
-int16_t gps_query_time_status(GpsTimeRecord* time);
+GpsStatus gps_query_time_status(GpsTimeRecord* time);
 // Sends the I/O options 2, 0, 3, 1 as a command with a result (36 ticks);
-// the answer is decoded over them. Edition 1.06: GPS_ERR_INVALID_TYPE.
-int16_t gps_set_io_options();
+// the answer is decoded over them. Errors: those of a blocking gps_command;
+// edition 1.06: GPS_ERR_INVALID_TYPE.
+GpsStatus gps_set_io_options();
 
 // ---- asynchronous queries (type 3) ---------------------------------------------
 // Each returns `request` on success and null on any failure. The page slot
@@ -96,7 +100,7 @@ int16_t gps_set_io_options();
 // (or counter) is its `user` pointer, cleared first.
 
 // Callback: sets the 8-bit flag at request->user to 1 when status is 0.
-void gps_set_done_flag(int16_t status, void* result, int16_t length, DataRequest* request);
+void gps_set_done_flag(GpsStatus status, void* result, int16_t length, DataRequest* request);
 
 DataRequest* gps_request_utc_page(uint8_t* slot, DataRequest* request, uint8_t* done);
 DataRequest* gps_request_ionosphere_page(uint8_t* slot, DataRequest* request, uint8_t* done);
@@ -114,8 +118,9 @@ DataRequest* gps_request_tracking(uint8_t sv, TrackingStatusRecord* record, Data
 // Copies the default block.
 void gps_default_config(ReceiverConfig* config);
 // Sends the six settings without waiting; returns the status of the last
-// one. Edition 1.06: GPS_ERR_INVALID_TYPE, nothing sent.
-int16_t gps_set_config(ReceiverConfig* config);
+// one (errors: those of a sending gps_command). Edition 1.06:
+// GPS_ERR_INVALID_TYPE, nothing sent.
+GpsStatus gps_set_config(ReceiverConfig* config);
 // Reads the settings with four blocking requests (36 ticks each) into
 // `config`, so that gps_set_config sends back what the sensor reported; fix
 // mode and 2-D altitude keep what the block held. Returns the status of the
@@ -124,7 +129,7 @@ int16_t gps_set_config(ReceiverConfig* config);
 // was). A part whose request failed keeps what the block held (the operating
 // parameters: the code 0 and four -1.0 values asked with). Edition 1.06:
 // GPS_ERR_INVALID_TYPE, nothing sent or changed.
-int16_t gps_get_config(ReceiverConfig* config);
+GpsStatus gps_get_config(ReceiverConfig* config);
 // Sends the three super-packet set-up requests; no result. Edition 1.06:
 // nothing.
 void gps_enable_super_reports();

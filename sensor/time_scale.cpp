@@ -32,7 +32,7 @@ void infer(GpsTimeScale* s) {
   s->scale = as_utc < as_gps ? GPS_FIX_SCALE_UTC : GPS_FIX_SCALE_GPS;
 }
 
-void report_passed(int16_t status, void* result, int16_t, DataRequest* request) {
+void report_passed(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto* w = static_cast<GpsScaleWatch*>(request->user);
   const auto& r = *static_cast<const RawPacketRecord*>(result);
@@ -93,7 +93,7 @@ bool gps_scale_fix_utc(const GpsTimeScale* s, float time_of_fix, float* utc) {
   return true;
 }
 
-int16_t gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user) {
+GpsStatus gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user) {
   w->scale = scale;
   w->fn = fn;
   w->user = user;

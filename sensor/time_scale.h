@@ -70,5 +70,5 @@ struct GpsScaleWatch {
   void (*fn)(void* user) = nullptr;
   void* user = nullptr;
 };
-int16_t gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user);
+GpsStatus gps_watch_time_scale(GpsScaleWatch* w, GpsTimeScale* scale, void (*fn)(void* user), void* user);
 void gps_unwatch_time_scale(GpsScaleWatch* w);

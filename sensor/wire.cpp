@@ -20,10 +20,10 @@ void order_bytes(void* dst, const void* src) {
 }
 }  // namespace
 
-int16_t gps_send_packet(uint8_t id, const void* data, int16_t length) {
+GpsStatus gps_send_packet(uint8_t id, const void* data, int16_t length) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   gps_send_begin();  // the frame leaves in one write
-  int16_t status = gps_send_byte(GPS_DLE);
+  GpsStatus status = gps_send_byte(GPS_DLE);
   if (status == 0) status = gps_send_byte(id);
   for (int16_t i = 0; status == 0 && i < length; ++i) {
     if (bytes[i] == GPS_DLE) status = gps_send_byte(GPS_DLE);

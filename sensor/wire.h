@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "drivers/comm.h"
+
 inline constexpr uint8_t GPS_DLE = 0x10;
 inline constexpr uint8_t GPS_ETX = 0x03;
 
@@ -15,9 +17,9 @@ extern std::atomic<uint8_t> gps_host_big_endian;
 
 // Sends DLE, id, data (each 0x10 doubled), DLE, ETX through gps_send_byte.
 // `data` is read only and must already be in wire order; it may be null when
-// `length` is 0. Returns 0, or GPS_ERR_BUFFER_FULL at the first refused byte
+// `length` is 0. Returns GPS_OK. Errors: GPS_ERR_BUFFER_FULL at the first refused byte
 // (nothing more of the frame is sent).
-int16_t gps_send_packet(uint8_t id, const void* data, int16_t length);
+GpsStatus gps_send_packet(uint8_t id, const void* data, int16_t length);
 
 // Byte order, wire <-> host; each is its own inverse.
 uint16_t gps_order16(uint16_t value);

@@ -22,22 +22,22 @@ namespace {
 
 // The library's callbacks, then a wake-up of the loop (cheap when one is
 // already on its way).
-void countAndWake(int16_t status, void* result, int16_t length, DataRequest* request) {
+void countAndWake(GpsStatus status, void* result, int16_t length, DataRequest* request) {
   gps_count_event(status, result, length, request);
   appWake();
 }
-void markAndWake(int16_t status, void* result, int16_t length, DataRequest* request) {
+void markAndWake(GpsStatus status, void* result, int16_t length, DataRequest* request) {
   gps_mark_sv(status, result, length, request);
   appWake();
 }
-void doneAndWake(int16_t status, void* result, int16_t length, DataRequest* request) {
+void doneAndWake(GpsStatus status, void* result, int16_t length, DataRequest* request) {
   gps_set_done_flag(status, result, length, request);
   appWake();
 }
 
 // Listen-only watches: each answer that passes is kept in the heard
 // packets (the foreground takes them with the tick work held off).
-void heardTracking(int16_t status, void* result, int16_t, DataRequest* request) {
+void heardTracking(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   const auto& tracking = *static_cast<const TrackingStatusRecord*>(result);
   auto& heard = *static_cast<HeardPackets*>(request->user);
@@ -48,7 +48,7 @@ void heardTracking(int16_t status, void* result, int16_t, DataRequest* request) 
 }
 // The newest level list or machine status, and its count.
 template <auto kRecord, auto kCount>
-void heardNewest(int16_t status, void* result, int16_t, DataRequest* request) {
+void heardNewest(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto& heard = *static_cast<HeardPackets*>(request->user);
   using Record = std::remove_reference_t<decltype(heard.*kRecord)>;
@@ -95,7 +95,7 @@ struct IoOptionsSeen {
   IoOptionsRecord options{};
   bool seen = false;
 };
-void heardIoOptions(int16_t status, void* result, int16_t, DataRequest* request) {
+void heardIoOptions(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto& seen = *static_cast<IoOptionsSeen*>(request->user);
   std::memcpy(seen.options.option, seen.packet.data, sizeof seen.options.option);

@@ -97,7 +97,7 @@ void TimeSource::familyArrived(const FamilyPacket& packet, void* user) {
 
 // In the tick work, as the packet is complete: only the moment and the
 // time of fix, for the foreground to match with the latest copies.
-void TimeSource::positionArrived(int16_t status, void* result, int16_t, DataRequest* request) {
+void TimeSource::positionArrived(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto& source = *static_cast<TimeSource*>(request->user);
   const float tof = static_cast<const PositionRecord*>(result)->time_of_fix;

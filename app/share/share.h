@@ -136,7 +136,7 @@ class TimeSource {
   bool take(const ShareView& view, TimeSample* sample);
 
  private:
-  static void positionArrived(int16_t status, void* result, int16_t, DataRequest* request);
+  static void positionArrived(GpsStatus status, void* result, int16_t, DataRequest* request);
   static void familyArrived(const FamilyPacket& packet, void* user);
 
   bool started_ = false;

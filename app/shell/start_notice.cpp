@@ -6,9 +6,8 @@
 #include "sensor/library.h"
 
 StartNotice startErrorNotice(int16_t code, std::string_view portError, int screenWidth) {
-  const bool known = (code <= -1 && code >= -4) || (code <= -101 && code >= -110);
   StartNotice notice{kNoticeBounds, "\n Error during start up...\n\n  "};
-  notice.text += known ? gps_error_text(code) : "Internal system error";
+  notice.text += gps_error_text(code);  // "Internal system error" for a code without a text
   if (portError.empty()) return notice;
   // The device line in one line when the screen is wide enough, else
   // wrapped (without the indent, which would wrap off alone); the notice

@@ -69,7 +69,7 @@ void release_held(PositionQueue& q) {
   if (done) q.wake->release();
 }
 
-void positionArrived(int16_t status, void* result, int16_t, DataRequest* request) {
+void positionArrived(GpsStatus status, void* result, int16_t, DataRequest* request) {
   if (status != 0 || result == nullptr) return;
   auto& q = *static_cast<PositionQueue*>(request->user);
   const auto& p = *static_cast<const PositionRecord*>(result);

@@ -10,30 +10,20 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sensor/core.h"
 #include "sensor/library.h"
 
 namespace {
 
-// The session being recorded: the line's receiver and the send tap are
-// plain functions and find it here.
-std::atomic<SessionRecording*> active{nullptr};
-std::atomic<ByteRecorder*> active_received{nullptr};
-std::atomic<ByteRecorder*> active_sent{nullptr};
-
-// Bytes the library took (a refused one comes again and is recorded then).
-int16_t recordAndReceive(uint8_t byte) {
-  const int16_t taken = gps_receive_byte(byte);
-  if (taken == 0)
-    if (ByteRecorder* r = active_received.load(std::memory_order_acquire)) r->put(byte);
+// Bytes the library took (a refused one comes again and is recorded then),
+// into the received ring of the recording the line was opened with.
+GpsStatus recordAndReceive(uint8_t byte, void* received) {
+  const GpsStatus taken = gps_receive_byte(byte);
+  if (taken == GPS_OK) static_cast<ByteRecorder*>(received)->put(byte);
   return taken;
 }
 
-// The foreground and the tick work may both send: one at a time puts.
-void recordSent(uint8_t byte) {
-  CriticalSection held;
-  if (ByteRecorder* r = active_sent.load(std::memory_order_acquire)) r->put(byte);
-}
+// The link calls its tap one byte at a time, in a critical section.
+void recordSent(uint8_t byte, void* sent) { static_cast<ByteRecorder*>(sent)->put(byte); }
 
 // Writes what it can of `size` bytes into `*written`; false with `error`
 // on a failure. A FIFO that is full (its reader slow) takes the rest later.
@@ -154,24 +144,18 @@ std::string SessionRecording::open(const std::string& path, bool alsoSent) {
                 why_sent.empty() ? "" : "Cannot record: " + why_sent);
 }
 
-CommReceiver SessionRecording::attach() {
-  active.store(this);
-  active_received.store(&received_, std::memory_order_release);
-  active_sent.store(&sent_, std::memory_order_release);
-  gps_comm_set_send_tap(recordSent);
-  return recordAndReceive;
+int16_t SessionRecording::openLine(int16_t port) {
+  tapped_ = true;
+  gps_comm_set_send_tap(recordSent, &sent_);
+  return gps_comm_open(port, recordAndReceive, &received_);
 }
 
 std::string SessionRecording::flush() { return joined(received_.flush(), sent_.flush()); }
 
 std::string SessionRecording::stop() {
-  SessionRecording* self = this;
-  if (active.compare_exchange_strong(self, nullptr)) {
-    gps_comm_set_send_tap(nullptr);
-    active_received.store(nullptr);
-    active_sent.store(nullptr);
-    // A tick work or a send that found the rings a moment ago ends first.
-    CriticalSection held;
-  }
+  // Taking the tap out waits out a critical section: a send or a tick work
+  // that is putting into the rings ends first (the port is closed by now).
+  if (tapped_) gps_comm_set_send_tap(nullptr, nullptr);
+  tapped_ = false;
   return joined(received_.close(), sent_.close());
 }

@@ -66,10 +66,11 @@ class SessionRecording {
   // rest is recorded).
   std::string open(const std::string& path, bool alsoSent);
   bool recording() const { return received_.recording() || sent_.recording(); }
-  // The receiver to open the line with: each byte the library takes is
-  // recorded, then handed on to it. The send tap is installed as well.
+  // Opens the sensor's line (gps_comm_open, its result) with a receiver
+  // that records each byte the library takes, and installs the send tap.
+  // The recording must outlive the open port: the line keeps the receiver.
   // One session records at a time.
-  CommReceiver attach();
+  int16_t openLine(int16_t port);
   // The foreground, once a second: writes out. "" or messages to show once.
   std::string flush();
   // Takes the tap out, writes out what is left and closes the files.
@@ -78,4 +79,5 @@ class SessionRecording {
  private:
   ByteRecorder received_;
   ByteRecorder sent_;
+  bool tapped_ = false;  // the send tap is ours
 };

@@ -48,7 +48,7 @@ void SensorStartup::openPort() {
   // Listen-only: nothing may reach the line, whatever asks to send.
   gps_comm_set_transmit(!options_.listenOnly);
   if (recording_.recording()) {
-    gps_comm_open(options_.commPort, recording_.attach());
+    recording_.openLine(options_.commPort);
   } else {
     gps_comm_open(options_.commPort);
   }

@@ -78,10 +78,10 @@ uint64_t fnv(const uint8_t* p, size_t n) {
   return h;
 }
 
-void on_delivery(int16_t, void* result, int16_t length, DataRequest* request);
+void on_delivery(GpsStatus, void* result, int16_t length, DataRequest* request);
 fuzz::BusyLibrary busy{on_delivery};
 
-void on_delivery(int16_t, void* result, int16_t length, DataRequest* request) {
+void on_delivery(GpsStatus, void* result, int16_t length, DataRequest* request) {
   Slot* slot = busy.slot_of(request);
   FUZZ_CHECK(slot != nullptr && slot->queued);
   FUZZ_CHECK(result == slot->result.bytes);

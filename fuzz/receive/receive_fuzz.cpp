@@ -30,7 +30,7 @@ struct Call {
 
 std::vector<Call> calls;
 
-void on_delivery(int16_t, void* result, int16_t length, DataRequest* request) {
+void on_delivery(GpsStatus, void* result, int16_t length, DataRequest* request) {
   calls.push_back({request, result, length});
 }
 

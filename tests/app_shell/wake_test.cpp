@@ -54,7 +54,7 @@ class WaitTest : public commtest::CommTest {
     master = pctest::pty_master();
     ASSERT_GE(master, 0);
     ASSERT_EQ(pc_com_set_device(2, ptsname(master)), 0);
-    ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+    ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
     pc_timer_start();
     rx().on_byte = countPackets;
     appWakeInstall();

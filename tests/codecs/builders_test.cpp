@@ -33,7 +33,7 @@ Bytes be(T v) {
   return b;
 }
 
-using Builder = int16_t (*)(DataRequest*);
+using Builder = GpsStatus (*)(DataRequest*);
 
 struct BuilderRow {
   const char* legend;

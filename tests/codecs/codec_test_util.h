@@ -84,7 +84,7 @@ struct Delivery {
   bool still_queued = false;
 };
 
-inline void record_delivery(int16_t status, void*, int16_t length, DataRequest* r) {
+inline void record_delivery(GpsStatus status, void*, int16_t length, DataRequest* r) {
   auto* d = static_cast<Delivery*>(r->user);
   ++d->calls;
   d->status = status;

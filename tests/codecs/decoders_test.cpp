@@ -135,6 +135,60 @@ TEST_F(Decoders, ShortPacketLeavesZeroesNotLeftovers) {
   }
 }
 
+// A decoder reads the length it is handed, not the buffer behind the data:
+// here every buffer holds more than the length says, and what lies past the
+// length must neither be copied nor decide the verdict.
+TEST_F(Decoders, ReadNoFurtherThanTheLengthHandedIn) {
+  using Decode = GpsStatus (*)(const uint8_t*, int16_t, DataRequest*, int16_t*);
+  Bytes two_levels = pattern(11);
+  two_levels[0] = 2;  // two 5-byte entries
+  SuperPacketRequest super{};
+  super.data[0] = 0x41;
+  super.reply_length = 3;
+  Bytes position(36, 0x11);  // a wire-order double of 8 bytes, then more
+  Bytes position_record(36, 0);
+  for (int i = 0; i < 8; ++i) position[i] = position_record[7 - i] = static_cast<uint8_t>(i + 1);
+  const struct Row {
+    const char* legend;
+    Decode decode;
+    void* params;
+    Bytes bytes;
+    int16_t length;
+    GpsStatus status;
+    int16_t produced;
+    Bytes record;  // the record's first bytes as decoded
+  } rows[] = {
+      {"position of 8 bytes", decode_position, nullptr, position, 8, GPS_OK, 36, position_record},
+      {"extended fix of no bytes", decode_extended_fix, nullptr, Bytes{kExtendedFixSubId, 1, 2}, 0, GPS_NOT_MINE, 0,
+       {}},
+      {"extended fix of a negative length", decode_extended_fix, nullptr, Bytes{kExtendedFixSubId}, -1, GPS_NOT_MINE,
+       0, {}},
+      {"signal levels: one entry of the two counted", decode_signal_levels, nullptr, two_levels, 6, GPS_ERR_RECEIVE,
+       0, {}},
+      {"set-time reply of no bytes", decode_set_time_reply, nullptr, Bytes{0x59}, 0, GPS_OK, 2, {0, 0}},
+      {"super reply of 2 of its 3 bytes", decode_super_reply, &super, Bytes{0x41, 7, 9}, 2, GPS_OK, 3, {0x41, 7, 0}},
+      {"super reply of no bytes", decode_super_reply, &super, Bytes{0x41, 7, 9}, 0, GPS_NOT_MINE, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.legend);
+    std::array<uint8_t, 64> record;
+    record.fill(0xEE);
+    DataRequest r{};
+    r.params = row.params;
+    r.result = record.data();
+    int16_t produced = -1;
+    EXPECT_EQ(row.decode(row.bytes.data(), row.length, &r, &produced), row.status);
+    if (row.status != GPS_NOT_MINE) {
+      EXPECT_EQ(produced, row.produced);
+    }
+    if (row.record.empty()) {
+      EXPECT_TRUE(all_are(record.data(), record.size(), 0xEE)) << "record written";
+    } else {
+      EXPECT_EQ(bytes_of(record.data(), row.record.size()), row.record);
+    }
+  }
+}
+
 TEST_F(Decoders, SetTimeReply) {
   const struct {
     const char* legend;

@@ -170,8 +170,8 @@ TEST(FamilyDecode, Rows) {
       {"selection whose count exceeds its data", 0x6C, selection_count(4, 3), GPS_ERR_RECEIVE, FamilyKind::none,
        nullptr},
       {"selection shorter than its head", 0x6C, Bytes(17, 0), GPS_ERR_RECEIVE, FamilyKind::none, nullptr},
-      {"another sub-id", 0x8F, other_sub, GPS_NOT_MINE, FamilyKind::none, nullptr},
-      {"another packet", 0x6D, selection_count(3, 3), GPS_NOT_MINE, FamilyKind::none, nullptr},
+      {"another sub-id", 0x8F, other_sub, GPS_OK, FamilyKind::none, nullptr},
+      {"another packet", 0x6D, selection_count(3, 3), GPS_OK, FamilyKind::none, nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);

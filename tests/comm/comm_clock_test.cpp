@@ -73,7 +73,7 @@ TEST_F(CommClockTest, WaitsEndAfterExactlyTheirTicksWithOneInterrupt) {
        10'000'000'000ull, 1},
       {"answer after 3 moves", 0, 90, 0, 3, 0, 3 * kPeriodNs, 3 * kPeriodNs + 3, 1},
   };
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pc_set_idle_hook(move_clock);
   for (const ClockWaitCase& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -98,7 +98,7 @@ TEST_F(CommClockTest, WaitsEndAfterExactlyTheirTicksWithOneInterrupt) {
 }
 
 TEST_F(CommClockTest, BytesAreFedAsTheyArriveWithTheTickCountUnchanged) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   clock.advance_ticks(5);
   pctest::send(line, "hello");
   EXPECT_EQ(rx().offered, "hello") << "no tick needed";
@@ -114,7 +114,7 @@ TEST_F(CommClockTest, BytesAreFedAsTheyArriveWithTheTickCountUnchanged) {
 // (a reader that was kept from its device for a while) must not lose the
 // ones past the ring: the tick work empties it as they come.
 TEST_F(CommClockTest, BurstLongerThanTheRingIsFedWhole) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   std::string burst;
   for (int i = 0; i < 3 * COMM_RING_SIZE + 7; ++i) burst += char('a' + i % 26);
   EXPECT_EQ(pctest::send(line, burst), burst.size());
@@ -124,7 +124,7 @@ TEST_F(CommClockTest, BurstLongerThanTheRingIsFedWhole) {
 }
 
 TEST_F(CommClockTest, RefusedByteAsksForTheNextTick) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   rx().refuse_byte = 'B';
   rx().refusals = 1;
   pctest::send(line, "ABC");
@@ -140,7 +140,7 @@ TEST_F(CommClockTest, RefusedByteAsksForTheNextTick) {
 }
 
 TEST_F(CommClockTest, BytesHeldOffByACriticalSectionAreFedWhenItEnds) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   const uint16_t f = gps_critical_enter();
   EXPECT_EQ(pctest::send(line, "cs"), 2u);
   EXPECT_EQ(rx().offered, "");

@@ -21,7 +21,7 @@ const char* const kAfterReopen = fd::kEdition106 ? "" : "x";
 const pc_vector kCom2Isr = fd::kEdition106 ? com_isr : com_isr2;
 
 TEST_F(CommTest, OpenProgramsCom2At9600EightOddOne) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   EXPECT_EQ(dos_get_vector(0x0B), kCom2Isr);
   EXPECT_EQ(inportb(0x2F8 + 3), 0x0B);
   EXPECT_EQ(pctest::divisor(0x2F8), 12);
@@ -34,22 +34,22 @@ TEST_F(CommTest, OpenProgramsCom2At9600EightOddOne) {
 }
 
 TEST_F(CommTest, OpenAndCloseFailuresAsTheEditionReportsThem) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
-  EXPECT_EQ(gps_comm_open(2, standin::receive), kReopen);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
+  EXPECT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), kReopen);
   EXPECT_EQ(gps_comm_close(), 0);
   EXPECT_EQ(gps_comm_close(), kSecondClose);
 }
 
 TEST_F(CommTest, ReopenKeepsTheReceiverOnlyWhenRefused) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
-  gps_comm_open(2, nullptr);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
+  gps_comm_open(2, nullptr, nullptr);
   pctest::send(line, "x");
   EXPECT_TRUE(pc_timer_fire());
   EXPECT_EQ(rx().offered, kAfterReopen);
 }
 
 TEST_F(CommTest, WithoutAReceiverTheTickLeavesBytesInTheRing) {
-  ASSERT_EQ(gps_comm_open(2, nullptr), 2);
+  ASSERT_EQ(gps_comm_open(2, nullptr, nullptr), 2);
   pctest::send(line, "ab");
   EXPECT_TRUE(pc_timer_fire());
   EXPECT_EQ(gps_comm_read(), 'a');
@@ -58,7 +58,7 @@ TEST_F(CommTest, WithoutAReceiverTheTickLeavesBytesInTheRing) {
 }
 
 TEST_F(CommTest, EachTickFeedsEveryWaitingByteInOrder) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pctest::send(line, "hello");
   EXPECT_EQ(rx().offered, "") << "nothing before the tick";
   EXPECT_TRUE(pc_timer_fire());
@@ -68,7 +68,7 @@ TEST_F(CommTest, EachTickFeedsEveryWaitingByteInOrder) {
 }
 
 TEST_F(CommTest, RefusedByteIsHeldAndOfferedFirstAtTheNextTick) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   rx().refuse_byte = 'B';
   rx().refusals = 2;
   pctest::send(line, "ABC");
@@ -108,7 +108,7 @@ TEST_F(CommTest, WaitsEndOnReleaseOrAfterExactlyTheirTicks) {
       {"answer on the line after 3 ticks", false, 10, 3, 0, 4},
       {"answer after the last tick is too late", false, 3, 3, -3, 3},
   };
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pc_set_idle_hook(tick_per_idle);
   answer_line = line;
   for (const WaitCase& c : cases) {
@@ -157,7 +157,7 @@ void nested_tick(uint8_t byte) {
 }
 
 TEST_F(CommTest, TickDuringTickWorkCountsDownAndSkipsTheReceiveWork) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   rx().on_byte = nested_tick;
   pctest::send(line, "NX");
   pc_set_idle_hook(tick_per_idle);
@@ -182,7 +182,7 @@ void wait_inside_tick(uint8_t byte) {
 }
 
 TEST_F(CommTest, WaitInsideTheTickWorkTimesOut) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   rx().on_byte = wait_inside_tick;
   pctest::send(line, "W");
   pc_timer_fire();
@@ -190,7 +190,7 @@ TEST_F(CommTest, WaitInsideTheTickWorkTimesOut) {
 }
 
 TEST_F(CommTest, CriticalSectionsNestAndHoldTheTickWorkOff) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pctest::send(line, "c");
   const uint16_t outer = gps_critical_enter();
   const uint16_t inner = gps_critical_enter();
@@ -205,7 +205,7 @@ TEST_F(CommTest, CriticalSectionsNestAndHoldTheTickWorkOff) {
 
 TEST_F(CommTest, SendingStopsAtAFullRingAndReportsWhatWasLeft) {
   EXPECT_EQ(gps_send_byte('x'), -2) << "not open yet";
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   line->hold_transmitter(true);
   for (int i = 0; i < 507; ++i) ASSERT_EQ(gps_send_byte('.'), 0);
   EXPECT_EQ(gps_send_bytes(reinterpret_cast<const uint8_t*>("0123456789"), 10), 6);
@@ -218,13 +218,33 @@ TEST_F(CommTest, SendingStopsAtAFullRingAndReportsWhatWasLeft) {
   EXPECT_EQ(pctest::drain(line), "ok");
 }
 
+// The tap gets every byte the ring took, with the context it was set with;
+// a refused byte, and every byte after the tap is taken out, it does not.
+TEST_F(CommTest, SendTapSeesQueuedBytesWithItsContext) {
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
+  std::string seen, other;
+  const auto tap = [](uint8_t byte, void* context) { *static_cast<std::string*>(context) += char(byte); };
+  gps_comm_set_send_tap(tap, &seen);
+  EXPECT_EQ(gps_send_bytes(reinterpret_cast<const uint8_t*>("ab"), 2), 0);
+  gps_comm_set_transmit(false);
+  EXPECT_EQ(gps_send_byte('x'), GPS_ERR_BUFFER_FULL);
+  gps_comm_set_transmit(true);
+  gps_comm_set_send_tap(tap, &other);
+  EXPECT_EQ(gps_send_byte('c'), GPS_OK);
+  gps_comm_set_send_tap(nullptr, nullptr);
+  EXPECT_EQ(gps_send_byte('d'), GPS_OK);
+  EXPECT_EQ(seen, "ab");
+  EXPECT_EQ(other, "c");
+  EXPECT_EQ(pctest::drain(line), "abcd");
+}
+
 TEST_F(CommTest, DtrAndBreakDoNothingBeforeOpenAndFollowAfter) {
   gps_dtr_on();
   gps_break_on();
   EXPECT_FALSE(line->settings().dtr);
   EXPECT_FALSE(line->settings().brk);
   EXPECT_EQ(gps_comm_read(), -1);
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   gps_dtr_on();
   EXPECT_TRUE(line->settings().dtr);
   gps_break_on();
@@ -239,7 +259,7 @@ TEST_F(CommTest, DeviceThatCannotOpenKeepsResultsAndTellsWhy) {
   const fdtest::TempDir dev("/tmp/fddev");
   ASSERT_EQ(pc_set_serial_dir(dev.path().c_str()), 0);
   ASSERT_EQ(pc_com_set_device(2, "/nonexistent/fixdesk-gps"), 0);
-  EXPECT_EQ(gps_comm_open(2, standin::receive), 2);
+  EXPECT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   EXPECT_EQ(std::string(pc_com_open_error(2)),
             "/nonexistent/fixdesk-gps: No such file or directory; no serial devices in " + dev.path());
   EXPECT_EQ(gps_send_byte('x'), 0);

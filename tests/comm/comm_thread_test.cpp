@@ -50,7 +50,7 @@ class PtyTest : public CommTest {
 };
 
 TEST_F(PtyTest, BytesCrossThePseudoTerminalAndTheLineIs9600EightOddOne) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   EXPECT_STREQ(pc_com_open_error(2), "");
   gps_dtr_on();  // no modem lines on a pty: accepted
   gps_break_off();
@@ -83,7 +83,7 @@ TEST_F(PtyTest, BytesCrossThePseudoTerminalAndTheLineIs9600EightOddOne) {
 }
 
 TEST_F(CommTest, TimerThreadTickWorkAndForegroundCriticalSectionsDoNotRace) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pc_timer_start();
   constexpr size_t kBytes = 300;
   std::thread sensor([&] {
@@ -105,7 +105,7 @@ TEST_F(CommTest, TimerThreadTickWorkAndForegroundCriticalSectionsDoNotRace) {
 }
 
 TEST_F(CommTest, WaitOnTheTimerThreadEndsOnReleaseOrTimeOut) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pc_timer_start();
   uint32_t flag = 0;
   gps_wait_arm(&flag);
@@ -130,7 +130,7 @@ std::thread::id fed_on;
 void note_thread(uint8_t) { fed_on = std::this_thread::get_id(); }
 
 TEST_F(PtyTest, ClaimingThreadReadsTheLineWhileItWaits) {
-  ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   pc_timer_start();  // bytes are fed as they arrive
   rx().on_byte = note_thread;
   pc_lines_claim();
@@ -195,7 +195,7 @@ TEST_F(PtyTest, WaitSetReportsItsDescriptorsAndReadsWholeBursts) {
     ASSERT_EQ(read(a[0], drain, sizeof drain), 1);
     ASSERT_EQ(read(b[0], drain, sizeof drain), 1);
 
-    ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+    ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
     pc_timer_start();
     pc_lines_claim();
     const std::string burst(1500, 'q');

@@ -43,7 +43,7 @@ class ReopenTest : public commtest::CommTest {
     master = new_pty();
     ASSERT_GE(master, 0);
     ASSERT_EQ(pc_com_set_device(2, link.c_str()), 0);
-    ASSERT_EQ(gps_comm_open(2, standin::receive), 2);
+    ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
     pc_timer_start();  // bytes are fed as they arrive
   }
   void TearDown() override {

@@ -11,17 +11,17 @@ Receiver& receiver() {
 
 void reset() { receiver() = Receiver{}; }
 
-int16_t receive(uint8_t byte) {
-  Receiver& r = receiver();
+GpsStatus receive(uint8_t byte, void* context) {
+  Receiver& r = *static_cast<Receiver*>(context);
   r.offered += char(byte);
   if (r.refusals > 0 && char(byte) == r.refuse_byte) {
     --r.refusals;
-    return 1;
+    return GPS_ERR_BUSY;
   }
   r.taken += char(byte);
   if (byte == 'R' && r.release_on_r) gps_wait_release(r.release_on_r);
   if (r.on_byte) r.on_byte(byte);
-  return 0;
+  return GPS_OK;
 }
 
 }  // namespace standin

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "drivers/comm.h"
+
 namespace standin {
 
 struct Receiver {
@@ -16,10 +18,11 @@ struct Receiver {
   void (*on_byte)(uint8_t) = nullptr;
 };
 
-// The one receiver receive() feeds; reset by reset().
+// The one receiver the tests hand to receive(); reset by reset().
 Receiver& receiver();
 void reset();
-// The receiver the tests open the comm link with.
-int16_t receive(uint8_t byte);
+// The receiver the tests open the comm link with; its context is the
+// Receiver it feeds (the one above).
+GpsStatus receive(uint8_t byte, void* context);
 
 }  // namespace standin

@@ -29,10 +29,10 @@ void tick_handler() {
 int16_t library_up(const char* device) {
   if (pc_com_set_device(kComPort, device) != 0) return GPS_ERR_PORT_OPEN;
   gps_sleep();
-  int16_t status = gps_open();
-  if (status != 0) return status;
-  status = gps_comm_open(kComPort);
-  if (status != kComPort) return status < 0 ? status : GPS_ERR_PORT_OPEN;
+  const GpsStatus opened = gps_open();
+  if (opened != GPS_OK) return opened;
+  const int16_t port = gps_comm_open(kComPort);
+  if (port != kComPort) return port < 0 ? port : int16_t{GPS_ERR_PORT_OPEN};
   if (*pc_com_open_error(kComPort) != '\0') {
     gps_comm_close();
     return GPS_ERR_PORT_OPEN;
@@ -40,9 +40,9 @@ int16_t library_up(const char* device) {
   previous_tick.store(dos_get_vector(kTimerVector), std::memory_order_release);
   dos_set_vector(kTimerVector, tick_handler);
   pc_timer_start();
-  status = gps_wake();
-  if (status != 0) library_down();
-  return status;
+  const GpsStatus woken = gps_wake();
+  if (woken != GPS_OK) library_down();
+  return woken;
 }
 
 int16_t library_down() {

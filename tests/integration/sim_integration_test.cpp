@@ -187,13 +187,13 @@ Deliveries* deliveries = nullptr;
 // to the wrong record shows up as a mismatch.
 bool mine(DataRequest* r, uint8_t id) { return r->user == &deliveries && r->response_id == id; }
 
-void on_position(int16_t status, void* result, int16_t, DataRequest* r) {
+void on_position(GpsStatus status, void* result, int16_t, DataRequest* r) {
   std::lock_guard<std::mutex> g(deliveries->lock);
   if (!mine(r, 0x84) || status != 0) ++deliveries->wrong_request;
   else deliveries->positions.push_back(*static_cast<PositionRecord*>(result));
   deliveries->changed.notify_all();
 }
-void on_velocity(int16_t status, void*, int16_t, DataRequest* r) {
+void on_velocity(GpsStatus status, void*, int16_t, DataRequest* r) {
   std::lock_guard<std::mutex> g(deliveries->lock);
   if (!mine(r, 0x56) || status != 0) ++deliveries->wrong_request;
   else ++deliveries->velocities;
@@ -201,7 +201,7 @@ void on_velocity(int16_t status, void*, int16_t, DataRequest* r) {
 }
 // One-shot answers: the record (its own size) and the number of calls.
 template <typename Record, Record Deliveries::*kept, int Deliveries::*count, uint8_t id>
-void on_answer(int16_t status, void* result, int16_t length, DataRequest* r) {
+void on_answer(GpsStatus status, void* result, int16_t length, DataRequest* r) {
   std::lock_guard<std::mutex> g(deliveries->lock);
   if (!mine(r, id) || status != 0 || length != sizeof(Record)) ++deliveries->wrong_request;
   else deliveries->*kept = *static_cast<Record*>(result);

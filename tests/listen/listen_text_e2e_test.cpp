@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,49 @@ TEST(ListenText, ReplayedCaptureShowsItsPositions) {
   // Neither read (no summary of it) nor written.
   EXPECT_EQ(run.output().find("The following items are valid"), std::string::npos) << run.output();
   EXPECT_EQ(run.output().find("Warning"), std::string::npos) << run.output();
+}
+
+// The packet ids of the frames in `bytes` (DLE id ... DLE ETX, DLE doubled
+// inside), as the simulator's transcript writes them.
+std::vector<std::string> frameIds(const std::vector<unsigned char>& bytes) {
+  std::vector<std::string> ids;
+  bool inFrame = false, dle = false;
+  for (unsigned char b : bytes) {
+    if (!inFrame) {
+      if (dle && b != 0x10 && b != 0x03) {
+        char id[3];
+        std::snprintf(id, sizeof id, "%02X", b);
+        ids.push_back(id);
+        inFrame = true;
+      }
+      dle = !dle && b == 0x10;
+      continue;
+    }
+    if (dle && b == 0x03) inFrame = false;
+    dle = !dle && b == 0x10;
+  }
+  return ids;
+}
+
+// A run that talks to the sensor records what it sent in FILE.sent: the
+// frames of the start-up and the shutdown, the ones the sensor received.
+TEST(ListenText, RecordBothKeepsWhatWasSent) {
+  TempHome home;
+  Sim sim(home, {});
+  const std::string recording = home.path("session.bin");
+  Process run({kProgram, "-t", "-c", sim.pty(), "--record", recording, "--record-both"}, home.dir());
+  EXPECT_EQ(run.finish(), 0) << run.output();
+  const std::vector<std::string> sent = frameIds(read_file(recording + ".sent"));
+  ASSERT_FALSE(sent.empty());
+  // The last frames may still be on their way to the simulator.
+  const auto receivedCount = [&] {
+    std::ifstream in(home.path("sim.txt"));
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(" RX ") != std::string::npos;
+    return n;
+  };
+  for (int i = 0; i < 200 && receivedCount() < sent.size(); ++i) usleep(50'000);
+  EXPECT_EQ(sent, sim.stop());
 }
 
 TEST(ListenText, LiveSensorIsSentNothing) {

@@ -25,7 +25,7 @@ struct SuperQuery : Request {
 TEST_F(DeliveryTest, HookWithoutResultIsToldSoForEveryPacket) {
   static int16_t seen_length;
   Request hook(ITEM_HOOK_VELOCITY, "v", false);
-  hook.r.callback = [](int16_t status, void* result, int16_t length, DataRequest* r) {
+  hook.r.callback = [](GpsStatus status, void* result, int16_t length, DataRequest* r) {
     seen_length = length;
     EXPECT_EQ(result, nullptr);
     note(status, result, length, r);
@@ -65,7 +65,7 @@ TEST_F(DeliveryTest, ExtendedFixTakesOnlyItsSubIdAndTheSuperRequestTheRest) {
 
 TEST_F(DeliveryTest, NotMineLeavesTheRecordQueuedForTheNextPacket) {
   SuperQuery query(0x41, 3);
-  query.r.status = 77;
+  query.r.status = static_cast<GpsStatus>(77);
   ASSERT_EQ(gps_command(&query.r, nullptr), 0);
   feed(frame(0x8F, {0x42, 0, 0}));
   EXPECT_EQ(journal, "");

@@ -11,7 +11,7 @@ namespace delivery_fixture {
 
 // Records the order in which callbacks ran, by the requests' user tags.
 inline std::string journal;
-inline void note(int16_t status, void*, int16_t, DataRequest* r) {
+inline void note(GpsStatus status, void*, int16_t, DataRequest* r) {
   journal += static_cast<const char*>(r->user);
   journal += status == 0 ? "" : "!";
   journal += ' ';

@@ -90,7 +90,7 @@ TEST_F(DeliveryTest, CallbackMayResubmitItsOneShotRecord) {
   static int answers;
   answers = 0;
   Request q(ITEM_QUERY_GPS_TIME, "q");
-  q.r.callback = [](int16_t, void*, int16_t, DataRequest* r) {
+  q.r.callback = [](GpsStatus, void*, int16_t, DataRequest* r) {
     if (++answers < 3) { EXPECT_EQ(gps_query_async(r, nullptr), 0); }
   };
   ASSERT_EQ(gps_query_async(&q.r, nullptr), 0);

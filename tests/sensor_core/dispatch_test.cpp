@@ -10,7 +10,7 @@
 
 namespace {
 
-void ignore_answer(int16_t, void*, int16_t, DataRequest*) {}
+void ignore_answer(GpsStatus, void*, int16_t, DataRequest*) {}
 
 bool queued(const DataRequest& r) {
   const ItemDescriptor* row = gps_item_row(r.item);
@@ -171,7 +171,7 @@ TEST_F(DispatchTest, BuilderFailureUnqueuesAndNeverCallsBack) {
   calls = 0;
   GpsTimeRecord time{};
   DataRequest r = time_request(&time);
-  r.callback = [](int16_t, void*, int16_t, DataRequest*) { ++calls; };
+  r.callback = [](GpsStatus, void*, int16_t, DataRequest*) { ++calls; };
   fake_comm::set_send_room(1);
   DataRequest* handle = &r;
   EXPECT_EQ(gps_query_async(&r, &handle), GPS_ERR_BUFFER_FULL);

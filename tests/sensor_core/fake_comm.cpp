@@ -44,8 +44,8 @@ int ticks_waited() { return waited; }
 }  // namespace fake_comm
 
 // ---- the comm link interface ------------------------------------------------
-int16_t gps_comm_open(int16_t port, CommReceiver) { return port; }
-int16_t gps_comm_close() { return 0; }
+int16_t gps_comm_open(int16_t port, CommReceiver, void*) { return port; }
+GpsStatus gps_comm_close() { return GPS_OK; }
 int16_t gps_comm_read() { return -1; }
 int16_t gps_comm_poll() { return 0; }
 void gps_timer_tick() {}
@@ -57,12 +57,12 @@ int16_t gps_comm_unavailable() { return unavailable ? 1 : 0; }
 
 void gps_wait_arm(uint32_t* flag) { std::atomic_ref<uint32_t>(*flag).store(1, std::memory_order_release); }
 
-int16_t gps_wait_for(uint32_t* flag, int16_t ticks) {
+GpsStatus gps_wait_for(uint32_t* flag, int16_t ticks) {
   ticks_left = static_cast<uint16_t>(ticks);
   for (;;) {
     if (std::atomic_ref<uint32_t>(*flag).load(std::memory_order_acquire) == 0) {
       ticks_left = 0;
-      return 0;
+      return GPS_OK;
     }
     if (ticks_left == 0) return GPS_ERR_TIMEOUT;
     if (tick_work) tick_work();
@@ -71,8 +71,8 @@ int16_t gps_wait_for(uint32_t* flag, int16_t ticks) {
   }
 }
 
-int16_t gps_wait_release(uint32_t* flag) {
-  return std::atomic_ref<uint32_t>(*flag).exchange(0, std::memory_order_acq_rel) ? 0 : GPS_ERR_INTERNAL;
+GpsStatus gps_wait_release(uint32_t* flag) {
+  return std::atomic_ref<uint32_t>(*flag).exchange(0, std::memory_order_acq_rel) ? GPS_OK : GPS_ERR_INTERNAL;
 }
 
 uint16_t gps_wait_ticks_left() { return ticks_left; }
@@ -83,12 +83,12 @@ uint16_t gps_critical_enter() {
 }
 void gps_critical_leave(uint16_t) { foreground_lock.unlock(); }
 
-int16_t gps_send_byte(uint8_t byte) {
+GpsStatus gps_send_byte(uint8_t byte) {
   std::lock_guard<std::mutex> g(sent_lock);
   if (room == 0) return GPS_ERR_BUFFER_FULL;
   if (room > 0) --room;
   sent.push_back(byte);
-  return 0;
+  return GPS_OK;
 }
 
 int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {

@@ -23,7 +23,7 @@ struct PacketSpy {
     request.params = &block;
     request.result = &record;
     request.user = this;
-    request.callback = [](int16_t status, void* result, int16_t produced, DataRequest* r) {
+    request.callback = [](GpsStatus status, void* result, int16_t produced, DataRequest* r) {
       auto* spy = static_cast<PacketSpy*>(r->user);
       EXPECT_EQ(status, 0);
       const auto* rec = static_cast<const RawPacketRecord*>(result);
@@ -150,7 +150,7 @@ TEST_F(FramingTest, NestedCallIsRefusedAndTheByteOfferedAgainIsTaken) {
   outer.item = ITEM_HOOK_ANY_PACKET;
   outer.params = &block;
   outer.result = &record;
-  outer.callback = [](int16_t, void*, int16_t, DataRequest*) { nested_result = gps_receive_byte(offered); };
+  outer.callback = [](GpsStatus, void*, int16_t, DataRequest*) { nested_result = gps_receive_byte(offered); };
   ASSERT_EQ(gps_hook(&outer, nullptr), 0);
 
   feed(frame(0x46, {1, 2}));

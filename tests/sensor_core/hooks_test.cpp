@@ -41,12 +41,12 @@ TEST_F(HooksTest, CountEventCountsWhatTheEditionCounts) {
   uint16_t counter = 0;
   DataRequest r{};
   r.user = &counter;
-  gps_count_event(0, nullptr, 0, &r);
+  gps_count_event(GPS_OK, nullptr, 0, &r);
   gps_count_event(GPS_ERR_NULL_RESULT, nullptr, 0, &r);
   gps_count_event(GPS_ERR_RECEIVE, nullptr, 0, &r);
   EXPECT_EQ(counter, fd::kEdition106 ? 1 : 2);
   counter = 0xFFFF;
-  gps_count_event(0, nullptr, 0, &r);
+  gps_count_event(GPS_OK, nullptr, 0, &r);
   EXPECT_EQ(counter, 0) << "wraps at 16 bits";
 }
 
@@ -56,9 +56,10 @@ TEST_F(HooksTest, MarkSvSetsTheBitOfTheSv) {
   r.user = &mask;
   const struct {
     uint8_t sv;
-    int16_t status;
+    GpsStatus status;
     uint32_t expected;
-  } cases[] = {{5, 0, 1u << 4}, {1, 0, 1u}, {32, 0, 1u << 31}, {0, 0, 0}, {33, 0, 0}, {5, GPS_ERR_RECEIVE, 0}};
+  } cases[] = {{5, GPS_OK, 1u << 4}, {1, GPS_OK, 1u},    {32, GPS_OK, 1u << 31},
+               {0, GPS_OK, 0},       {33, GPS_OK, 0},    {5, GPS_ERR_RECEIVE, 0}};
   for (const auto& c : cases) {
     mask = 0;
     uint8_t record[39] = {c.sv};
@@ -76,7 +77,7 @@ TEST_F(HooksTest, EphemerisStatusIsStoredUnlessHeld) {
   r.user = &watch;
   EphemerisStatusRecord status{};
   status.sv = 7;
-  gps_store_ephemeris(0, &status, 16, &r);
+  gps_store_ephemeris(GPS_OK, &status, 16, &r);
   EXPECT_EQ(new_data, 1);
   EXPECT_EQ(overrun, 0);
   const uint8_t* entry = table + GPS_EPHEMERIS_TABLE_HEAD + GPS_EPHEMERIS_ENTRY * 7;
@@ -88,7 +89,7 @@ TEST_F(HooksTest, EphemerisStatusIsStoredUnlessHeld) {
   new_data = 0;
   hold = 1;
   status.sv = 8;
-  gps_store_ephemeris(0, &status, 16, &r);
+  gps_store_ephemeris(GPS_OK, &status, 16, &r);
   EXPECT_EQ(overrun, 1);
   EXPECT_EQ(new_data, 0);
   EXPECT_EQ(table[GPS_EPHEMERIS_TABLE_HEAD + GPS_EPHEMERIS_ENTRY * 8 + 2], 0xEE);
@@ -96,7 +97,7 @@ TEST_F(HooksTest, EphemerisStatusIsStoredUnlessHeld) {
   hold = 0;
   overrun = 0;
   status.sv = 32;
-  gps_store_ephemeris(0, &status, 16, &r);
+  gps_store_ephemeris(GPS_OK, &status, 16, &r);
   EXPECT_EQ(overrun, 1) << "only SVs 1..31 have entries";
   overrun = 0;
   gps_store_ephemeris(GPS_ERR_RECEIVE, &status, 16, &r);

@@ -83,7 +83,7 @@ TEST_F(ThreadsTest, CancelAndDeliveryNeverBothTakeARequest) {
   DataRequest r{};
   r.item = ITEM_QUERY_GPS_TIME;
   r.result = &time;
-  r.callback = [](int16_t, void*, int16_t, DataRequest*) { answered.fetch_add(1); };
+  r.callback = [](GpsStatus, void*, int16_t, DataRequest*) { answered.fetch_add(1); };
   int cancelled = 0;
   for (int i = 0; i < 2000; ++i) {
     const int before = answered.load();

@@ -260,7 +260,7 @@ TEST_F(ServicesTest, DoneFlagOnlyOnSuccess) {
   r.user = &done;
   gps_set_done_flag(GPS_ERR_RECEIVE, nullptr, 0, &r);
   EXPECT_EQ(done, 0);
-  gps_set_done_flag(0, nullptr, 0, &r);
+  gps_set_done_flag(GPS_OK, nullptr, 0, &r);
   EXPECT_EQ(done, 1);
 }
 

@@ -26,7 +26,9 @@ class SimTiming : public SimTest {
     for (const Frame& f : run_for(ms)) {
       if (all) all->push_back(f);
       FamilyPacket p;
-      if (gps_decode_family(f.id, f.data.data(), static_cast<int16_t>(f.data.size()), &p) == 0) out.push_back(p);
+      if (gps_decode_family(f.id, f.data.data(), static_cast<int16_t>(f.data.size()), &p) == GPS_OK &&
+          p.kind != FamilyKind::none)
+        out.push_back(p);
     }
     return out;
   }

@@ -80,11 +80,13 @@ DumpKind kind_of(FamilyKind kind) {
 
 // The raw packet of a family listener through the family's decoder (still
 // inside delivery, so the packet's own length is at hand).
-void take_family(const Listener& l, int16_t status, const RawPacketRecord& raw) {
+void take_family(const Listener& l, GpsStatus status, const RawPacketRecord& raw) {
   FamilyPacket decoded;
   const int16_t length = std::min<int16_t>(gps_delivered_length(), kRawPacketMax);
-  if (status == 0) status = gps_decode_family(l.raw_id, raw.data, length, &decoded);
-  if (status == GPS_NOT_MINE) return;  // another sub-id: no record of ours
+  if (status == GPS_OK) {
+    status = gps_decode_family(l.raw_id, raw.data, length, &decoded);
+    if (status == GPS_OK && decoded.kind == FamilyKind::none) return;  // another sub-id: no record of ours
+  }
   DumpPacket& p = session.current;
   p.kind = status == 0 ? kind_of(decoded.kind) : l.kind;
   p.status = status;
@@ -94,7 +96,7 @@ void take_family(const Listener& l, int16_t status, const RawPacketRecord& raw) 
   session.taken = true;
 }
 
-void take(int16_t status, void* result, int16_t length, DataRequest* request) {
+void take(GpsStatus status, void* result, int16_t length, DataRequest* request) {
   const Listener& l = kListeners[reinterpret_cast<uintptr_t>(request->user)];
   if (l.raw_id != 0) {
     take_family(l, status, *static_cast<const RawPacketRecord*>(result));
