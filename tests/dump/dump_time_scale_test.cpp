@@ -86,3 +86,23 @@ TEST(DumpTimeScale, GpsTimeWithoutAnOffsetIsLabelledGps) {
 }
 
 }  // namespace
+
+// Before the first leap second an offset of 0 is a real one: the fix's time
+// is UTC, and its scale must say so wherever the time carries its Z.
+TEST(DumpTimeScale, AZeroOffsetOf1980LabelsTheFixUtc) {
+  pc_console_set_utf8(false);
+  std::vector<uint8_t> data;
+  put_be(data, 561618.0f);  // Saturday 1980-01-12 12:00:18
+  put_be<int16_t>(data, 0);
+  put_be(data, 0.0f);
+  std::vector<uint8_t> bytes = frame(0x41, data);
+  const std::vector<uint8_t> fix = position_at(561618.0f);
+  bytes.insert(bytes.end(), fix.begin(), fix.end());
+  const std::string iso = "1980-01-12T12:00:18.000Z";
+  EXPECT_NE(output_of(bytes, DumpFormat::csv).find(iso + ",UTC,"), std::string::npos)
+      << output_of(bytes, DumpFormat::csv);
+  EXPECT_NE(output_of(bytes, DumpFormat::json).find("\"time\":\"" + iso + "\",\"time_scale\":\"UTC\""),
+            std::string::npos)
+      << output_of(bytes, DumpFormat::json);
+  EXPECT_NE(output_of(bytes, DumpFormat::gpx).find("<time>" + iso + "</time>"), std::string::npos);
+}

@@ -157,7 +157,10 @@ bool dump_fix_iso(const DumpSession& s, float time_of_fix, char* out, size_t siz
 
 const char* dump_fix_scale(const DumpSession& s, bool gps_time) {
   if (!s.clock.known) return dump_clock_scale(s.clock);
-  return (s.fixes.scale == GPS_FIX_SCALE_UTC && !gps_time) || s.fixes.have_offset ? "UTC" : "GPS";
+  // The scale of the time dump_fix_iso printed: the fix's UTC, or else the
+  // time packet's own scale (UTC before the first leap second).
+  float utc;
+  return dump_fix_utc(s, 0.0f, &utc, gps_time) ? "UTC" : dump_clock_scale(s.clock);
 }
 
 int dump_fix_satellites(const FamilyFixRecord& r, uint8_t svs[16]) {
