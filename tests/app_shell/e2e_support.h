@@ -75,6 +75,78 @@ inline std::string readFile(const std::string& path) {
   return out;
 }
 
+// Where the monitor window's texts sit on the screen: the layout the build
+// exports from the window's own (tests/support/monitor_layout.tsv, which
+// the Python harness tests/support/term_harness.py reads too). Rows and
+// columns count from 0, a width in cells.
+struct Place {
+  std::string name;
+  int row = -1;
+  int column = 0;
+  int width = 0;
+  std::string text;  // a label's or the title's
+};
+inline const std::vector<Place>& layout() {
+  static const std::vector<Place> places = [] {
+    std::vector<Place> out;
+    const std::string file = readFile(kBin + "/tests/support/monitor_layout.tsv");
+    std::size_t at = 0;
+    while (at < file.size()) {
+      std::size_t end = file.find('\n', at);
+      if (end == std::string::npos) end = file.size();
+      const std::string line = file.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> cols;
+      for (std::size_t from = 0;;) {
+        const std::size_t tab = line.find('\t', from);
+        cols.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      if (cols.size() != 5) continue;
+      out.push_back({cols[0], std::atoi(cols[1].c_str()), std::atoi(cols[2].c_str()), std::atoi(cols[3].c_str()),
+                     cols[4]});
+    }
+    return out;
+  }();
+  return places;
+}
+// The place `name` ("latitude", "time_of_fix", "satellite_1.number", ...).
+inline Place place(const std::string& name) {
+  for (const Place& p : layout())
+    if (p.name == name) return p;
+  ADD_FAILURE() << "no place '" << name << "' in the exported layout";
+  return {};
+}
+// `width` cells from `column` of row `row` of a captured screen (UTF-8:
+// a cell is a character, not a byte), blanks past the row's end (the
+// capture leaves trailing blanks out).
+inline std::string cells(const std::string& screen, int row, int column, int width) {
+  std::size_t at = 0;
+  for (int r = 0; r < row && at != std::string::npos; ++r) {
+    at = screen.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos || row < 0) return {};
+  const std::string line = screen.substr(at, screen.find('\n', at) - at);
+  std::string out;
+  int cell = -1, taken = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && ++cell >= column + width) break;
+    if (cell >= column) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++taken;
+      out += line[i];
+    }
+  }
+  return out + std::string(static_cast<std::size_t>(std::max(0, width - taken)), ' ');
+}
+// The cells of the monitor window's place `name` on a captured screen.
+inline std::string field(const std::string& screen, const std::string& name) {
+  const Place p = place(name);
+  return cells(screen, p.row, p.column, p.width);
+}
+
 // A scratch directory: the program's home (initialization data and
 // configuration file) and the working directory of the run.
 struct Scratch {
@@ -266,6 +338,8 @@ class Terminal {
     keys("Down");
     return waitFor("About...");
   }
+  // The cells of the monitor window's place `name` (see layout()).
+  std::string field(const std::string& name) { return e2e::field(screen(), name); }
   // The screen line `row` (0-based).
   std::string line(int row) {
     const std::string s = screen();
