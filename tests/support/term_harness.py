@@ -99,14 +99,20 @@ class Simulator:
     its device (its first line of output). Its errors go to `errors` (a
     path) or nowhere."""
 
-    def __init__(self, build, link, *options, errors=None, env=None, new_session=False):
+    def __init__(self, build, link, *options, errors=None, env=None, output=None):
         err = open(errors, "a") if errors else subprocess.DEVNULL
+        # With `output` (a path) it keeps running after the caller ends.
+        out = open(output, "w") if output else subprocess.PIPE
         self.process = subprocess.Popen([os.path.join(build, "sim", "fixdesk-sim"), "--link", link] + list(options),
-                                        stdout=subprocess.PIPE, stderr=err, env=env,
-                                        start_new_session=new_session)
-        if errors:
-            err.close()
-        self.device = self.process.stdout.readline().decode().strip()
+                                        stdout=out, stderr=err, env=env, start_new_session=bool(output))
+        for f in (err, out):
+            if f not in (subprocess.DEVNULL, subprocess.PIPE):
+                f.close()
+        if output:
+            wait_until(lambda: read_text(output).endswith("\n") or self.process.poll() is not None, 10)
+            self.device = read_text(output).split("\n")[0]
+        else:
+            self.device = self.process.stdout.readline().decode().strip()
         self.pid = self.process.pid
 
     def wait(self, seconds=None):
@@ -134,6 +140,13 @@ class Pane:
         self.tmux("new-session", "-d", "-s", "T", "-x", str(columns), "-y", str(rows), inner)
         if log_path:
             self.tmux("pipe-pane", "-t", "T", "exec cat >>%s" % shlex.quote(log_path))
+
+    @classmethod
+    def existing(cls, socket, layout=None):
+        """The pane of a server another run started."""
+        pane = cls.__new__(cls)
+        pane.socket, pane.env, pane.layout, pane.log_path = socket, dict(os.environ), layout, None
+        return pane
 
     def tmux(self, *words):
         return subprocess.run(["tmux", "-L", self.socket] + list(words), env=self.env,
@@ -422,3 +435,58 @@ def spawn_monitor(build, work, line, environment=None):
 def percentile(values, p):
     s = sorted(values)
     return s[min(len(s) - 1, max(0, math.ceil(p / 100.0 * len(s)) - 1))]
+
+
+# ---- the monitor for the shell benchmarks (bench/memory/monitor_env.sh)
+def start_for_bench(build, settled):
+    """fixdesk in a tmux server of its own (80x25) against fixdesk-sim on
+    a pseudo-terminal, in a scratch folder, both left running; with
+    `settled`, once past the start-up (a position and the first satellite
+    cycle's table on the screen). Prints the shell's WORK, SOCK, PID
+    (the program) and SIM."""
+    build = os.path.abspath(build)
+    layout = Layout(build)
+    work = scratch("fd_bench_", "5,00:00,FIXDESK.LOG")
+    sim = Simulator(build, os.path.join(work, "gps"), "--start", "warm",
+                    output=os.path.join(work, "sim.out"), errors=os.path.join(work, "sim.err"))
+    pane = monitor_pane(os.path.join(build, "app", "fixdesk"), work, os.path.join(work, "gps"),
+                        layout=layout, log=False, exec_program=True)
+    shown = pane.wait(lambda: layout.labels[0].text in pane.screen(), 30)
+    if shown and settled:
+        shown = pane.wait(lambda: pane.field("latitude").strip() and
+                          pane.field("satellite_1.number").startswith("#"), 60)
+    print("WORK=%s SOCK=%s PID=%d SIM=%d" % (shlex.quote(work), pane.socket, pane.pane_pid(), sim.pid))
+    if not shown:
+        print("term_harness: the monitor did not come up; the screen:\n" + pane.screen(), file=sys.stderr)
+    return 0 if shown else 1
+
+
+def stop_for_bench(socket, sim, work):
+    """Ends what start_for_bench left running and removes its folder."""
+    program = Pane.existing(socket).pane_pid()
+    subprocess.run(["tmux", "-L", socket, "kill-server"], capture_output=True)
+    try:
+        os.kill(sim, signal.SIGTERM)
+    except OSError:
+        pass
+    gone = wait_until(lambda: not any(os.path.exists("/proc/%d" % p) for p in (program, sim) if p), 10)
+    subprocess.run(["rm", "-rf", work])
+    return 0 if gone else 1
+
+
+def main(argv):
+    """  term_harness.py start-monitor BUILD_DIR [--settled]
+  term_harness.py stop-monitor SOCK SIM WORK
+  term_harness.py wait-line FILE SECONDS   (until FILE holds a whole line)"""
+    if len(argv) == 3 and argv[0] == "wait-line":
+        return 0 if wait_until(lambda: "\n" in read_text(argv[1]), float(argv[2])) else 1
+    if len(argv) >= 2 and argv[0] == "start-monitor":
+        return start_for_bench(argv[1], "--settled" in argv[2:])
+    if len(argv) == 4 and argv[0] == "stop-monitor":
+        return stop_for_bench(argv[1], int(argv[2]), argv[3])
+    print("usage:" + main.__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
