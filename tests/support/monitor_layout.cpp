@@ -40,22 +40,32 @@ int main(int argc, char** argv) {
   // The frame's top row (which holds the title) and its bottom row.
   put(f, "window", {0, 0}, kWindowBounds.width(), kWindowTitle);
   put(f, "window_bottom", {0, kWindowBounds.height() - 1}, kWindowBounds.width());
-  put(f, "fix_mode", kFixModeAt, static_cast<int>(fixModeText(SatelliteSelectionRecord{}).size()));
-  put(f, "receiver_status", kReceiverStatusAt, static_cast<int>(receiverStatusText(0).size()));
-  put(f, "almanac_state", kAlmanacStateAt, static_cast<int>(almanacStateText(true).size()));
-  put(f, "logging", kLoggingAt, static_cast<int>(loggingText(false).size()));
-  put(f, "logged_notice", kLoggedNoticeAt, kLoggedNoticeWidth);
-  put(f, "satellite_status", kSatelliteStatusAt, kStatusWidth);
-  put(f, "almanac_status", kAlmanacStatusAt, kStatusWidth);
-  put(f, "no_data", kNoDataAt, kNoDataWidth);
-  put(f, "position_stale", kPositionStaleAt, kStaleMarkWidth);
-  put(f, "course_stale", kCourseStaleAt, kStaleMarkWidth);
-  put(f, "latitude", kLatitudeAt, kLatitudeWidth);
-  put(f, "longitude", kLongitudeAt, kLongitudeWidth);
-  put(f, "altitude", kAltitudeAt, kAltitudeWidth);
-  put(f, "course", kCourseAt, kCourseWidth);
-  put(f, "speed", kSpeedAt, kSpeedWidth);
-  put(f, "time_of_fix", kTimeOfFixAt, kTimeOfFixWidth);
+  struct Field {
+    const char* name;
+    tv::TPoint at;
+    int width;
+  };
+  // clang-format off
+  const Field fields[] = {
+      {"fix_mode",         kFixModeAt,         static_cast<int>(fixModeText(SatelliteSelectionRecord{}).size())},
+      {"receiver_status",  kReceiverStatusAt,  static_cast<int>(receiverStatusText(0).size())},
+      {"almanac_state",    kAlmanacStateAt,    static_cast<int>(almanacStateText(true).size())},
+      {"logging",          kLoggingAt,         static_cast<int>(loggingText(false).size())},
+      {"logged_notice",    kLoggedNoticeAt,    kLoggedNoticeWidth},
+      {"satellite_status", kSatelliteStatusAt, kStatusWidth},
+      {"almanac_status",   kAlmanacStatusAt,   kStatusWidth},
+      {"no_data",          kNoDataAt,          kNoDataWidth},
+      {"position_stale",   kPositionStaleAt,   kStaleMarkWidth},
+      {"course_stale",     kCourseStaleAt,     kStaleMarkWidth},
+      {"latitude",         kLatitudeAt,        kLatitudeWidth},
+      {"longitude",        kLongitudeAt,       kLongitudeWidth},
+      {"altitude",         kAltitudeAt,        kAltitudeWidth},
+      {"course",           kCourseAt,          kCourseWidth},
+      {"speed",            kSpeedAt,           kSpeedWidth},
+      {"time_of_fix",      kTimeOfFixAt,       kTimeOfFixWidth},
+  };
+  // clang-format on
+  for (const Field& field : fields) put(f, field.name, field.at, field.width);
   // The labels sit in the table, which fills the window's interior.
   for (const Label& label : kLabels) {
     const std::string text = label.text;
