@@ -1,10 +1,10 @@
 # Shared by the benchmarks: fixdesk in its own tmux server (80x25) against
 # fixdesk-sim on a pseudo-terminal, in a scratch directory, started and
-# stopped by the terminal harness (tests/support/term_harness.py); sets
+# stopped by the terminal harness (tests/support/term_harness); sets
 # WORK, SOCK, PID (the monitor) and SIM. `start_monitor BUILD settled`
 # returns once the start-up is past (a position and the first satellite
 # table on the screen), else once the window is there.
-HARNESS=$(cd "$(dirname "$0")/../../tests/support" && pwd)/term_harness.py
+HARNESS=$(cd "$(dirname "$0")/../../tests/support" && pwd)/term_harness
 start_monitor() {
   BUILD=$(cd "$1" && pwd)
   started=$(python3 "$HARNESS" start-monitor "$BUILD" ${2:+--settled}) || {

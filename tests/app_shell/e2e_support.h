@@ -77,7 +77,7 @@ inline std::string readFile(const std::string& path) {
 
 // Where the monitor window's texts sit on the screen: the layout the build
 // exports from the window's own (tests/support/monitor_layout.tsv, which
-// the Python harness tests/support/term_harness.py reads too). Rows and
+// the Python harness tests/support/term_harness reads too). Rows and
 // columns count from 0, a width in cells.
 struct Place {
   std::string name;
