@@ -265,14 +265,28 @@ class Terminal {
   Terminal(const std::string& dir, const std::string& command) {
     static int serial = 0;  // one server per terminal, also within one process
     socket_ = "fd_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    const std::string pane = "cd " + quote(dir) + " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) +
-                             " SHELL=/bin/sh " + command + "; echo EXITED rc=$?; sleep 600";
-    run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
     char log[] = "/tmp/fd_pane_XXXXXX";
     const int fd = mkstemp(log);
     if (fd >= 0) close(fd);
     log_ = log;
+    // The command waits at a gate (a named pipe) until the log is attached,
+    // so its first bytes are in it too (as tests/support/term_harness does).
+    const std::string gate = log_ + ".gate";
+    mkfifo(gate.c_str(), 0600);
+    const std::string pane = "read _ <" + quote(gate) + "; rm -f " + quote(gate) + "; cd " + quote(dir) +
+                             " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) + " SHELL=/bin/sh " + command +
+                             "; echo EXITED rc=$?; sleep 600";
+    run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
     run(tmux() + " pipe-pane -t T " + quote("exec cat >>" + quote(log_)));
+    waitUntil(
+        [&] {
+          const int g = open(gate.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the pane's shell reads
+          if (g < 0) return false;
+          const bool said = write(g, "\n", 1) == 1;
+          close(g);
+          return said;
+        },
+        10);
   }
   // The hang-up ends the program as Alt-X does, and it still writes its
   // files: wait for it, so nothing is written into a scratch directory
@@ -282,6 +296,7 @@ class Terminal {
   ~Terminal() {
     const std::vector<pid_t> programs = childrenOf(panePid());
     run(tmux() + " kill-server 2>/dev/null");
+    unlink((log_ + ".gate").c_str());
     const bool ended = waitUntil(
         [&] {
           for (pid_t pid : programs)
@@ -312,7 +327,7 @@ class Terminal {
   std::string screen(bool colours = false) {
     return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t T");
   }
-  // Every write to the pane since just after it started, escape sequences
+  // Every write to the pane since it started, escape sequences
   // and all: a text that stood only briefly is still in it (a text drawn
   // over another may be written only where the two differ).
   std::string written() const { return readFile(log_); }

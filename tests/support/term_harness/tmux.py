@@ -113,9 +113,28 @@ class Pane:
         self.layout = layout
         self.log_path = log_path
         inner = "cd %s && %s" % (shlex.quote(cwd), command)
+        if log_path:
+            # The command waits at a gate (a named pipe) until the log is
+            # attached, so its first bytes are in it too.
+            gate = log_path + ".gate"
+            os.mkfifo(gate)
+            inner = "read _ <%s; rm -f %s; %s" % (shlex.quote(gate), shlex.quote(gate), inner)
         self.tmux("new-session", "-d", "-s", "T", "-x", str(columns), "-y", str(rows), inner)
         if log_path:
             self.tmux("pipe-pane", "-t", "T", "exec cat >>%s" % shlex.quote(log_path))
+            self._open_gate(gate)
+
+    @staticmethod
+    def _open_gate(gate):
+        def opened():
+            try:  # fails (ENXIO) until the pane's shell reads from it
+                fd = os.open(gate, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                return False
+            os.write(fd, b"\n")
+            os.close(fd)
+            return True
+        wait_until(opened, 10)
 
     @classmethod
     def existing(cls, socket, layout=None):
