@@ -120,16 +120,15 @@ inline Place place(const std::string& name) {
   return {};
 }
 // `width` cells from `column` of row `row` of a captured screen (UTF-8:
-// a cell is a character, not a byte), blanks past the row's end (the
-// capture leaves trailing blanks out).
+// a cell is a character, not a byte), blanks past the row's end and the
+// screen's (the capture leaves trailing blanks out).
 inline std::string cells(const std::string& screen, int row, int column, int width) {
   std::size_t at = 0;
   for (int r = 0; r < row && at != std::string::npos; ++r) {
     at = screen.find('\n', at);
     if (at != std::string::npos) ++at;
   }
-  if (at == std::string::npos || row < 0) return {};
-  const std::string line = screen.substr(at, screen.find('\n', at) - at);
+  const std::string line = at == std::string::npos || row < 0 ? "" : screen.substr(at, screen.find('\n', at) - at);
   std::string out;
   int cell = -1, taken = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
