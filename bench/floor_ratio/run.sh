@@ -23,8 +23,7 @@ trap 'rm -rf "$RESULTS"' EXIT
 : > "$RESULTS/runs"
 i=0
 while [ "$i" -lt "$RUNS" ]; do
-  start_monitor "$BUILD"
-  sleep 5  # past the start-up
+  start_monitor "$BUILD" settled
   "$FLOOR" "$SECONDS_RUN" 1 > "$RESULTS/floor" &
   FLOOR_PID=$!
   set -- $(usage_of "$PID") $(reads_of "$SIM")

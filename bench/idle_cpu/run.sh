@@ -22,9 +22,8 @@ trap 'rm -rf "$RESULTS"' EXIT
 : > "$RESULTS/sim"
 i=0
 while [ "$i" -lt "$RUNS" ]; do
-  start_monitor "$BUILD"
+  start_monitor "$BUILD" settled
   TERMINAL=$(tmux -L "$SOCK" display -p '#{pid}')
-  sleep 5  # past the start-up
   for who in monitor:$PID terminal:$TERMINAL sim:$SIM; do
     usage_of "${who#*:}" > "$RESULTS/${who%%:*}.a"
   done

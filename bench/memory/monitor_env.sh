@@ -1,24 +1,21 @@
 # Shared by the benchmarks: fixdesk in its own tmux server (80x25) against
-# fixdesk-sim on a pseudo-terminal, in a scratch directory.
+# fixdesk-sim on a pseudo-terminal, in a scratch directory, started and
+# stopped by the terminal harness (tests/support/term_harness); sets
+# WORK, SOCK, PID (the monitor) and SIM. `start_monitor BUILD settled`
+# returns once the start-up is past (a position and the first satellite
+# table on the screen), else once the window is there.
+HARNESS=$(cd "$(dirname "$0")/../../tests/support" && pwd)/term_harness
 start_monitor() {
   BUILD=$(cd "$1" && pwd)
-  WORK=$(mktemp -d /tmp/fd_bench_XXXXXX)
-  SOCK=fd_bench_$$
-  printf '5,00:00,FIXDESK.LOG' > "$WORK/FIXDESK.CFG"
-  "$BUILD/sim/fixdesk-sim" --link "$WORK/gps" --start warm > "$WORK/sim.out" 2>&1 &
-  SIM=$!
-  while [ ! -e "$WORK/gps" ]; do sleep 0.1; done
-  tmux -L "$SOCK" new-session -d -s B -x 80 -y 25 \
-    "cd '$WORK' && TERM=tmux-256color FIXDESK_HOME='$WORK' exec '$BUILD/app/fixdesk' -c '$WORK/gps'"
-  PID=$(tmux -L "$SOCK" display -p -t B '#{pane_pid}')
-  until tmux -L "$SOCK" capture-pane -p -t B | grep -q 'MODE:'; do sleep 0.2; done
+  started=$(python3 "$HARNESS" start-monitor "$BUILD" ${2:+--settled}) || {
+    eval "$started"
+    stop_monitor
+    exit 1
+  }
+  eval "$started"
 }
 stop_monitor() {
-  tmux -L "$SOCK" kill-server 2>/dev/null || true
-  kill "$SIM" 2>/dev/null || true
-  wait "$SIM" 2>/dev/null || true
-  sleep 1
-  rm -rf "$WORK"
+  python3 "$HARNESS" stop-monitor "$SOCK" "$SIM" "$WORK" || true
 }
 # "CPU_NS WAKEUPS" of process $1, summed over its threads.
 usage_of() {

@@ -50,22 +50,28 @@ trap 'rm -rf "$WORKS"' EXIT
 : > "$WORKS/replay"
 i=0
 while [ $i -lt "$RUNS" ]; do
-  start_monitor "$BUILD"
-  sleep 5  # past the start-up
+  start_monitor "$BUILD" settled
   measure "$SIM" >> "$WORKS/monitor"
   stop_monitor
 
   "$BUILD/sim/fixdesk-sim" --replay "$ROOT/tests/data/captures/field-static-3d.bin" --loop \
     --link "$WORKS/gps" > "$WORKS/sim.out" 2>&1 &
   RSIM=$!
-  while [ ! -e "$WORKS/gps" ]; do sleep 0.1; done
+  # The simulator says its device once the line is there; the reader says
+  # when the first bytes came.
+  python3 "$HARNESS" wait-line "$WORKS/sim.out" 10
+  rm -f "$WORKS/reading"
   python3 -c 'import os, select, sys
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+said = False
 while True:
     select.select([fd], [], [])
-    os.read(fd, 4096)' "$WORKS/gps" &
+    os.read(fd, 4096)
+    if not said:
+        open(sys.argv[2], "w").write("reading\n")
+        said = True' "$WORKS/gps" "$WORKS/reading" &
   READER=$!
-  sleep 2
+  python3 "$HARNESS" wait-line "$WORKS/reading" 10
   measure "$RSIM" >> "$WORKS/replay"
   kill "$READER" "$RSIM"
   wait "$READER" "$RSIM" 2>/dev/null || true

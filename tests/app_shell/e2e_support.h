@@ -75,6 +75,77 @@ inline std::string readFile(const std::string& path) {
   return out;
 }
 
+// Where the monitor window's texts sit on the screen: the layout the build
+// exports from the window's own (tests/support/monitor_layout.tsv, which
+// the Python harness tests/support/term_harness reads too). Rows and
+// columns count from 0, a width in cells.
+struct Place {
+  std::string name;
+  int row = -1;
+  int column = 0;
+  int width = 0;
+  std::string text;  // a label's or the title's
+};
+inline const std::vector<Place>& layout() {
+  static const std::vector<Place> places = [] {
+    std::vector<Place> out;
+    const std::string file = readFile(kBin + "/tests/support/monitor_layout.tsv");
+    std::size_t at = 0;
+    while (at < file.size()) {
+      std::size_t end = file.find('\n', at);
+      if (end == std::string::npos) end = file.size();
+      const std::string line = file.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> cols;
+      for (std::size_t from = 0;;) {
+        const std::size_t tab = line.find('\t', from);
+        cols.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      if (cols.size() != 5) continue;
+      out.push_back({cols[0], std::atoi(cols[1].c_str()), std::atoi(cols[2].c_str()), std::atoi(cols[3].c_str()),
+                     cols[4]});
+    }
+    return out;
+  }();
+  return places;
+}
+// The place `name` ("latitude", "time_of_fix", "satellite_1.number", ...).
+inline Place place(const std::string& name) {
+  for (const Place& p : layout())
+    if (p.name == name) return p;
+  ADD_FAILURE() << "no place '" << name << "' in the exported layout";
+  return {};
+}
+// `width` cells from `column` of row `row` of a captured screen (UTF-8:
+// a cell is a character, not a byte), blanks past the row's end and the
+// screen's (the capture leaves trailing blanks out).
+inline std::string cells(const std::string& screen, int row, int column, int width) {
+  std::size_t at = 0;
+  for (int r = 0; r < row && at != std::string::npos; ++r) {
+    at = screen.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  const std::string line = at == std::string::npos || row < 0 ? "" : screen.substr(at, screen.find('\n', at) - at);
+  std::string out;
+  int cell = -1, taken = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && ++cell >= column + width) break;
+    if (cell >= column) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++taken;
+      out += line[i];
+    }
+  }
+  return out + std::string(static_cast<std::size_t>(std::max(0, width - taken)), ' ');
+}
+// The cells of the monitor window's place `name` on a captured screen.
+inline std::string field(const std::string& screen, const std::string& name) {
+  const Place p = place(name);
+  return cells(screen, p.row, p.column, p.width);
+}
+
 // A scratch directory: the program's home (initialization data and
 // configuration file) and the working directory of the run.
 struct Scratch {
@@ -193,14 +264,28 @@ class Terminal {
   Terminal(const std::string& dir, const std::string& command) {
     static int serial = 0;  // one server per terminal, also within one process
     socket_ = "fd_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    const std::string pane = "cd " + quote(dir) + " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) +
-                             " SHELL=/bin/sh " + command + "; echo EXITED rc=$?; sleep 600";
-    run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
     char log[] = "/tmp/fd_pane_XXXXXX";
     const int fd = mkstemp(log);
     if (fd >= 0) close(fd);
     log_ = log;
+    // The command waits at a gate (a named pipe) until the log is attached,
+    // so its first bytes are in it too (as tests/support/term_harness does).
+    const std::string gate = log_ + ".gate";
+    mkfifo(gate.c_str(), 0600);
+    const std::string pane = "read _ <" + quote(gate) + "; rm -f " + quote(gate) + "; cd " + quote(dir) +
+                             " && TERM=tmux-256color FIXDESK_HOME=" + quote(dir) + " SHELL=/bin/sh " + command +
+                             "; echo EXITED rc=$?; sleep 600";
+    run(tmux() + " new-session -d -s T -x 80 -y 25 " + quote(pane));
     run(tmux() + " pipe-pane -t T " + quote("exec cat >>" + quote(log_)));
+    waitUntil(
+        [&] {
+          const int g = open(gate.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the pane's shell reads
+          if (g < 0) return false;
+          const bool said = write(g, "\n", 1) == 1;
+          close(g);
+          return said;
+        },
+        10);
   }
   // The hang-up ends the program as Alt-X does, and it still writes its
   // files: wait for it, so nothing is written into a scratch directory
@@ -210,6 +295,7 @@ class Terminal {
   ~Terminal() {
     const std::vector<pid_t> programs = childrenOf(panePid());
     run(tmux() + " kill-server 2>/dev/null");
+    unlink((log_ + ".gate").c_str());
     const bool ended = waitUntil(
         [&] {
           for (pid_t pid : programs)
@@ -240,7 +326,7 @@ class Terminal {
   std::string screen(bool colours = false) {
     return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t T");
   }
-  // Every write to the pane since just after it started, escape sequences
+  // Every write to the pane since it started, escape sequences
   // and all: a text that stood only briefly is still in it (a text drawn
   // over another may be written only where the two differ).
   std::string written() const { return readFile(log_); }
@@ -266,6 +352,8 @@ class Terminal {
     keys("Down");
     return waitFor("About...");
   }
+  // The cells of the monitor window's place `name` (see layout()).
+  std::string field(const std::string& name) { return e2e::field(screen(), name); }
   // The screen line `row` (0-based).
   std::string line(int row) {
     const std::string s = screen();

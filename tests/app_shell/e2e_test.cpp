@@ -217,4 +217,28 @@ TEST(StartUp, SilentLineShowsTheErrorAndEndsWithOne) {
   EXPECT_TRUE(term.waitFor("EXITED rc=1", 10)) << term.screen();
 }
 
+// The harness itself. The pane's log holds what the command wrote first:
+// a check that a text was never written needs the whole output.
+TEST(Harness, ThePaneLogHoldsTheCommandsFirstBytes) {
+  Scratch scratch;
+  for (int run = 0; run < 5; ++run) {
+    const std::string said = "first bytes " + std::to_string(run);
+    Terminal term{scratch.dir, "printf " + quote(said + "\\n")};
+    ASSERT_TRUE(term.waitFor("EXITED rc=0", 5)) << term.screen();
+    EXPECT_EQ(term.timesWritten(said), 1u) << "run " << run;
+  }
+}
+
+// A place's cells are characters of the screen, not bytes; the capture
+// leaves trailing blanks out.
+TEST(Harness, CellsAreCharactersAndBlankPastTheRowsEnd) {
+  const std::string screen = "row zero\n\xE2\x95\x91 33\xC2\xB0" "29'\nend";
+  EXPECT_EQ(cells(screen, 1, 2, 4), "33\xC2\xB0" "2");
+  EXPECT_EQ(cells(screen, 1, 0, 1), "\xE2\x95\x91");
+  EXPECT_EQ(cells(screen, 2, 1, 5), "nd   ");
+  EXPECT_EQ(cells(screen, 0, 4, 4), "zero");
+  EXPECT_EQ(cells(screen, 5, 0, 2), "  ");
+  EXPECT_EQ(field(screen, "latitude").size(), static_cast<std::size_t>(place("latitude").width));
+}
+
 }  // namespace

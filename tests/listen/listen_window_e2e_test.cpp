@@ -17,20 +17,20 @@ namespace {
 using namespace e2e;
 
 // The screen's latitude, longitude and time of fix ("" until all three
-// are shown). Each value starts 14 columns after its label.
+// are shown), each read at its field's place.
 std::string positionShown(const std::string& screen) {
   struct Field {
     const char* label;
+    const char* place;
     std::vector<std::string> ends;  // the value ends with one of these
   };
-  const Field fields[] = {{"Latitude:", {"North", "South"}},
-                          {"Longitude:", {"East", "West"}},
-                          {"Time Of Fix: ", {}}};
+  const Field fields[] = {{"Latitude:", "latitude", {"North", "South"}},
+                          {"Longitude:", "longitude", {"East", "West"}},
+                          {"Time Of Fix: ", "time_of_fix", {}}};
   std::string shown;
   for (const Field& f : fields) {
-    const std::size_t at = screen.find(f.label);
-    if (at == std::string::npos) return "";
-    const std::string value = screen.substr(at + 14, screen.find('\n', at) - at - 14);
+    if (screen.find(f.label) == std::string::npos) return "";
+    const std::string value = field(screen, f.place);
     std::size_t length = std::string::npos;
     for (const std::string& end : f.ends)
       if (const std::size_t e = value.find(end); e != std::string::npos) length = e + end.size();

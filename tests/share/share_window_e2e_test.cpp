@@ -55,8 +55,7 @@ bool same(const Shown& a, const Shown& b) {
 }
 
 std::string timeOfFix(const std::string& screen) {
-  const std::size_t at = screen.find("Time Of Fix:");
-  return at == std::string::npos ? "" : screen.substr(at + 14, 12);
+  return screen.find("Time Of Fix:") == std::string::npos ? "" : field(screen, "time_of_fix").substr(0, 12);
 }
 
 TEST(ShareWindow, CgpsShowsTheMonitorsPositionBesideAStuckClient) {
