@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/pc_hw.h"
 
@@ -35,8 +36,9 @@ std::atomic<int> idlers{0};
 constexpr auto kIdleMost = std::chrono::microseconds(54925);
 std::mutex idle_mutex;
 std::condition_variable idle_cv;
-// The thread that reads the lines (pc_lines_claim) idles in a wait on them
-// and on this eventfd instead of the condition variable.
+// The thread that reads the lines (pc_lines_claim) or watches a descriptor
+// (pc_wait_watch) idles in a wait on them and on this eventfd instead of
+// the condition variable.
 std::atomic<int> server_wake{-1};
 std::atomic<bool> server_idle{false};
 
@@ -262,7 +264,7 @@ void pc_idle() {
     hook();
     return;
   }
-  if (pcx::lines_claimed_here()) {
+  if (pcx::lines_claimed_here() || pc_wait_watched().fd >= 0) {
     int fd = server_wake.load();
     if (fd < 0) {
       fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

@@ -91,6 +91,14 @@ struct PcLoopHook {
   void* context = nullptr;
 };
 
+// A descriptor every wait of the calling thread watches beside its own
+// (pc_wait, PcWaitSet, pc_idle): when it is readable `ready(context)` runs
+// on that thread and the wait returns as for a signal (the stop signals'
+// descriptor, so no thread waits for them). `pass` is not used. fd -1:
+// none. pc_wait_watched gives it to a wait of the caller's own.
+void pc_wait_watch(const PcLoopHook& hook);
+const PcLoopHook& pc_wait_watched();
+
 // The same wait for a loop that waits again and again on the same
 // descriptors: they and the lines' input are registered with the kernel
 // once, and a descriptor is looked at only when it has news. (Polling a
@@ -123,6 +131,8 @@ class PcWaitSet {
   int fds_[PC_WAIT_FDS_MAX] = {};
   int count_ = 0;
   int epoll_ = -1;  // -1: waits as pc_wait
+  PcLoopHook watched_{};  // the thread's watched descriptor when the set was made
+  int timer_fd_ = -1;     // the due ticks' timerfd while the lines are claimed
   Registered lines_[kLines];
   bool lines_read_ = false;
 };

@@ -131,12 +131,14 @@ void pc_lines_claim() {
   claimer = true;
   claimed.store(true);
   serve_all(true);
+  timer_serve_elsewhere(true);
 }
 
 void pc_lines_release() {
   if (!claimer) return;
   claimer = false;
   claimed.store(false);
+  timer_serve_elsewhere(false);
   serve_all(false);
 }
 
@@ -154,12 +156,24 @@ void pcx::line_inputs(LineInput (&out)[kComPorts]) {
   }
 }
 
+namespace {
+thread_local PcLoopHook watched;
+}  // namespace
+
+void pc_wait_watch(const PcLoopHook& hook) { watched = hook; }
+const PcLoopHook& pc_wait_watched() { return watched; }
+
 unsigned pc_wait(const int* fds, int count, int timeout_ms) {
-  pollfd p[PC_WAIT_FDS_MAX + kComPorts];
-  LineBackend* reads[PC_WAIT_FDS_MAX + kComPorts] = {};
+  pollfd p[PC_WAIT_FDS_MAX + 2 + kComPorts];
+  LineBackend* reads[PC_WAIT_FDS_MAX + 2 + kComPorts] = {};
   if (count > PC_WAIT_FDS_MAX) count = PC_WAIT_FDS_MAX;
   int n = 0;
   for (; n < count; ++n) p[n] = {fds[n], POLLIN, 0};
+  const int watch_at = watched.fd >= 0 ? n : -1;
+  if (watch_at >= 0) p[n++] = {watched.fd, POLLIN, 0};
+  const int tick_fd = claimer ? timer_fd() : -1;  // the due ticks are this thread's
+  const int timer_at = tick_fd >= 0 ? n : -1;
+  if (timer_at >= 0) p[n++] = {tick_fd, POLLIN, 0};
   if (claimer) {
     LineInput inputs[kComPorts];
     line_inputs(inputs);
@@ -175,6 +189,8 @@ unsigned pc_wait(const int* fds, int count, int timeout_ms) {
     if (reads[i] && p[i].revents) reads[i]->read_input(p[i].revents);
     if (i < count && (p[i].revents & POLLIN)) ready |= 1u << i;
   }
+  if (timer_at >= 0 && p[timer_at].revents) timer_fd_ready();
+  if (watch_at >= 0 && p[watch_at].revents && watched.ready) watched.ready(watched.context);
   return ready;
 }
 

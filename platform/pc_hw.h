@@ -111,5 +111,12 @@ bool raise_timer();
 // At interrupt 8: the ticks counted since the previous one was taken.
 uint32_t timer_take_passed();
 void timer_reset();  // pc_reset, with the timer stopped
+// While `on` (the lines claimed, pc_lines_claim) the timer thread sleeps
+// and the claiming thread's waits take the due ticks: timer_fd is armed
+// for the next one (-1 while not on), and timer_fd_ready, on the claiming
+// thread when it is readable, takes interrupt 8 when it is due.
+void timer_serve_elsewhere(bool on);
+int timer_fd();
+void timer_fd_ready();
 
 }  // namespace pcx
