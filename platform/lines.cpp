@@ -55,7 +55,7 @@ void set_path(Wiring& w, int com, const char* path) {
 // Call with w.mutex held. Leaves the port unconnected.
 void unwire(Wiring& w, int com) {
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     uart(com).line = nullptr;
   }
   w.tty.close();
@@ -89,7 +89,7 @@ void line_ensure(int com) {
     TtyLine& line = w.device();
     line.bind(com, w.path);
     if (line.open(w.error, sizeof w.error)) {
-      std::lock_guard<std::mutex> h(hw_lock());
+      std::lock_guard<pcx::HwLock> h(hw_lock());
       Uart& u = uart(com);
       u.line = &line;
       u.applied = PcLineSettings{};
@@ -146,7 +146,7 @@ void pcx::line_inputs(LineInput (&out)[kComPorts]) {
   for (int com = 1; com <= kComPorts; ++com) {
     LineBackend* line;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       line = uart(com).line;
     }
     LineInput& in = out[com - 1];
@@ -231,7 +231,7 @@ PcMemLine* pc_com_attach_memory(int com) {
   w.kind = Kind::kMemory;
   w.path[0] = 0;
   {
-    std::lock_guard<std::mutex> h(hw_lock());
+    std::lock_guard<pcx::HwLock> h(hw_lock());
     Uart& u = uart(com);
     u.rxq.clear();
     u.txq.clear();
@@ -252,7 +252,7 @@ size_t PcMemLine::write(const char* text) {
 size_t PcMemLine::read(uint8_t* out, size_t max) {
   size_t k;
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     k = uart_tx_pop(uart(com), out, max);
   }
   take_pending();
@@ -260,26 +260,26 @@ size_t PcMemLine::read(uint8_t* out, size_t max) {
 }
 
 size_t PcMemLine::sent() const {
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   return uart(com).txq.count;
 }
 
 void PcMemLine::hold_transmitter(bool hold) {
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     uart_hold(uart(com), hold);
   }
   take_pending();
 }
 
 PcLineSettings PcMemLine::settings() const {
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   return uart_settings(uart(com));
 }
 
 bool pc_com_status(int com, PcLineSettings* settings, uint64_t* received) {
   if (!valid(com)) return false;
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   *settings = uart_settings(uart(com));
   *received = uart(com).received;
   return true;

@@ -12,8 +12,19 @@
 namespace pcx {
 
 // Innermost lock over the 8259 and 8250 models. Never held while taking an
-// interrupt or the foreground/interrupt locks.
-std::mutex& hw_lock();
+// interrupt or the foreground/interrupt locks, except by the thread that
+// reads the lines while it runs a serial interrupt's service (see cpu.cpp).
+// Taken again by the thread that holds it, it only counts.
+class HwLock {
+ public:
+  void lock();
+  void unlock();
+  bool held_here() const;
+
+ private:
+  std::mutex mutex_;
+};
+HwLock& hw_lock();
 
 // Takes every interrupt that is deliverable now, on the calling thread, if
 // it has interrupts enabled. Call with no hardware lock held.

@@ -65,8 +65,20 @@ void apply_line(Uart& u) {
 
 }  // namespace
 
-std::mutex& hw_lock() {
-  static std::mutex m;
+namespace {
+thread_local int hw_depth = 0;  // how often this thread holds the hardware lock
+}  // namespace
+
+void HwLock::lock() {
+  if (hw_depth++ == 0) mutex_.lock();
+}
+void HwLock::unlock() {
+  if (--hw_depth == 0) mutex_.unlock();
+}
+bool HwLock::held_here() const { return hw_depth > 0; }
+
+HwLock& hw_lock() {
+  static HwLock m;
   return m;
 }
 
@@ -78,7 +90,7 @@ void uart_send_queued() {
     send_due &= send_due - 1;
     LineBackend* line;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       line = uart(com).line;  // the port may have been unwired meanwhile
     }
     // Lines live in static storage: one unwired since is closed, and its
@@ -199,7 +211,7 @@ size_t uart_rx_arrive(Uart& u, const uint8_t* data, size_t n) {
   while (done < n) {
     size_t k;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       k = uart_rx_push(u, data + done, std::min(n - done, kRxSlice));
     }
     take_pending();
