@@ -17,11 +17,16 @@ namespace pcx {
 // Taken again by the thread that holds it, it only counts.
 class HwLock {
  public:
-  void lock();
-  void unlock();
-  bool held_here() const;
+  // Inline: every register access takes it, mostly as a count.
+  void lock() {
+    if (depth_++ == 0) mutex_.lock();
+  }
+  void unlock() {
+    if (--depth_ == 0) mutex_.unlock();
+  }
 
  private:
+  static inline thread_local int depth_ = 0;  // how often this thread holds it
   std::mutex mutex_;
 };
 HwLock& hw_lock();
