@@ -67,7 +67,8 @@ class LineBackend {
 // The calling thread takes over reading the lines' devices from their own
 // threads: bytes that arrive while it waits (pc_wait, pc_idle) cost it one
 // wake-up and no other thread one; their interrupts, and the receive work
-// they raise, run on it. Bytes that arrive while it is busy wait in the
+// they raise, run on it, and so do the timer's due ticks (pc_timer_due),
+// from a timerfd its waits watch beside the lines. Bytes that arrive while it is busy wait in the
 // device until it waits again, so release before going away for long (into
 // a child process, say). Both are idempotent; release on the claiming
 // thread. pc_reset releases too.

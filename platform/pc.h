@@ -11,10 +11,11 @@
 //   writing to an in-memory line, the foreground writing a UART register,
 //   int_restore re-enabling interrupts), just as a processor takes it at
 //   the next instruction; the handler runs holding the interrupt lock;
-// - interrupt 8 (timer) runs on the timer thread, on the thread that raised
-//   it (pc_timer_raise, pc_timer_fire) or moved a hand clock, holding the
-//   foreground lock for the whole interrupt and the interrupt lock until the
-//   handler enables interrupts.
+// - interrupt 8 (timer) runs on the timer thread (in the waits of the
+//   thread that reads the lines, pc_lines_claim, while one does), on the
+//   thread that raised it (pc_timer_raise, pc_timer_fire) or moved a hand
+//   clock, holding the foreground lock for the whole interrupt and the
+//   interrupt lock until the handler enables interrupts.
 #pragma once
 
 #include <atomic>
