@@ -20,7 +20,7 @@ namespace {
 // and the shutdown sequence still runs, so no initialization data is lost.
 void requestStop(void* startup) {
   static_cast<SensorStartup*>(startup)->requestStop();
-  appWakeUrgent();  // the windowed loop, once it runs, looks at the request
+  appWake();  // the windowed loop, once it runs, looks at the request
 }
 
 }  // namespace
@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
       return kExitNoStart;
     }
   }
-  // Before any other thread starts, so that none of them takes the signals;
-  // made after what it stops, so it ends first.
+  // Before any other thread starts, so that none of them takes the signals
+  // (every wait of this thread does); made after what it stops, so it ends
+  // first.
   const StopSignals stop_signals(requestStop, &startup);
   pc_timer_start();
   int code = kExitOk;

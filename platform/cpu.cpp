@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/line.h"
 #include "platform/pc.h"
 #include "platform/pc_hw.h"
 
@@ -18,6 +19,8 @@ std::mutex interrupt_lock;   // held while "interrupts are disabled"
 
 // Per execution context (thread) processor state.
 struct Cpu {
+  // This thread holds the hardware lock for the serial service it runs.
+  bool service_holds_hw = false;
   bool if_on = true;        // interrupt flag
   int foreground_held = 0;  // how often this thread holds foreground_lock
   bool cli_took_fg = false; // the disable in force took foreground_lock
@@ -35,8 +38,9 @@ std::atomic<int> idlers{0};
 constexpr auto kIdleMost = std::chrono::microseconds(54925);
 std::mutex idle_mutex;
 std::condition_variable idle_cv;
-// The thread that reads the lines (pc_lines_claim) idles in a wait on them
-// and on this eventfd instead of the condition variable.
+// The thread that reads the lines (pc_lines_claim) or watches a descriptor
+// (pc_wait_watch) idles in a wait on them and on this eventfd instead of
+// the condition variable.
 std::atomic<int> server_wake{-1};
 std::atomic<bool> server_idle{false};
 
@@ -74,9 +78,18 @@ void disable() {
   cpu.if_on = false;
 }
 
+// The serial service lets the hardware lock go before interrupts are
+// enabled: it is never held while the interrupt lock is taken.
+void service_drop_hw() {
+  if (!cpu.service_holds_hw) return;
+  cpu.service_holds_hw = false;
+  pcx::hw_lock().unlock();
+}
+
 // Sets the interrupt flag without taking pending interrupts.
 void enable_quiet() {
   if (cpu.if_on) return;
+  service_drop_hw();
   cpu.if_on = true;
   interrupt_lock.unlock();
   if (cpu.cli_took_fg) {
@@ -110,9 +123,19 @@ bool deliver(int irq, bool raise) {
   }
   interrupt_lock.lock();
   cpu.if_on = false;
+  // On the thread that reads the lines, the serial service runs holding
+  // the hardware lock throughout, so its register reads (two a received
+  // byte) take no lock of their own. The interrupt is taken only where
+  // that thread's loop lets it be; another thread's register access waits
+  // for the service to end, as it would for one of its reads.
+  if (!timer && !cpu.service_holds_hw && pcx::lines_claimed_here()) {
+    pcx::hw_lock().lock();
+    cpu.service_holds_hw = true;
+  }
+  const bool holds_hw = cpu.service_holds_hw;
   bool acked;
   {
-    std::lock_guard<std::mutex> g(pcx::hw_lock());
+    std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
     if (raise) pcx::pic_request(irq);
     acked = pcx::pic_ack(irq);
   }
@@ -128,6 +151,7 @@ bool deliver(int irq, bool raise) {
       cpu.ticks_passed = outer_passed;
     }
   }
+  if (holds_hw) service_drop_hw();
   enable_quiet();  // return from interrupt: the flags saved on entry
   if (took_fg) drop_foreground();
   if (acked) note_interrupt();
@@ -156,7 +180,7 @@ void take_pending() {
   while (cpu.if_on) {
     int irq;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       irq = pic_pick();
     }
     if (irq < 0) return;
@@ -214,11 +238,11 @@ uint8_t inportb(uint16_t port) {
   PortScope scope;
   uint8_t v = 0xFF;
   if (pcx::Uart* u = pcx::uart_at(port)) {
-    pcx::line_ensure(u->com);
-    std::lock_guard<std::mutex> g(pcx::hw_lock());
+    if (!cpu.service_holds_hw) pcx::line_ensure(u->com);  // a serviced port is open
+    std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
     v = pcx::uart_read(*u, port - u->base);
   } else if (port == 0x20 || port == 0x21) {
-    std::lock_guard<std::mutex> g(pcx::hw_lock());
+    std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
     v = pcx::pic_read(port);
   }
   pcx::take_pending();
@@ -228,11 +252,11 @@ uint8_t inportb(uint16_t port) {
 void outportb(uint16_t port, uint8_t value) {
   PortScope scope;
   if (pcx::Uart* u = pcx::uart_at(port)) {
-    pcx::line_ensure(u->com);
-    std::lock_guard<std::mutex> g(pcx::hw_lock());
+    if (!cpu.service_holds_hw) pcx::line_ensure(u->com);
+    std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
     pcx::uart_write(*u, port - u->base, value);
   } else if (port == 0x20 || port == 0x21) {
-    std::lock_guard<std::mutex> g(pcx::hw_lock());
+    std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
     pcx::pic_write(port, value);
   }
   pcx::take_pending();
@@ -240,7 +264,7 @@ void outportb(uint16_t port, uint8_t value) {
 
 bool pcx::raise_timer() {
   if (!cpu.if_on) {
-    std::lock_guard<std::mutex> g(pcx::hw_lock());
+    std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
     pcx::pic_request(0);
     return false;
   }
@@ -262,7 +286,7 @@ void pc_idle() {
     hook();
     return;
   }
-  if (pcx::lines_claimed_here()) {
+  if (pcx::lines_claimed_here() || pc_wait_watched().fd >= 0) {
     int fd = server_wake.load();
     if (fd < 0) {
       fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -294,7 +318,7 @@ void pc_reset() {
   pc_set_serial_dir(nullptr);
   pcx::vectors_reset();
   pcx::bios_reset();
-  std::lock_guard<std::mutex> g(pcx::hw_lock());
+  std::lock_guard<pcx::HwLock> g(pcx::hw_lock());
   pcx::pic_reset();
   for (int com = 1; com <= pcx::kComPorts; ++com) pcx::uart_reset(pcx::uart(com));
 }

@@ -67,7 +67,8 @@ class LineBackend {
 // The calling thread takes over reading the lines' devices from their own
 // threads: bytes that arrive while it waits (pc_wait, pc_idle) cost it one
 // wake-up and no other thread one; their interrupts, and the receive work
-// they raise, run on it. Bytes that arrive while it is busy wait in the
+// they raise, run on it, and so do the timer's due ticks (pc_timer_due),
+// from a timerfd its waits watch beside the lines. Bytes that arrive while it is busy wait in the
 // device until it waits again, so release before going away for long (into
 // a child process, say). Both are idempotent; release on the claiming
 // thread. pc_reset releases too.
@@ -90,6 +91,14 @@ struct PcLoopHook {
   void (*pass)(void* context) = nullptr;
   void* context = nullptr;
 };
+
+// A descriptor every wait of the calling thread watches beside its own
+// (pc_wait, PcWaitSet, pc_idle): when it is readable `ready(context)` runs
+// on that thread and the wait returns as for a signal (the stop signals'
+// descriptor, so no thread waits for them). `pass` is not used. fd -1:
+// none. pc_wait_watched gives it to a wait of the caller's own.
+void pc_wait_watch(const PcLoopHook& hook);
+const PcLoopHook& pc_wait_watched();
 
 // The same wait for a loop that waits again and again on the same
 // descriptors: they and the lines' input are registered with the kernel
@@ -123,6 +132,8 @@ class PcWaitSet {
   int fds_[PC_WAIT_FDS_MAX] = {};
   int count_ = 0;
   int epoll_ = -1;  // -1: waits as pc_wait
+  PcLoopHook watched_{};  // the thread's watched descriptor when the set was made
+  int timer_fd_ = -1;     // the due ticks' timerfd while the lines are claimed
   Registered lines_[kLines];
   bool lines_read_ = false;
 };

@@ -190,7 +190,7 @@ bool TtyLine::drain() {
   if (fd_ < 0) return true;  // closed meanwhile
   for (;;) {
     if (out_pos_ == out_len_) {
-      std::lock_guard<std::mutex> h(hw_lock());
+      std::lock_guard<pcx::HwLock> h(hw_lock());
       out_len_ = uart_tx_pop(uart(com_), out_, sizeof out_);
       out_pos_ = 0;
       if (out_len_ == 0) return true;
@@ -226,7 +226,7 @@ void TtyLine::serve_elsewhere(bool on) {
 
 int TtyLine::input_fd() {
   if (dead_.load()) return -1;
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   return uart(com_).rxq.room() ? fd_ : -1;
 }
 
@@ -241,7 +241,7 @@ bool TtyLine::read_input(short revents) {
   }
   size_t room;
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     room = u.rxq.room();
   }
   const size_t asked = room < sizeof in ? room : sizeof in;
@@ -287,7 +287,7 @@ bool TtyLine::reopen() {
   if (fd < 0) return false;
   {
     std::lock_guard<std::mutex> g(tx_);
-    std::lock_guard<std::mutex> h(hw_lock());  // no setting changes meanwhile
+    std::lock_guard<pcx::HwLock> h(hw_lock());  // no setting changes meanwhile
     dup3(fd, fd_, O_CLOEXEC);
     out_len_ = out_pos_ = 0;
     brk_ = false;
@@ -312,7 +312,7 @@ void TtyLine::run() {
     const unsigned asked = served_asked_.load();
     size_t room;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       room = served_.load() ? 0 : uart(com_).rxq.room();
     }
     self_kick_ = false;

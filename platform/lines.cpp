@@ -55,7 +55,7 @@ void set_path(Wiring& w, int com, const char* path) {
 // Call with w.mutex held. Leaves the port unconnected.
 void unwire(Wiring& w, int com) {
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     uart(com).line = nullptr;
   }
   w.tty.close();
@@ -89,7 +89,7 @@ void line_ensure(int com) {
     TtyLine& line = w.device();
     line.bind(com, w.path);
     if (line.open(w.error, sizeof w.error)) {
-      std::lock_guard<std::mutex> h(hw_lock());
+      std::lock_guard<pcx::HwLock> h(hw_lock());
       Uart& u = uart(com);
       u.line = &line;
       u.applied = PcLineSettings{};
@@ -131,12 +131,14 @@ void pc_lines_claim() {
   claimer = true;
   claimed.store(true);
   serve_all(true);
+  timer_serve_elsewhere(true);
 }
 
 void pc_lines_release() {
   if (!claimer) return;
   claimer = false;
   claimed.store(false);
+  timer_serve_elsewhere(false);
   serve_all(false);
 }
 
@@ -144,7 +146,7 @@ void pcx::line_inputs(LineInput (&out)[kComPorts]) {
   for (int com = 1; com <= kComPorts; ++com) {
     LineBackend* line;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       line = uart(com).line;
     }
     LineInput& in = out[com - 1];
@@ -154,12 +156,24 @@ void pcx::line_inputs(LineInput (&out)[kComPorts]) {
   }
 }
 
+namespace {
+thread_local PcLoopHook watched;
+}  // namespace
+
+void pc_wait_watch(const PcLoopHook& hook) { watched = hook; }
+const PcLoopHook& pc_wait_watched() { return watched; }
+
 unsigned pc_wait(const int* fds, int count, int timeout_ms) {
-  pollfd p[PC_WAIT_FDS_MAX + kComPorts];
-  LineBackend* reads[PC_WAIT_FDS_MAX + kComPorts] = {};
+  pollfd p[PC_WAIT_FDS_MAX + 2 + kComPorts];
+  LineBackend* reads[PC_WAIT_FDS_MAX + 2 + kComPorts] = {};
   if (count > PC_WAIT_FDS_MAX) count = PC_WAIT_FDS_MAX;
   int n = 0;
   for (; n < count; ++n) p[n] = {fds[n], POLLIN, 0};
+  const int watch_at = watched.fd >= 0 ? n : -1;
+  if (watch_at >= 0) p[n++] = {watched.fd, POLLIN, 0};
+  const int tick_fd = claimer ? timer_fd() : -1;  // the due ticks are this thread's
+  const int timer_at = tick_fd >= 0 ? n : -1;
+  if (timer_at >= 0) p[n++] = {tick_fd, POLLIN, 0};
   if (claimer) {
     LineInput inputs[kComPorts];
     line_inputs(inputs);
@@ -175,6 +189,8 @@ unsigned pc_wait(const int* fds, int count, int timeout_ms) {
     if (reads[i] && p[i].revents) reads[i]->read_input(p[i].revents);
     if (i < count && (p[i].revents & POLLIN)) ready |= 1u << i;
   }
+  if (timer_at >= 0 && p[timer_at].revents) timer_fd_ready();
+  if (watch_at >= 0 && p[watch_at].revents && watched.ready) watched.ready(watched.context);
   return ready;
 }
 
@@ -215,7 +231,7 @@ PcMemLine* pc_com_attach_memory(int com) {
   w.kind = Kind::kMemory;
   w.path[0] = 0;
   {
-    std::lock_guard<std::mutex> h(hw_lock());
+    std::lock_guard<pcx::HwLock> h(hw_lock());
     Uart& u = uart(com);
     u.rxq.clear();
     u.txq.clear();
@@ -236,7 +252,7 @@ size_t PcMemLine::write(const char* text) {
 size_t PcMemLine::read(uint8_t* out, size_t max) {
   size_t k;
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     k = uart_tx_pop(uart(com), out, max);
   }
   take_pending();
@@ -244,26 +260,26 @@ size_t PcMemLine::read(uint8_t* out, size_t max) {
 }
 
 size_t PcMemLine::sent() const {
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   return uart(com).txq.count;
 }
 
 void PcMemLine::hold_transmitter(bool hold) {
   {
-    std::lock_guard<std::mutex> g(hw_lock());
+    std::lock_guard<pcx::HwLock> g(hw_lock());
     uart_hold(uart(com), hold);
   }
   take_pending();
 }
 
 PcLineSettings PcMemLine::settings() const {
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   return uart_settings(uart(com));
 }
 
 bool pc_com_status(int com, PcLineSettings* settings, uint64_t* received) {
   if (!valid(com)) return false;
-  std::lock_guard<std::mutex> g(hw_lock());
+  std::lock_guard<pcx::HwLock> g(hw_lock());
   *settings = uart_settings(uart(com));
   *received = uart(com).received;
   return true;

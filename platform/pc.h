@@ -11,10 +11,11 @@
 //   writing to an in-memory line, the foreground writing a UART register,
 //   int_restore re-enabling interrupts), just as a processor takes it at
 //   the next instruction; the handler runs holding the interrupt lock;
-// - interrupt 8 (timer) runs on the timer thread, on the thread that raised
-//   it (pc_timer_raise, pc_timer_fire) or moved a hand clock, holding the
-//   foreground lock for the whole interrupt and the interrupt lock until the
-//   handler enables interrupts.
+// - interrupt 8 (timer) runs on the timer thread (in the waits of the
+//   thread that reads the lines, pc_lines_claim, while one does), on the
+//   thread that raised it (pc_timer_raise, pc_timer_fire) or moved a hand
+//   clock, holding the foreground lock for the whole interrupt and the
+//   interrupt lock until the handler enables interrupts.
 #pragma once
 
 #include <atomic>
@@ -95,8 +96,11 @@ inline constexpr uint32_t PC_TIMER_DIVISOR = 65536;
 // the timer does not wake at all.
 
 // Starts / stops counting ticks on the clock (pc_timer_use_clock). On the
-// system's monotonic clock a thread sleeps until the next due tick; on a
-// hand clock the thread that moves the clock takes the interrupts. Both are
+// system's monotonic clock a thread sleeps until the next due tick, except
+// while a thread reads the lines (pc_lines_claim): that thread's waits then
+// take the due ticks (a timerfd beside the lines) and the timer's thread
+// sleeps; on a hand clock the thread that moves the clock takes the
+// interrupts. Both are
 // idempotent. pc_timer_stop waits for a running interrupt to end; do not
 // call it from inside interrupt 8.
 void pc_timer_start();
@@ -159,7 +163,8 @@ void pc_timer_use_clock(PcHandClock* clock);
 // instruction, but for at most a tick period; never spins. An interrupt
 // taken between a caller's last test and its pc_idle so ends it at once. With a hook
 // installed it calls the hook instead (tests fire ticks from it, so waits
-// run deterministically on one thread).
+// run deterministically on one thread). On a thread that reads the lines or
+// watches a descriptor (line.h) it waits as pc_wait does.
 void pc_idle();
 void pc_set_idle_hook(void (*hook)());
 

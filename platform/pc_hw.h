@@ -12,8 +12,24 @@
 namespace pcx {
 
 // Innermost lock over the 8259 and 8250 models. Never held while taking an
-// interrupt or the foreground/interrupt locks.
-std::mutex& hw_lock();
+// interrupt or the foreground/interrupt locks, except by the thread that
+// reads the lines while it runs a serial interrupt's service (see cpu.cpp).
+// Taken again by the thread that holds it, it only counts.
+class HwLock {
+ public:
+  // Inline: every register access takes it, mostly as a count.
+  void lock() {
+    if (depth_++ == 0) mutex_.lock();
+  }
+  void unlock() {
+    if (--depth_ == 0) mutex_.unlock();
+  }
+
+ private:
+  static inline thread_local int depth_ = 0;  // how often this thread holds it
+  std::mutex mutex_;
+};
+HwLock& hw_lock();
 
 // Takes every interrupt that is deliverable now, on the calling thread, if
 // it has interrupts enabled. Call with no hardware lock held.
@@ -111,5 +127,12 @@ bool raise_timer();
 // At interrupt 8: the ticks counted since the previous one was taken.
 uint32_t timer_take_passed();
 void timer_reset();  // pc_reset, with the timer stopped
+// While `on` (the lines claimed, pc_lines_claim) the timer thread sleeps
+// and the claiming thread's waits take the due ticks: timer_fd is armed
+// for the next one (-1 while not on), and timer_fd_ready, on the claiming
+// thread when it is readable, takes interrupt 8 when it is due.
+void timer_serve_elsewhere(bool on);
+int timer_fd();
+void timer_fd_ready();
 
 }  // namespace pcx

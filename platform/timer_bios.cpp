@@ -2,6 +2,8 @@
 // something is due; the BIOS tick count and the BIOS serial service
 // (interrupt 0x14, function 0).
 #include <pthread.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +50,8 @@ struct Timer {
   bool due_set = false;
   uint32_t due = 0;
   bool thread_stop = false;
+  bool elsewhere = false;  // the claiming thread takes the due ticks (timer_fd)
+  int fd = -1;             // that thread's timerfd, made at the first claim
   std::atomic<uint32_t> last_taken{0};  // count at the last interrupt 8
 
   uint64_t clock_ns() const { return hand ? hand->now_ns() : system_ns(); }
@@ -60,13 +64,31 @@ struct Timer {
     due_set = false;
     return true;
   }
+  // The clock's moment of the due tick.
+  uint64_t due_ns() const {
+    const uint64_t now = clock_ns();
+    return moment_of(ticks_at(now) + uint64_t(int64_t(int32_t(due - ticks()))));
+  }
+  // Arms (or disarms) the claiming thread's timerfd for the due tick.
+  void arm() {
+    if (fd < 0) return;
+    itimerspec at{};
+    if (elsewhere && running && due_set && !hand) {
+      const uint64_t ns = due_ns();
+      at.it_value = {time_t(ns / kNsPerSecond), long(ns % kNsPerSecond)};
+      if (ns == 0) at.it_value.tv_nsec = 1;  // zero would disarm
+    }
+    timerfd_settime(fd, TFD_TIMER_ABSTIME, &at, nullptr);
+  }
 };
 Timer timer;
 
 void* timer_thread(void*) {
   std::unique_lock<std::mutex> lk(timer.lock);
   while (!timer.thread_stop) {
-    if (timer.take_due()) {
+    if (timer.elsewhere) {
+      timer.wake.wait(lk);  // the claiming thread takes the ticks meanwhile
+    } else if (timer.take_due()) {
       lk.unlock();
       pcx::raise_timer();
       lk.lock();
@@ -97,11 +119,41 @@ uint32_t timer_take_passed() {
   return now - timer.last_taken.exchange(now);
 }
 
+void timer_serve_elsewhere(bool on) {
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    if (on && timer.fd < 0) timer.fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    timer.elsewhere = on && timer.fd >= 0;
+    timer.arm();
+  }
+  timer.wake.notify_one();
+}
+
+int timer_fd() {
+  std::lock_guard<std::mutex> g(timer.lock);
+  return timer.elsewhere ? timer.fd : -1;
+}
+
+void timer_fd_ready() {
+  uint64_t expired;
+  bool take;
+  {
+    std::lock_guard<std::mutex> g(timer.lock);
+    if (read(timer.fd, &expired, sizeof expired) < 0) {
+      // not expired (re-armed meanwhile)
+    }
+    take = timer.take_due();
+    if (!take) timer.arm();  // early by the clock's rounding, or moved
+  }
+  if (take) raise_timer();
+}
+
 void timer_reset() {
   std::lock_guard<std::mutex> g(timer.lock);
   timer.hand = nullptr;
   timer.earlier = 0;
   timer.due_set = false;
+  timer.arm();
   timer.last_taken.store(0);
 }
 }  // namespace pcx
@@ -129,6 +181,7 @@ void pc_timer_stop() {
     timer.earlier = timer.ticks();
     timer.running = false;
     timer.due_set = false;
+    timer.arm();
     timer.thread_stop = true;
   }
   timer.wake.notify_one();
@@ -156,6 +209,10 @@ void pc_timer_due(uint32_t tick) {
     timer.due = tick;
     timer.due_set = true;
     if (timer.hand) return;  // taken when the clock is next moved
+    if (timer.elsewhere) {
+      timer.arm();
+      return;
+    }
   }
   timer.wake.notify_one();
 }

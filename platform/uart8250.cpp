@@ -65,8 +65,8 @@ void apply_line(Uart& u) {
 
 }  // namespace
 
-std::mutex& hw_lock() {
-  static std::mutex m;
+HwLock& hw_lock() {
+  static HwLock m;
   return m;
 }
 
@@ -78,7 +78,7 @@ void uart_send_queued() {
     send_due &= send_due - 1;
     LineBackend* line;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       line = uart(com).line;  // the port may have been unwired meanwhile
     }
     // Lines live in static storage: one unwired since is closed, and its
@@ -87,10 +87,15 @@ void uart_send_queued() {
   }
 }
 
+// Every register access comes here: the bases are multiples of 8.
 Uart* uart_at(uint16_t port) {
-  for (Uart& u : uarts)
-    if (port >= u.base && port < u.base + 8) return &u;
-  return nullptr;
+  switch (port & ~uint16_t(7)) {
+    case 0x3F8: return &uarts[0];
+    case 0x2F8: return &uarts[1];
+    case 0x3E8: return &uarts[2];
+    case 0x2E8: return &uarts[3];
+    default: return nullptr;
+  }
 }
 
 void uart_reset(Uart& u) {
@@ -103,34 +108,34 @@ void uart_reset(Uart& u) {
 }
 
 void uart_update(Uart& u) {
-  bool level = false;
-  for (const Uart& o : uarts)
-    if (o.irq == u.irq && (o.mcr & kOut2) && iir(o) != kIirNone) level = true;
-  pic_line(u.irq, level);
+  // Only COM1 and COM3, or COM2 and COM4, share an interrupt line.
+  const auto raising = [](const Uart& o) { return (o.mcr & kOut2) && iir(o) != kIirNone; };
+  const Uart& other = uarts[(u.com - 1) ^ 2];
+  pic_line(u.irq, raising(u) || (other.irq == u.irq && raising(other)));
 }
 
+// Only reading the receiver buffer or the interrupt cause changes a
+// register; every other read leaves the interrupt line as the last change
+// left it (each change recomputes it).
 uint8_t uart_read(Uart& u, int reg) {
   uint8_t v = 0;
   switch (reg) {
     case 0:
-      if (u.lcr & kDlab) {
-        v = u.dll;
-      } else {
-        v = u.rbr;
-        u.dr = false;
-        load_receiver(u);
-      }
+      if (u.lcr & kDlab) return u.dll;
+      v = u.rbr;
+      u.dr = false;
+      load_receiver(u);
       break;
-    case 1: v = (u.lcr & kDlab) ? u.dlm : u.ier; break;
+    case 1: return (u.lcr & kDlab) ? u.dlm : u.ier;
     case 2:
       v = iir(u);
       if (v == kIirTx) u.thre_pending = false;  // reading the cause clears it
       break;
-    case 3: v = u.lcr; break;
-    case 4: v = u.mcr; break;
-    case 5: v = lsr(u); break;
-    case 6: v = kMsrLinesUp; break;
-    default: v = u.scr; break;
+    case 3: return u.lcr;
+    case 4: return u.mcr;
+    case 5: return lsr(u);
+    case 6: return kMsrLinesUp;
+    default: return u.scr;
   }
   uart_update(u);
   return v;
@@ -199,7 +204,7 @@ size_t uart_rx_arrive(Uart& u, const uint8_t* data, size_t n) {
   while (done < n) {
     size_t k;
     {
-      std::lock_guard<std::mutex> g(hw_lock());
+      std::lock_guard<pcx::HwLock> g(hw_lock());
       k = uart_rx_push(u, data + done, std::min(n - done, kRxSlice));
     }
     take_pending();

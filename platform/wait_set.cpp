@@ -14,6 +14,8 @@ using namespace pcx;
 
 namespace {
 
+constexpr uint64_t kWatchTag = 8;  // event data of the thread's watched descriptor
+constexpr uint64_t kTimerTag = 9;  // of the due ticks' timerfd
 constexpr uint64_t kLineTag = 16;  // event data: kLineTag + port index for a line
 constexpr uint32_t kLineEvents = EPOLLIN | EPOLLET;
 
@@ -37,6 +39,8 @@ PcWaitSet::PcWaitSet(const int* fds, int count) {
       epoll_ = -1;
     }
   }
+  watched_ = pc_wait_watched();
+  if (epoll_ >= 0 && watched_.fd >= 0) track(epoll_, EPOLL_CTL_ADD, watched_.fd, EPOLLIN, kWatchTag);
 }
 
 PcWaitSet::~PcWaitSet() {
@@ -48,7 +52,13 @@ PcWaitSet::~PcWaitSet() {
 // have left bytes is asked again (a modification looks at it at once).
 void PcWaitSet::follow_lines() {
   LineInput inputs[kComPorts];
-  if (lines_claimed_here()) line_inputs(inputs);
+  const bool claimed = lines_claimed_here();
+  if (claimed) line_inputs(inputs);
+  if (const int t = claimed ? timer_fd() : -1; t != timer_fd_) {
+    if (timer_fd_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, timer_fd_, nullptr);
+    timer_fd_ = t;
+    if (t >= 0) track(epoll_, EPOLL_CTL_ADD, t, EPOLLIN, kTimerTag);
+  }
   static_assert(kLines == kComPorts);
   for (int i = 0; i < kLines; ++i) {
     Registered& r = lines_[i];
@@ -71,13 +81,22 @@ unsigned PcWaitSet::wait(int timeout_ms) {
   lines_read_ = false;
   if (epoll_ < 0) return pc_wait(fds_, count_, timeout_ms);
   follow_lines();
-  epoll_event events[PC_WAIT_FDS_MAX + kComPorts];
-  const int n = epoll_wait(epoll_, events, PC_WAIT_FDS_MAX + kComPorts, timeout_ms);
+  constexpr int kMost = PC_WAIT_FDS_MAX + 2 + kComPorts;
+  epoll_event events[kMost];
+  const int n = epoll_wait(epoll_, events, kMost, timeout_ms);
   unsigned ready = 0;
   for (int k = 0; k < n; ++k) {
     const uint64_t tag = events[k].data.u64;
     // The bits have poll's values.
     const auto revents = static_cast<short>(events[k].events & (EPOLLIN | EPOLLERR | EPOLLHUP));
+    if (tag == kTimerTag) {
+      timer_fd_ready();
+      continue;
+    }
+    if (tag == kWatchTag) {
+      if (watched_.ready) watched_.ready(watched_.context);
+      continue;
+    }
     if (tag < kLineTag) {
       if (events[k].events & EPOLLIN) ready |= 1u << tag;
       continue;

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/line.h"
+
 namespace {
 
 // Between looks at the stop request while the terminal takes nothing: the
-// stop's wake-up signal breaks the poll at once, this only covers a signal
-// that came just before it.
+// stop signals' descriptor (pc_wait_watched) ends the poll at once, this
+// only covers a signal that came just before it.
 constexpr int kStallLookMs = 200;
 
 ssize_t writeCookie(void* cookie, const char* data, std::size_t size) {
@@ -82,9 +84,11 @@ bool TerminalOutput::waitWritable() {
       }
       timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(give_up_at - now).count());
     }
-    pollfd terminal{fd_, POLLOUT, 0};
+    const PcLoopHook& watched = pc_wait_watched();
+    pollfd p[2] = {{fd_, POLLOUT, 0}, {watched.fd, POLLIN, 0}};
     // Ready, or hung up or failed, which the next write tells.
-    if (poll(&terminal, 1, timeout) > 0) return true;
+    if (poll(p, watched.fd >= 0 ? 2 : 1, timeout) > 0 && p[0].revents) return true;
+    if (p[1].revents && watched.ready) watched.ready(watched.context);
     // A signal (a stop's wake-up among them) or the time-out: look again.
   }
 }

@@ -1,13 +1,13 @@
 // Text mode with --listen: a report line for each position the sensor sends
 // on its own, until a stop.
-#include <poll.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 
 #include "app/startup/startup.h"
 #include "platform/console.h"
+#include "platform/line.h"
 #include "sensor/convert.h"
 #include "sensor/library.h"
 #include "sensor/reports.h"
@@ -16,8 +16,6 @@
 namespace {
 
 constexpr auto kFlushPeriod = std::chrono::seconds(1);
-// How long the positions' wait lasts when a hook's descriptor waits too.
-constexpr int kHookPeriodMs = 20;
 
 // A position ready to print: its time of fix in UTC when `utc`, else GPS
 // time as received.
@@ -134,23 +132,24 @@ int runListenReport(SensorStartup& startup, const StartupOptions& options, std::
   const TimeOffset offset{options.offsetHours, options.offsetMinutes};
   const TimeOffset* local = options.offsetGiven ? &offset : nullptr;
   tell(startup.flushRecording(), out);
+  // This thread reads the line, so the positions are decoded in its wait
+  // and the wait ends with them: no other thread wakes, nothing polls.
+  pc_lines_claim();
   auto flushed = std::chrono::steady_clock::now();
   while (!startup.stopRequest().load()) {
-    if (loop.fd < 0) {
-      (void)startup.wakeUp().try_acquire_for(kFlushPeriod);
-    } else {
-      // The positions come on the line's thread with the semaphore, which no
-      // wait on a descriptor sees: it is looked at after a short wait.
-      pollfd p{loop.fd, POLLIN, 0};
-      if (poll(&p, 1, kHookPeriodMs) > 0 && loop.ready) loop.ready(loop.context);
-      (void)startup.wakeUp().try_acquire();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(flushed + kFlushPeriod -
+                                                                   std::chrono::steady_clock::now());
+    const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    if ((pc_wait(&loop.fd, loop.fd >= 0 ? 1 : 0, timeout) & 1u) && loop.ready) loop.ready(loop.context);
+    while (startup.wakeUp().try_acquire()) {
     }
     if (!printQueued(queue, local, startup.track(), out)) break;
     if (loop.pass) loop.pass(loop.context);
-    if (loop.fd >= 0 && std::chrono::steady_clock::now() - flushed < kFlushPeriod) continue;
+    if (std::chrono::steady_clock::now() - flushed < kFlushPeriod) continue;
     flushed = std::chrono::steady_clock::now();
     tell(startup.flushRecording(), out);
   }
+  pc_lines_release();
   gps_cancel(handle);
   gps_unwatch_time_scale(&queue.reports);
   printQueued(queue, local, startup.track(), out);

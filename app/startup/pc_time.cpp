@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/startup/startup.h"
+#include "platform/line.h"
 #include "platform/pc_clock.h"
 #include "sensor/convert.h"
 
@@ -17,16 +18,15 @@ int64_t wholeSeconds(const PcDateTime& t) {
 
 }  // namespace
 
-// Sleeps to each change of the second (a stop signal cuts a sleep short).
+// Sleeps to each change of the second in the thread's wait, which a stop
+// signal cuts short.
 void waitClockSeconds(int seconds, const std::atomic<bool>& stop) {
   const int64_t start = wholeSeconds(pc_clock().now());
   for (;;) {
     const PcDateTime now = pc_clock().now();
     if (stop.load() || wholeSeconds(now) - start >= seconds) return;
     // Just past the change: the clock counts in hundredths.
-    const long ms = (100 - now.hundredths) * 10L + 1;
-    const timespec pause{ms / 1000, (ms % 1000) * 1'000'000L};
-    nanosleep(&pause, nullptr);
+    pc_wait(nullptr, 0, (100 - now.hundredths) * 10 + 1);
   }
 }
 

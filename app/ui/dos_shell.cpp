@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <final/final.h>
@@ -65,16 +66,22 @@ pid_t startShell(const std::string& program) {
   _exit(127);
 }
 
+// In the thread's wait, which takes the stop signals, on the child's
+// descriptor (or, without one, looking again every few tenths).
 void waitShell(pid_t pid, const std::atomic<bool>& stop) {
+  const int child = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   bool asked = false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
     if (stop.load() && !asked) {
       kill(pid, SIGHUP);
       asked = true;
     }
+    pc_wait(&child, child >= 0 ? 1 : 0, child >= 0 ? -1 : 200);
   }
+  if (child >= 0) close(child);
 }
 
 }  // namespace

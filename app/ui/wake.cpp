@@ -1,8 +1,6 @@
 #include "app/ui/wake.h"
 
-#include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,18 +10,10 @@
 
 namespace {
 
-constexpr int kWakeSignal = SIGUSR1;
-
-// The main thread's ids: one tgkill system call wakes it (pthread_kill
-// would add three more for its own bookkeeping).
-pid_t main_pid;
-pid_t main_tid;
 thread_local bool on_main = false;
 int wake_fd = -1;  // ends the loop's wait
 std::atomic<bool> installed{false};
 std::atomic<bool> pending{false};
-
-void onWakeSignal(int) {}
 
 void poke() {
   const uint64_t one = 1;
@@ -40,30 +30,13 @@ void appWake() {
   if (!on_main) poke();  // the main thread looks at `pending` before it waits
 }
 
-void appWakeUrgent() {
-  if (!installed.load(std::memory_order_acquire)) return;
-  pending.store(true, std::memory_order_release);
-  poke();
-  syscall(SYS_tgkill, main_pid, main_tid, kWakeSignal);
-}
-
 void appWakeInstall() {
-  main_pid = getpid();
-  main_tid = static_cast<pid_t>(syscall(SYS_gettid));
   on_main = true;
   if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  struct sigaction action{};
-  action.sa_handler = onWakeSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the input wait must return
-  sigaction(kWakeSignal, &action, nullptr);
   pending.store(false, std::memory_order_relaxed);
   installed.store(true, std::memory_order_release);
 }
 
-// The handler stays installed: a thread that read `installed` just before
-// it was cleared may still send the signal, whose default action would end
-// the process.
 void appWakeRemove() { installed.store(false, std::memory_order_release); }
 
 bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); }

@@ -17,14 +17,9 @@
 // way (several calls before the loop runs wake it once). Does nothing
 // before appWakeInstall or after appWakeRemove.
 void appWake();
-// The same, but sends the signal even when one is on its way: a stop must
-// also break a blocking wait outside the loop (the DOS shell's), which takes
-// no pending wake-up.
-void appWakeUrgent();
 
-// Main thread only. Installs the wake-up signal's handler (without restart,
-// so a blocking wait returns), makes the wake-up descriptor and remembers
-// the calling thread as the one to wake. appWakeRemove stops the wake-ups.
+// Main thread only. Makes the wake-up descriptor and remembers the calling
+// thread as the one to wake. appWakeRemove stops the wake-ups.
 void appWakeInstall();
 void appWakeRemove();
 
@@ -35,10 +30,11 @@ bool appWakeTake();
 // The event loop's wait, at the end of each of its passes (main thread):
 // sleeps until input on the terminal, input on the sensor's line (read on
 // this thread, pc_lines_claim, so the receive work runs here and a packet
-// costs one wake-up), a wake-up from another thread (appWake), a signal, or
-// just after the next change of the calendar second, whichever comes
-// first. No thread and no signal serve the second: the wait's time-out is
-// computed to it. Owned by the application.
+// costs one wake-up), a wake-up from another thread (appWake), a stop
+// signal (the thread's watched descriptor, pc_wait_watch), or just after
+// the next change of the calendar second, whichever comes first. No thread
+// and no signal serve the second: the wait's time-out is computed to it.
+// Owned by the application.
 class SecondTimer {
  public:
   SecondTimer() = default;

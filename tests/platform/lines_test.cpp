@@ -1,7 +1,9 @@
 // Wiring COM ports to devices, and the reasons a device does not open.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -77,6 +79,59 @@ struct FlagsCase {
   tcflag_t cflag;
   speed_t speed;
 };
+
+// A thread's watched descriptor (the stop signals') ends every wait of
+// that thread, its own descriptors' or none, with its callback run there.
+TEST_F(LinesTest, AWatchedDescriptorEndsEveryWaitOfItsThread) {
+  struct Watch {
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int seen = 0;
+    static void ready(void* self) {
+      auto& w = *static_cast<Watch*>(self);
+      uint64_t n;
+      if (read(w.fd, &n, sizeof n) == sizeof n) ++w.seen;
+    }
+    void poke() const {
+      const uint64_t one = 1;
+      ASSERT_EQ(write(fd, &one, sizeof one), ssize_t(sizeof one));
+    }
+  } watch;
+  ASSERT_GE(watch.fd, 0);
+  pc_wait_watch(PcLoopHook{watch.fd, Watch::ready, nullptr, &watch});
+  EXPECT_EQ(pc_wait_watched().fd, watch.fd);
+  int other = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const struct {
+    const char* legend;
+    void (*wait)(int other);
+  } kWaits[] = {
+      {"pc_wait on none", [](int) { pc_wait(nullptr, 0, 10000); }},
+      {"pc_wait on its own", [](int fd) { EXPECT_EQ(pc_wait(&fd, 1, 10000), 0u); }},
+      {"a wait set", [](int fd) {
+         PcWaitSet waits(&fd, 1);
+         EXPECT_EQ(waits.wait(10000), 0u);
+       }},
+  };
+  for (const auto& w : kWaits) {
+    const int before = watch.seen;
+    watch.poke();
+    const auto start = std::chrono::steady_clock::now();
+    w.wait(other);
+    EXPECT_EQ(watch.seen, before + 1) << w.legend;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << w.legend;
+  }
+  // pc_idle wakes for it too (its longest sleep is a tick period, so the
+  // callback having run is what shows it). The first returns at once for
+  // interrupts of earlier tests this thread has not seen.
+  pc_idle();
+  const int before = watch.seen;
+  watch.poke();
+  pc_idle();
+  EXPECT_EQ(watch.seen, before + 1) << "pc_idle";
+  pc_wait_watch(PcLoopHook{});
+  EXPECT_EQ(pc_wait_watched().fd, -1);
+  close(other);
+  close(watch.fd);
+}
 
 TEST(TtyLineFlags, LineSettingsBecomeTermiosFlags) {
   const FlagsCase cases[] = {

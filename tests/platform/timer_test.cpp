@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "tests/platform/pc_testing.h"
 
@@ -17,9 +18,11 @@ using pctest::PcTest;
 std::atomic<int> interrupts{0};
 std::atomic<uint32_t> passed{0};  // pc_timer_ticks_passed of the last one
 std::atomic<uint32_t> taken_at{0};  // pc_timer_ticks at the last one
+std::atomic<std::thread::id> taken_on{};  // the thread of the last one
 pc_vector bios = nullptr;
 void watching_timer() {
   ++interrupts;
+  taken_on = std::this_thread::get_id();
   passed = pc_timer_ticks_passed();
   taken_at = pc_timer_ticks();
   pc_chain(bios);
@@ -172,6 +175,36 @@ TEST_F(TimerTest, TimerThreadSleepsUntilTheDueTickAndStops) {
   EXPECT_TRUE(pc_timer_fire());
   EXPECT_EQ(pc_timer_ticks(), stopped + 1);
   EXPECT_EQ(pc_bios_ticks(), bios_stopped + passed.load());
+}
+
+// While this thread reads the lines it also takes the due ticks in its
+// waits (a timerfd beside the lines), so the timer thread never wakes; once
+// it lets the lines go, the timer thread takes them again.
+TEST_F(TimerTest, DueTicksAreTakenInTheClaimingThreadsWaits) {
+  const auto wait_for_interrupt = [](int n, auto&& wait_once) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (interrupts < n && std::chrono::steady_clock::now() < give_up) wait_once();
+  };
+  pc_timer_start();
+  pc_lines_claim();
+  pc_timer_due(pc_timer_ticks() + 2);
+  wait_for_interrupt(1, [] { pc_idle(); });
+  ASSERT_EQ(interrupts, 1);
+  EXPECT_EQ(taken_on.load(), std::this_thread::get_id()) << "in pc_idle's wait";
+  EXPECT_GE(passed, 2u);
+  {
+    PcWaitSet waits(nullptr, 0);
+    pc_timer_due(pc_timer_ticks() + 1);
+    wait_for_interrupt(2, [&] { waits.wait(1000); });
+    ASSERT_EQ(interrupts, 2);
+    EXPECT_EQ(taken_on.load(), std::this_thread::get_id()) << "in the wait set's wait";
+  }
+  pc_lines_release();
+  pc_timer_due(pc_timer_ticks() + 1);
+  wait_for_interrupt(3, [] { pc_idle(); });
+  pc_timer_stop();
+  ASSERT_EQ(interrupts, 3);
+  EXPECT_NE(taken_on.load(), std::this_thread::get_id()) << "on the timer thread again";
 }
 
 }  // namespace
