@@ -40,7 +40,7 @@ StartOutcome TMonitorApp::start() {
   settings_commands_.loadConfiguration();
   settings_.logCountdown = settings_.logInterval;
   pacer_.reset();
-  startSatelliteCycle();
+  if (window_ != nullptr) window_->startSatelliteCycle();
   // A stop during the start-up (also inside a box it showed) ends the run
   // before the loop, as Alt-X would have.
   return stopRequested() ? StartOutcome::kStopped : StartOutcome::kRunning;

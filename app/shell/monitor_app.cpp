@@ -289,7 +289,11 @@ bool TMonitorApp::idlePass() {
   // was lost: what it announced is taken now, not after a whole wait.
   bool newSecond = false;
   for (int pass = 0; pass < kIdlePassesMax; ++pass) {
-    newSecond = pacer_.idle(clockTextNow().c_str(), *this) || newSecond;
+    everyPass();
+    if (pacer_.newSecond(clockTextNow().c_str())) {
+      second();
+      newSecond = true;
+    }
     if (!appWakeTake()) break;
   }
   in_idle_ = false;
@@ -321,7 +325,7 @@ bool TMonitorApp::screenChanged() const {
 
 // The monitor window's parts of the pacing do nothing without the window
 // (it could not be made); no satellite cycle is ever started for it.
-void TMonitorApp::everyCall() {
+void TMonitorApp::everyPass() {
   if (window_ == nullptr) {
     if (share_ != nullptr) share_->feed();
     return;
@@ -336,7 +340,18 @@ void TMonitorApp::everyCall() {
   if (auto* details = stillOpen<TDetailsWindow>(details_open_)) showDetails(*details);
   if (auto* sky = stillOpen<TSkyWindow>(sky_open_)) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
-void TMonitorApp::clockUpdate() { clock_->update(); }
+
+void TMonitorApp::second() {
+  clock_->update();
+  loggingSecond();
+  const SecondSteps steps = pacer_.second(window_ == nullptr || window_->satelliteCycleIdle());
+  if (window_ == nullptr) return;
+  if (steps.startSatelliteCycle) window_->startSatelliteCycle();
+  if (steps.satelliteTimeout != 0) window_->satelliteTimeout(steps.satelliteTimeout);
+  if (steps.abortAlmanacLoad) window_->abortAlmanacLoad();
+  if (steps.startAlmanacLoad) window_->startAlmanacLoad();
+}
+
 void TMonitorApp::loggingSecond() {
   logging_.loggingSecond(LoggingCommands::Clock::now());
   const std::string recording = startup_.flushRecording();
@@ -348,16 +363,4 @@ void TMonitorApp::setClock() {
   if (options_.listenOnly) return errorBox(kListenOnlyRefusal);
   settings_commands_.setClock();
 }
-bool TMonitorApp::satelliteCycleIdle() { return window_ == nullptr || window_->satelliteCycleIdle(); }
-void TMonitorApp::startSatelliteCycle() {
-  if (window_ != nullptr) window_->startSatelliteCycle();
-}
-void TMonitorApp::satelliteTimeout(int16_t periods) {
-  if (window_ != nullptr) window_->satelliteTimeout(periods);
-}
-void TMonitorApp::startAlmanacLoad() {
-  if (window_ != nullptr) window_->startAlmanacLoad();
-}
-void TMonitorApp::abortAlmanacLoad() {
-  if (window_ != nullptr) window_->abortAlmanacLoad();
-}
+

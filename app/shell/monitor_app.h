@@ -1,7 +1,8 @@
 // The windowed application: menu bar, desktop, status line, the clock on
 // the top line and the monitor window, with its parts as members: the
 // settings and logging commands, run from the command handler, and the idle
-// pacing, which drives the clock, the log and the monitor window.
+// pacer, which tells the idle step what each second asks of the clock, the
+// log and the monitor window.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/monitor/idle_pacer.h"
 #include "app/settings/command_context.h"
 #include "app/settings/logging_commands.h"
 #include "app/settings/settings_commands.h"
+#include "app/shell/idle_pacer.h"
 #include "app/share/share.h"
 #include "app/startup/startup.h"
 #include "app/ui/message_box.h"
@@ -34,7 +35,7 @@ enum class StartOutcome : uint8_t {
   kStopped,  // a stop signal cut it short: the program ends with 0
 };
 
-class TMonitorApp : public finalcut::FApplication, private IdleTargets {
+class TMonitorApp : public finalcut::FApplication {
  public:
   // Builds the screen (menu bar, status line, desktop, clock); nothing is
   // started yet. `options`, `init` and `startup` outlive the application.
@@ -149,15 +150,12 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openMenuBar();
   void setClock();
 
-  // IdleTargets
-  void everyCall() override;
-  void clockUpdate() override;
-  void loggingSecond() override;
-  bool satelliteCycleIdle() override;
-  void startSatelliteCycle() override;
-  void satelliteTimeout(int16_t periods) override;
-  void startAlmanacLoad() override;
-  void abortAlmanacLoad() override;
+  // The idle steps: every pass (the window's notifications and values, the
+  // share, the log waiting for its fix, the track, the open views), and once
+  // per second what the pacer says is due.
+  void everyPass();
+  void second();
+  void loggingSecond();
 
   const StartupOptions& options_;
   GpsInitData& init_;

@@ -1,4 +1,4 @@
-#include "app/monitor/idle_pacer.h"
+#include "app/shell/idle_pacer.h"
 
 #include <cstring>
 
@@ -9,34 +9,28 @@ void IdlePacer::reset() {
   last_clock_text_[0] = '\0';
 }
 
-bool IdlePacer::idle(const char* timeOfDay, IdleTargets& targets) {
-  targets.everyCall();
+bool IdlePacer::newSecond(const char* timeOfDay) {
   if (std::strncmp(timeOfDay, last_clock_text_, sizeof last_clock_text_ - 1) == 0) return false;
   std::strncpy(last_clock_text_, timeOfDay, sizeof last_clock_text_ - 1);
   last_clock_text_[sizeof last_clock_text_ - 1] = '\0';
-  targets.clockUpdate();
-  targets.loggingSecond();
-  satelliteStep(targets);
-  almanacStep(targets);
   return true;
 }
 
-void IdlePacer::satelliteStep(IdleTargets& targets) {
-  if (targets.satelliteCycleIdle()) {
+SecondSteps IdlePacer::second(bool satelliteCycleIdle) {
+  SecondSteps steps;
+  if (satelliteCycleIdle) {
     satellite_countdown_ = kSatellitePeriod;
     satellite_timeouts_ = 0;
-    targets.startSatelliteCycle();
+    steps.startSatelliteCycle = true;
   }
   if (--satellite_countdown_ == 0) {
     satellite_countdown_ = kSatellitePeriod;
-    targets.satelliteTimeout(++satellite_timeouts_);
+    steps.satelliteTimeout = ++satellite_timeouts_;
   }
-}
-
-void IdlePacer::almanacStep(IdleTargets& targets) {
-  if (almanac_countdown_ < kAlmanacAbortBelow) targets.abortAlmanacLoad();
+  steps.abortAlmanacLoad = almanac_countdown_ < kAlmanacAbortBelow;
   if (--almanac_countdown_ == 0) {
     almanac_countdown_ = kAlmanacPeriod;
-    targets.startAlmanacLoad();
+    steps.startAlmanacLoad = true;
   }
+  return steps;
 }
