@@ -99,8 +99,9 @@ ScreenTexts MonitorModel::drawValues() {
   in.entries = table_;
   in.satelliteCount = satellite_count_;
   in.markerSelection = &selection_;
-  if (!drawn_.changed(in) && !in.tableChanged) return {};
-  return drawValuesTexts(in);
+  const unsigned parts = drawn_.changed(in);
+  if (parts == 0) return {};
+  return drawValuesTexts(in, parts);
 }
 
 void MonitorModel::watchSensor(Clock::time_point now) {
