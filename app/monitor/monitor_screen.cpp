@@ -180,9 +180,10 @@ std::string noDataText(int seconds) {
 }
 
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
-                                const SatelliteSelectionRecord& selection) {
+                                const SatelliteSelectionRecord& selection, unsigned rows) {
   ScreenTexts out;
   for (int i = 0; i < kTableEntries; ++i) {
+    if ((rows >> i & 1u) == 0) continue;
     const int y = kTableFirstRow + i / 2;
     const int k = kTableHalfWidth * (i % 2);
     if (i >= count) {
@@ -229,8 +230,9 @@ ScreenTexts drawValuesTexts(const DrawInput& in, unsigned parts) {
   if (in.tableChanged && (parts & kDrawTable)) {
     static const SatelliteSelectionRecord kNone{};
     const int count = std::min(std::max(in.satelliteCount, 0), kTableEntries);
-    const ScreenTexts table =
-        satelliteTableTexts(in.entries, in.entries ? count : 0, in.markerSelection ? *in.markerSelection : kNone);
+    const ScreenTexts table = satelliteTableTexts(in.entries, in.entries ? count : 0,
+                                                  in.markerSelection ? *in.markerSelection : kNone,
+                                                  (parts & kDrawTable) >> kDrawTableShift);
     out.insert(out.end(), table.begin(), table.end());
   }
   return out;

@@ -182,9 +182,11 @@ struct SatelliteEntry {
 };
 
 // The table's texts for `count` entries: each listed entry, then the
-// remaining entries up to 12 blanked. They are deferrable.
+// remaining entries up to 12 blanked; only the entries whose bit is set in
+// `rows` (entry i is bit i). They are deferrable.
+inline constexpr unsigned kAllTableEntries = (1u << kTableEntries) - 1;
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
-                                const SatelliteSelectionRecord& selection);
+                                const SatelliteSelectionRecord& selection, unsigned rows = kAllTableEntries);
 
 // ---- drawValues ------------------------------------------------------------------------
 // What one drawValues call paints, given what the window holds.
@@ -214,8 +216,11 @@ enum DrawPart : unsigned {
   kDrawPosition = 1u << 3,  // with its stale mark
   kDrawCourseSpeed = 1u << 4,  // with its stale mark
   kDrawNoData = 1u << 5,
-  kDrawTable = 1u << 6,  // only with `tableChanged`
-  kDrawAll = (1u << 7) - 1,
+  // Entry i of the satellite table is bit kDrawTableShift + i; drawn only
+  // with `tableChanged`.
+  kDrawTableShift = 6,
+  kDrawTable = kAllTableEntries << kDrawTableShift,
+  kDrawAll = ((1u << kDrawTableShift) - 1) | kDrawTable,
 };
 ScreenTexts drawValuesTexts(const DrawInput& in, unsigned parts = kDrawAll);
 
@@ -226,13 +231,21 @@ ScreenTexts drawValuesTexts(const DrawInput& in, unsigned parts = kDrawAll);
 class DrawnValues {
  public:
   // The parts whose input in `in` differs from what they were drawn from
-  // last (every part at the first call); the table only when `in` brings
-  // one (`tableChanged`) with other entries or another marker selection.
+  // last (every part at the first call); the table's entries only when
+  // `in` brings a table (`tableChanged`): all of the first, then each that
+  // became listed or blank, holds other values or got or lost its marker.
   // Remembers `in`.
   unsigned changed(const DrawInput& in);
 
  private:
-  bool tableDiffers(const DrawInput& in);
+  // One entry of the table as it was drawn.
+  struct DrawnEntry {
+    bool listed = false;
+    SatelliteEntry entry;
+    bool marked = false;
+    friend bool operator==(const DrawnEntry&, const DrawnEntry&) = default;
+  };
+  unsigned tableChanges(const DrawInput& in);
 
   bool drawn_ = false;
   bool logging_ = false;
@@ -244,9 +257,7 @@ class DrawnValues {
   PositionDisplayRecord position_{};
   CourseSpeedRecord course_speed_{};
   bool table_drawn_ = false;
-  int table_count_ = 0;
-  SatelliteEntry table_[kTableEntries]{};
-  SatelliteSelectionRecord marker_selection_{};
+  DrawnEntry table_[kTableEntries]{};
 };
 
 // ---- the window's cells ------------------------------------------------------------------

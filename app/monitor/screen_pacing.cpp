@@ -50,19 +50,24 @@ unsigned DrawnValues::changed(const DrawInput& in) {
     parts |= kDrawCourseSpeed;
   if (keep(no_data_seconds_, in.noDataSeconds)) parts |= kDrawNoData;
   parts &= ~kDrawTable;
-  if (in.tableChanged && tableDiffers(in)) parts |= kDrawTable;
+  if (in.tableChanged) parts |= tableChanges(in);
   return parts;
 }
 
-// The table as drawValuesTexts draws it: its entries (none without them)
-// and the selection its markers compare with.
-bool DrawnValues::tableDiffers(const DrawInput& in) {
+// Each entry as drawValuesTexts draws it: listed or blank, its values and
+// the marker from the selection it compares with.
+unsigned DrawnValues::tableChanges(const DrawInput& in) {
   const int count = in.entries != nullptr ? std::clamp(in.satelliteCount, 0, kTableEntries) : 0;
-  bool differs = keep(table_count_, count) || !table_drawn_;
+  const SatelliteSelectionRecord none{};
+  const SatelliteSelectionRecord& selection = in.markerSelection != nullptr ? *in.markerSelection : none;
+  unsigned parts = table_drawn_ ? 0u : kDrawTable;
   table_drawn_ = true;
-  for (int i = 0; i < count; ++i) differs = keep(table_[i], in.entries[i]) || differs;
-  return keepBytes(marker_selection_, in.markerSelection != nullptr ? *in.markerSelection : SatelliteSelectionRecord{}) ||
-         differs;
+  for (int i = 0; i < kTableEntries; ++i) {
+    DrawnEntry now;
+    if (i < count) now = {true, in.entries[i], inCurrentFix(selection, in.entries[i].sv)};
+    if (keep(table_[i], now)) parts |= 1u << (kDrawTableShift + i);
+  }
+  return parts;
 }
 
 // ---- FlushPacing --------------------------------------------------------------------------

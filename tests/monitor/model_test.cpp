@@ -312,7 +312,7 @@ std::vector<int> rowsOf(const monitor::ScreenTexts& texts) {
 }
 
 // A draw formats only the parts whose values changed; a finished cycle
-// that brings the table it had formats nothing.
+// formats only the entries of its table that changed.
 TEST_F(MonitorModelTest, OnlyTheChangedPartsAreFormatted) {
   model.installHooks();
   runCycle({5, 9});
@@ -338,9 +338,22 @@ TEST_F(MonitorModelTest, OnlyTheChangedPartsAreFormatted) {
   };
   EXPECT_TRUE(finishCycle(31.0f).empty()) << "the same table again";
   const monitor::ScreenTexts table = finishCycle(32.0f);
-  EXPECT_EQ(rowsOf(table), (std::vector<int>{12, 13, 14, 15, 16, 17}));
+  EXPECT_EQ(rowsOf(table), std::vector<int>{12});
+  for (const monitor::ScreenText& t : table) EXPECT_GE(t.at.x, 40) << "only the second entry";
   screen.put(table);
   EXPECT_EQ(screen.cells.text(69, 12, 4), "32.0");
+
+  // Satellite 9 joins the fix: its marker changes with the same table.
+  sensor.haveSelection = true;
+  sensor.selection.pdop = 2.0f;
+  sensor.selection.mode = 0x14;  // one satellite, 3D
+  sensor.selection.sv[0] = 9;
+  model.processNotifications();
+  EXPECT_EQ(rowsOf(model.drawValues()), std::vector<int>{2}) << "the fix mode; the table waits";
+  const monitor::ScreenTexts marked = finishCycle(32.0f);
+  ASSERT_EQ(rowsOf(marked), std::vector<int>{12});
+  screen.put(marked);
+  EXPECT_EQ(screen.cells.text(42, 12, 2), "=>");
 }
 
 }  // namespace
