@@ -52,6 +52,7 @@ void MonitorModel::processNotifications() {
       position_ = read;
       position_valid_ = true;
       position_read_ = true;
+      ++positions_read_;
       standard_position_ = true;
       standard_position_at_ = now_;
     }

@@ -34,3 +34,27 @@ SecondSteps IdlePacer::second(bool satelliteCycleIdle) {
   }
   return steps;
 }
+
+// ---- SecondFlush ----------------------------------------------------------------------------
+
+namespace {
+
+// A position this much after the one before is a sensor still sending.
+constexpr std::chrono::milliseconds kPositionsStill{1500};
+
+}  // namespace
+
+std::chrono::milliseconds SecondFlush::second(Clock::time_point now) {
+  seen_second_ = true;
+  second_at_ = now;
+  pending_ = true;
+  const bool wait = follows_ && seen_position_ && now - position_at_ < kPositionsStill;
+  hold_until_ = wait ? now + kPositionWait : now;
+  return wait ? kPositionWait : std::chrono::milliseconds{0};
+}
+
+void SecondFlush::position(Clock::time_point now) {
+  follows_ = seen_second_ && now - second_at_ <= kPositionWait;
+  seen_position_ = true;
+  position_at_ = now;
+}

@@ -5,6 +5,7 @@
 // drives the window, the clock and the logging step itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/edition.h"
@@ -47,4 +48,37 @@ class IdlePacer {
   int16_t satellite_timeouts_ = 0;
   int16_t almanac_countdown_ = kAlmanacPeriod;
   char last_clock_text_[9] = {};
+};
+
+// When a new second's terminal update goes out. The clock's second and the
+// sensor's position would each cost the terminal an update of its own; a
+// position that comes within kPositionWait after the second (as a sensor
+// that sends on its whole seconds does) goes out with the clock in one
+// update, the clock at most that late. Whether a position is due is
+// learned from the last one: it came that soon after its second, and about
+// a second ago.
+class SecondFlush {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kPositionWait{40};
+
+  // A new second began at `now`: how long its update may wait for the
+  // position (zero: it goes out at once).
+  std::chrono::milliseconds second(Clock::time_point now);
+  // A position was read at `now`.
+  void position(Clock::time_point now);
+  // Whether a second's update has not gone out yet.
+  bool pending() const { return pending_; }
+  // Whether it waits for its position at `now`.
+  bool holding(Clock::time_point now) const { return pending_ && now < hold_until_; }
+  // Whether a second's update is due at `now` (it waited long enough).
+  bool due(Clock::time_point now) const { return pending_ && now >= hold_until_; }
+  // The terminal was updated.
+  void flushed() { pending_ = false; }
+
+ private:
+  bool pending_ = false;  // a second's update has not gone out yet
+  bool follows_ = false;  // the last position came within kPositionWait of its second
+  bool seen_second_ = false, seen_position_ = false;
+  Clock::time_point second_at_{}, position_at_{}, hold_until_{};
 };

@@ -73,11 +73,14 @@ class TMonitorApp : public finalcut::FApplication {
 
  protected:
   void processExternalUserEvent() override;
+  // Both return whether a new second's update went out.
   bool idlePass();
   bool runClosing();
   // The pass's one terminal update, when there is something to be seen.
-  void flushPass(bool newSecond);
-  bool screenChanged() const;
+  bool flushPass(bool newSecond);
+  // Whether anything was painted that the terminal does not show yet (the
+  // clock aside while its update waits).
+  bool screenChanged(bool clockWaits) const;
   void draw() override;
 
  private:
@@ -167,6 +170,8 @@ class TMonitorApp : public finalcut::FApplication {
   SettingsCommands settings_commands_;
   LoggingCommands logging_;
   IdlePacer pacer_;
+  SecondFlush second_flush_;
+  uint32_t positions_seen_ = 0;  // the monitor window's positions read, at the last pass
   SecondTimer second_timer_;
   TDesktop* desktop_ = nullptr;
   TClockView* clock_ = nullptr;

@@ -1,10 +1,16 @@
 # Shared by the benchmarks: fixdesk in its own tmux server (80x25) against
-# fixdesk-sim on a pseudo-terminal, in a scratch directory.
+# fixdesk-sim on a pseudo-terminal, in a scratch directory. The simulator
+# sends on its own whole seconds, which fall where its start fell in the
+# clock's second; with SIM_PHASE_MS set it starts that many milliseconds
+# after a clock second, as a sensor whose seconds are the clock's does.
 start_monitor() {
   BUILD=$(cd "$1" && pwd)
   WORK=$(mktemp -d /tmp/fd_bench_XXXXXX)
   SOCK=fd_bench_$$
   printf '5,00:00,FIXDESK.LOG' > "$WORK/FIXDESK.CFG"
+  if [ -n "${SIM_PHASE_MS:-}" ]; then
+    python3 -c "import time; time.sleep(($SIM_PHASE_MS / 1000 - time.time() % 1) % 1)"
+  fi
   "$BUILD/sim/fixdesk-sim" --link "$WORK/gps" --start warm > "$WORK/sim.out" 2>&1 &
   SIM=$!
   while [ ! -e "$WORK/gps" ]; do sleep 0.1; done

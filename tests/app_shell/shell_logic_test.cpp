@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -283,6 +284,41 @@ TEST(IdlePacing, AlmanacLoadStartsEveryMinuteAndIsCutOff) {
   ASSERT_FALSE(aborts.empty());
   EXPECT_EQ(aborts.front(), 60 - kAlmanacAbortBelow + 1);
   EXPECT_EQ(aborts.front() - starts.front() + 60, fd::kEdition106 ? 42 : 47);
+}
+
+// The clock's second waits for a position only when the last one came
+// within the wait after its second, about a second ago.
+TEST(SecondFlushTest, TheSecondWaitsOnlyForAPositionDueJustAfterIt) {
+  using std::chrono::milliseconds;
+  const SecondFlush::Clock::time_point t0{std::chrono::seconds(1000)};
+  const auto at = [&](int ms) { return t0 + milliseconds(ms); };
+  struct Case {
+    const char* legend;
+    int positionAfterSecond;  // ms after the second at 0; negative: none
+    int nextSecond;           // when the next second begins
+    int wait;                 // ms its update waits
+  };
+  const Case cases[] = {
+      {"no position yet", -1, 1000, 0},
+      {"a position just after its second", 12, 1000, 40},
+      {"one at the wait's end", 40, 1000, 40},
+      {"one later in the second", 41, 1000, 0},
+      {"a sensor that stopped sending", 12, 2000, 0},
+  };
+  for (const Case& c : cases) {
+    SecondFlush flush;
+    EXPECT_EQ(flush.second(at(0)), milliseconds(0)) << c.legend;
+    EXPECT_TRUE(flush.due(at(0))) << c.legend;
+    flush.flushed();
+    if (c.positionAfterSecond >= 0) flush.position(at(c.positionAfterSecond));
+    EXPECT_FALSE(flush.pending()) << c.legend;
+    EXPECT_EQ(flush.second(at(c.nextSecond)), milliseconds(c.wait)) << c.legend;
+    EXPECT_TRUE(flush.pending()) << c.legend;
+    EXPECT_EQ(flush.holding(at(c.nextSecond + std::max(c.wait - 1, 0))), c.wait > 0) << c.legend;
+    EXPECT_TRUE(flush.due(at(c.nextSecond + c.wait))) << c.legend;
+    flush.flushed();
+    EXPECT_FALSE(flush.due(at(c.nextSecond + c.wait))) << c.legend;
+  }
 }
 
 // --- mouse filter ------------------------------------------------------------
