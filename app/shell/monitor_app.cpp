@@ -375,4 +375,3 @@ void TMonitorApp::setClock() {
   if (options_.listenOnly) return errorBox(kListenOnlyRefusal);
   settings_commands_.setClock();
 }
-

@@ -73,10 +73,12 @@ class TMonitorApp : public finalcut::FApplication {
 
  protected:
   void processExternalUserEvent() override;
-  // Both return whether a new second's update went out.
+  // One pass of the idle steps; returns whether a new second's update went
+  // out with it.
   bool idlePass();
   bool runClosing();
-  // The pass's one terminal update, when there is something to be seen.
+  // The pass's one terminal update, when there is something to be seen;
+  // returns the same.
   bool flushPass(bool newSecond);
   // Whether anything was painted that the terminal does not show yet (the
   // clock aside while its update waits).
