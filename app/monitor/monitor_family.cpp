@@ -110,6 +110,7 @@ void MonitorModel::familyPosition(double latitude, double longitude, double heig
   position_ = shown;
   position_valid_ = true;
   position_read_ = true;
+  ++positions_read_;
 }
 
 }  // namespace monitor

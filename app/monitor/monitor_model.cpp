@@ -52,6 +52,7 @@ void MonitorModel::processNotifications() {
       position_ = read;
       position_valid_ = true;
       position_read_ = true;
+      ++positions_read_;
       standard_position_ = true;
       standard_position_at_ = now_;
     }
@@ -99,8 +100,9 @@ ScreenTexts MonitorModel::drawValues(bool logging) {
   in.entries = table_;
   in.satelliteCount = satellite_count_;
   in.markerSelection = &selection_;
-  if (!drawn_.changed(in) && !in.tableChanged) return {};
-  return drawValuesTexts(in);
+  const unsigned parts = drawn_.changed(in);
+  if (parts == 0) return {};
+  return drawValuesTexts(in, parts);
 }
 
 void MonitorModel::watchSensor(Clock::time_point now) {

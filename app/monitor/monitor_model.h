@@ -89,6 +89,9 @@ class MonitorModel final : public FixView {
   // Null until the first successful read; then the values last read.
   const PositionDisplayRecord* position() const override { return position_valid_ ? &position_ : nullptr; }
   const CourseSpeedRecord* courseSpeed() const { return velocity_valid_ ? &course_speed_ : nullptr; }
+  // How many positions have been read: the application times the clock's
+  // update by them.
+  uint32_t positionsRead() const { return positions_read_; }
   // All zero until the first velocity has been read.
   const CourseSpeedRecord& lastCourseSpeed() const override { return course_speed_; }
 
@@ -157,6 +160,7 @@ class MonitorModel final : public FixView {
 
   bool position_valid_ = false;
   bool velocity_valid_ = false;
+  uint32_t positions_read_ = 0;
   // watchSensor: what it saw last, and when.
   bool position_read_ = false;  // since its last call
   bool velocity_read_ = false;

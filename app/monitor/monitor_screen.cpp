@@ -180,9 +180,10 @@ std::string noDataText(int seconds) {
 }
 
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
-                                const SatelliteSelectionRecord& selection) {
+                                const SatelliteSelectionRecord& selection, unsigned rows) {
   ScreenTexts out;
   for (int i = 0; i < kTableEntries; ++i) {
+    if ((rows >> i & 1u) == 0) continue;
     const int y = kTableFirstRow + i / 2;
     const int k = kTableHalfWidth * (i % 2);
     if (i >= count) {
@@ -203,31 +204,35 @@ ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
   return out;
 }
 
-ScreenTexts drawValuesTexts(const DrawInput& in) {
+ScreenTexts drawValuesTexts(const DrawInput& in, unsigned parts) {
   ScreenTexts out;
-  out.push_back({kLoggingAt, loggingText(in.logging), in.logging ? Role::kHighlight : Role::kNormal});
-  if (in.selection) out.push_back({kFixModeAt, fixModeText(*in.selection), Role::kHighlight});
-  if (in.health) out.push_back({kReceiverStatusAt, receiverStatusText(in.health->status), Role::kHighlight});
-  if (const PositionDisplayRecord* p = in.position) {
+  if (parts & kDrawLogging)
+    out.push_back({kLoggingAt, loggingText(in.logging), in.logging ? Role::kHighlight : Role::kNormal});
+  if (in.selection && (parts & kDrawFixMode)) out.push_back({kFixModeAt, fixModeText(*in.selection), Role::kHighlight});
+  if (in.health && (parts & kDrawStatus))
+    out.push_back({kReceiverStatusAt, receiverStatusText(in.health->status), Role::kHighlight});
+  if (const PositionDisplayRecord* p = in.position; p && (parts & kDrawPosition)) {
     const Role role = valueRole(out, kPositionStaleAt, in.positionStale);
     field(out, kLatitudeAt, latitudeText(p->latitude), kLatitudeWidth, role);
     field(out, kLongitudeAt, longitudeText(p->longitude), kLongitudeWidth, role);
     field(out, kAltitudeAt, altitudeText(p->position.altitude), kAltitudeWidth, role);
     field(out, kTimeOfFixAt, timeOfFixText(p->time_of_fix), kTimeOfFixWidth, role);
   }
-  if (const CourseSpeedRecord* c = in.courseSpeed) {
+  if (const CourseSpeedRecord* c = in.courseSpeed; c && (parts & kDrawCourseSpeed)) {
     const Role role = valueRole(out, kCourseStaleAt, in.courseSpeedStale);
     field(out, kCourseAt, courseText(c->true_course), kCourseWidth, role);
     field(out, kSpeedAt, speedText(c->speed), kSpeedWidth, role);
   }
-  out.push_back({kNoDataAt, in.noDataSeconds > 0 ? padded(noDataText(in.noDataSeconds), kNoDataWidth)
-                                                  : blanks(kNoDataWidth),
-                 Role::kNormal});
-  if (in.tableChanged) {
+  if (parts & kDrawNoData)
+    out.push_back({kNoDataAt, in.noDataSeconds > 0 ? padded(noDataText(in.noDataSeconds), kNoDataWidth)
+                                                    : blanks(kNoDataWidth),
+                   Role::kNormal});
+  if (in.tableChanged && (parts & kDrawTable)) {
     static const SatelliteSelectionRecord kNone{};
     const int count = std::min(std::max(in.satelliteCount, 0), kTableEntries);
-    const ScreenTexts table =
-        satelliteTableTexts(in.entries, in.entries ? count : 0, in.markerSelection ? *in.markerSelection : kNone);
+    const ScreenTexts table = satelliteTableTexts(in.entries, in.entries ? count : 0,
+                                                  in.markerSelection ? *in.markerSelection : kNone,
+                                                  (parts & kDrawTable) >> kDrawTableShift);
     out.insert(out.end(), table.begin(), table.end());
   }
   return out;

@@ -178,12 +178,15 @@ struct SatelliteEntry {
   uint8_t sv = 0;
   float elevation = 0;  // degrees
   float level = 0;
+  friend bool operator==(const SatelliteEntry&, const SatelliteEntry&) = default;
 };
 
 // The table's texts for `count` entries: each listed entry, then the
-// remaining entries up to 12 blanked. They are deferrable.
+// remaining entries up to 12 blanked; only the entries whose bit is set in
+// `rows` (entry i is bit i). They are deferrable.
+inline constexpr unsigned kAllTableEntries = (1u << kTableEntries) - 1;
 ScreenTexts satelliteTableTexts(const SatelliteEntry* entries, int count,
-                                const SatelliteSelectionRecord& selection);
+                                const SatelliteSelectionRecord& selection, unsigned rows = kAllTableEntries);
 
 // ---- drawValues ------------------------------------------------------------------------
 // What one drawValues call paints, given what the window holds.
@@ -204,30 +207,57 @@ struct DrawInput {
   // The selection the "=>" marker compares with (the last one read).
   const SatelliteSelectionRecord* markerSelection = nullptr;
 };
-ScreenTexts drawValuesTexts(const DrawInput& in);
+// The parts of what drawValues paints, each formatted only when what it
+// shows changed.
+enum DrawPart : unsigned {
+  kDrawLogging = 1u << 0,
+  kDrawFixMode = 1u << 1,
+  kDrawStatus = 1u << 2,
+  kDrawPosition = 1u << 3,  // with its stale mark
+  kDrawCourseSpeed = 1u << 4,  // with its stale mark
+  kDrawNoData = 1u << 5,
+  // Entry i of the satellite table is bit kDrawTableShift + i; drawn only
+  // with `tableChanged`.
+  kDrawTableShift = 6,
+  kDrawTable = kAllTableEntries << kDrawTableShift,
+  kDrawAll = ((1u << kDrawTableShift) - 1) | kDrawTable,
+};
+ScreenTexts drawValuesTexts(const DrawInput& in, unsigned parts = kDrawAll);
 
 // What the last drawValues call drew from, by value. The values are drawn
-// on every pass of the loop, mostly unchanged: a call with the same input
-// (and no table to draw) would paint the same cells again, so it need not
-// format anything.
+// on every pass of the loop, mostly unchanged, and a finished satellite
+// cycle mostly brings the table it had: a part whose input is the same
+// would paint the same cells again, so it need not be formatted.
 class DrawnValues {
  public:
-  // Whether `in` (apart from its table) differs from the input of the last
-  // call; remembers it. True at the first call.
-  bool changed(const DrawInput& in);
+  // The parts whose input in `in` differs from what they were drawn from
+  // last (every part at the first call); the table's entries only when
+  // `in` brings a table (`tableChanged`): all of the first, then each that
+  // became listed or blank, holds other values or got or lost its marker.
+  // Remembers `in`.
+  unsigned changed(const DrawInput& in);
 
  private:
-  struct Flags {
-    bool logging, selection, health, position, courseSpeed, positionStale, courseSpeedStale;
-    int noDataSeconds;
-    friend bool operator==(const Flags&, const Flags&) = default;
+  // One entry of the table as it was drawn.
+  struct DrawnEntry {
+    bool listed = false;
+    SatelliteEntry entry;
+    bool marked = false;
+    friend bool operator==(const DrawnEntry&, const DrawnEntry&) = default;
   };
+  unsigned tableChanges(const DrawInput& in);
+
   bool drawn_ = false;
-  Flags flags_{};
+  bool logging_ = false;
+  bool has_selection_ = false, has_health_ = false, has_position_ = false, has_course_speed_ = false;
+  bool position_stale_ = false, course_speed_stale_ = false;
+  int no_data_seconds_ = 0;
   SatelliteSelectionRecord selection_{};
   ReceiverHealthRecord health_{};
   PositionDisplayRecord position_{};
   CourseSpeedRecord course_speed_{};
+  bool table_drawn_ = false;
+  DrawnEntry table_[kTableEntries]{};
 };
 
 // ---- the window's cells ------------------------------------------------------------------

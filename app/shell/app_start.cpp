@@ -38,7 +38,7 @@ StartOutcome TMonitorApp::start() {
   createMonitorWindow();
   settings_commands_.loadConfiguration();
   pacer_.reset();
-  startSatelliteCycle();
+  if (window_ != nullptr) window_->startSatelliteCycle();
   // A stop during the start-up (also inside a box it showed) ends the run
   // before the loop, as Alt-X would have.
   return stopRequested() ? StartOutcome::kStopped : StartOutcome::kRunning;

@@ -250,13 +250,14 @@ void TMonitorApp::processExternalUserEvent() {
   // A wait that ended for the sensor's news alone leaves the toolkit
   // nothing to do (no key, no signal, no timer of its own): the next pass
   // runs here, which spares a pass of the toolkit's loop for each of the
-  // satellite cycle's answers. Back to the toolkit at the second at least.
+  // satellite cycle's answers. Back to the toolkit once a second at least,
+  // when the second is on the screen.
   for (int pass = 0; pass < kPassesInHookMax; ++pass) {
-    const bool newSecond = idlePass();
+    const bool secondShown = idlePass();
     // Keys kept by a box the pass ran go on before the terminal is read.
     while (tv::typeAheadDue()) tv::sendTypeAhead();
     if (runClosing() || eventInQueue()) return;
-    if (!second_timer_.wait() || newSecond || stopRequested()) return;
+    if (!second_timer_.wait() || secondShown || stopRequested()) return;
     if (const auto* timers = getTimerList(); timers != nullptr && !timers->empty()) return;
   }
 }
@@ -272,7 +273,6 @@ bool TMonitorApp::runClosing() {
 }
 
 // One pass of the idle steps, ending with the terminal update it asks for.
-// Returns whether the calendar second changed.
 bool TMonitorApp::idlePass() {
   // Keys need a receiver (see keyReceiver).
   tv::keyReceiver();
@@ -289,39 +289,55 @@ bool TMonitorApp::idlePass() {
   // was lost: what it announced is taken now, not after a whole wait.
   bool newSecond = false;
   for (int pass = 0; pass < kIdlePassesMax; ++pass) {
-    newSecond = pacer_.idle(clockTextNow().c_str(), *this) || newSecond;
+    everyPass();
+    if (pacer_.newSecond(clockTextNow().c_str())) {
+      second();
+      newSecond = true;
+    }
     if (!appWakeTake()) break;
   }
   in_idle_ = false;
   // The loop may sleep for a second next: what changed goes out first.
-  flushPass(newSecond);
-  return newSecond;
+  return flushPass(newSecond);
 }
 
 // A new value, the clock's second, or what a key or a dialog changed is
 // sent at once; texts that only show the satellite cycle or the almanac
-// load going on wait for the next of those. Every write to the terminal
+// load going on wait for the next of those, and the clock's second for a
+// position due just after it (SecondFlush). Every write to the terminal
 // costs its emulator a redraw.
-void TMonitorApp::flushPass(bool newSecond) {
-  const bool window = window_ != nullptr && window_->flushWanted(newSecond);
-  if (!window && !newSecond && !screenChanged()) return;
+bool TMonitorApp::flushPass(bool newSecond) {
+  const auto now = SecondFlush::Clock::now();
+  if (newSecond)
+    if (const auto wait = second_flush_.second(now); wait.count() > 0) second_timer_.soon(wait);
+  if (window_ != nullptr && window_->model().positionsRead() != positions_seen_) {
+    positions_seen_ = window_->model().positionsRead();
+    second_flush_.position(now);
+  }
+  const bool clockWaits = second_flush_.holding(now);
+  const bool second = second_flush_.due(now);
+  const bool window = window_ != nullptr && window_->flushWanted(second);
+  if (!window && !second && !screenChanged(clockWaits)) return false;
   if (window_ != nullptr) window_->flushing();
   forceTerminalUpdate();
+  const bool secondShown = second_flush_.pending();
+  second_flush_.flushed();
+  return secondShown;
 }
 
-// Whether anything was painted that the terminal does not show yet.
-bool TMonitorApp::screenChanged() const {
+bool TMonitorApp::screenChanged(bool clockWaits) const {
   if (hasPendingTerminalUpdates() || (getVirtualDesktop() != nullptr && getVirtualDesktop()->has_changes))
     return true;
+  const finalcut::FWidget* clock = clockWaits ? clock_ : nullptr;
   if (const auto* windows = getWindowList())
     for (const auto* w : *windows)
-      if (w->getVWin() != nullptr && w->getVWin()->has_changes) return true;
+      if (w != clock && w->getVWin() != nullptr && w->getVWin()->has_changes) return true;
   return false;
 }
 
 // The monitor window's parts of the pacing do nothing without the window
 // (it could not be made); no satellite cycle is ever started for it.
-void TMonitorApp::everyCall() {
+void TMonitorApp::everyPass() {
   if (window_ == nullptr) {
     if (share_ != nullptr) share_->feed();
     return;
@@ -336,7 +352,18 @@ void TMonitorApp::everyCall() {
   if (auto* details = stillOpen<TDetailsWindow>(details_open_)) showDetails(*details);
   if (auto* sky = stillOpen<TSkyWindow>(sky_open_)) sky->showSky(window_->model().lastSky(), window_->model().selection());
 }
-void TMonitorApp::clockUpdate() { clock_->update(); }
+
+void TMonitorApp::second() {
+  clock_->update();
+  loggingSecond();
+  const SecondSteps steps = pacer_.second(window_ == nullptr || window_->satelliteCycleIdle());
+  if (window_ == nullptr) return;
+  if (steps.startSatelliteCycle) window_->startSatelliteCycle();
+  if (steps.satelliteTimeout != 0) window_->satelliteTimeout(steps.satelliteTimeout);
+  if (steps.abortAlmanacLoad) window_->abortAlmanacLoad();
+  if (steps.startAlmanacLoad) window_->startAlmanacLoad();
+}
+
 void TMonitorApp::loggingSecond() {
   logging_.loggingSecond(LoggingCommands::Clock::now());
   const std::string recording = startup_.flushRecording();
@@ -347,17 +374,4 @@ void TMonitorApp::loggingSecond() {
 void TMonitorApp::setClock() {
   if (options_.listenOnly) return errorBox(kListenOnlyRefusal);
   settings_commands_.setClock();
-}
-bool TMonitorApp::satelliteCycleIdle() { return window_ == nullptr || window_->satelliteCycleIdle(); }
-void TMonitorApp::startSatelliteCycle() {
-  if (window_ != nullptr) window_->startSatelliteCycle();
-}
-void TMonitorApp::satelliteTimeout(int16_t periods) {
-  if (window_ != nullptr) window_->satelliteTimeout(periods);
-}
-void TMonitorApp::startAlmanacLoad() {
-  if (window_ != nullptr) window_->startAlmanacLoad();
-}
-void TMonitorApp::abortAlmanacLoad() {
-  if (window_ != nullptr) window_->abortAlmanacLoad();
 }

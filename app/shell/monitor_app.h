@@ -1,7 +1,8 @@
 // The windowed application: menu bar, desktop, status line, the clock on
 // the top line and the monitor window, with its parts as members: the
 // settings and logging commands, run from the command handler, and the idle
-// pacing, which drives the clock, the log and the monitor window.
+// pacer, which tells the idle step what each second asks of the clock, the
+// log and the monitor window.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/monitor/idle_pacer.h"
 #include "app/settings/command_context.h"
 #include "app/log/logging_commands.h"
 #include "app/settings/settings_commands.h"
+#include "app/shell/idle_pacer.h"
 #include "app/share/share.h"
 #include "app/startup/startup.h"
 #include "app/ui/message_box.h"
@@ -34,7 +35,7 @@ enum class StartOutcome : uint8_t {
   kStopped,  // a stop signal cut it short: the program ends with 0
 };
 
-class TMonitorApp : public finalcut::FApplication, private IdleTargets {
+class TMonitorApp : public finalcut::FApplication {
  public:
   // Builds the screen (menu bar, status line, desktop, clock); nothing is
   // started yet. `options`, `init` and `startup` outlive the application.
@@ -72,11 +73,16 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
 
  protected:
   void processExternalUserEvent() override;
+  // One pass of the idle steps; returns whether a new second's update went
+  // out with it.
   bool idlePass();
   bool runClosing();
-  // The pass's one terminal update, when there is something to be seen.
-  void flushPass(bool newSecond);
-  bool screenChanged() const;
+  // The pass's one terminal update, when there is something to be seen;
+  // returns the same.
+  bool flushPass(bool newSecond);
+  // Whether anything was painted that the terminal does not show yet (the
+  // clock aside while its update waits).
+  bool screenChanged(bool clockWaits) const;
   void draw() override;
 
  private:
@@ -133,15 +139,12 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   void openMenuBar();
   void setClock();
 
-  // IdleTargets
-  void everyCall() override;
-  void clockUpdate() override;
-  void loggingSecond() override;
-  bool satelliteCycleIdle() override;
-  void startSatelliteCycle() override;
-  void satelliteTimeout(int16_t periods) override;
-  void startAlmanacLoad() override;
-  void abortAlmanacLoad() override;
+  // The idle steps: every pass (the window's notifications and values, the
+  // share, the log waiting for its fix, the track, the open views), and once
+  // per second what the pacer says is due.
+  void everyPass();
+  void second();
+  void loggingSecond();
 
   const StartupOptions& options_;
   GpsInitData& init_;
@@ -152,6 +155,8 @@ class TMonitorApp : public finalcut::FApplication, private IdleTargets {
   SettingsCommands settings_commands_;
   LoggingCommands logging_;
   IdlePacer pacer_;
+  SecondFlush second_flush_;
+  uint32_t positions_seen_ = 0;  // the monitor window's positions read, at the last pass
   SecondTimer second_timer_;
   TDesktop* desktop_ = nullptr;
   TClockView* clock_ = nullptr;

@@ -3,7 +3,10 @@
 # stopped by the terminal harness (tests/support/term_harness); sets
 # WORK, SOCK, PID (the monitor) and SIM. `start_monitor BUILD settled`
 # returns once the start-up is past (a position and the first satellite
-# table on the screen), else once the window is there.
+# table on the screen), else once the window is there. The simulator
+# sends on its own whole seconds, which fall where its start fell in the
+# clock's second; with SIM_PHASE_MS set it starts that many milliseconds
+# after a clock second, as a sensor whose seconds are the clock's does.
 HARNESS=$(cd "$(dirname "$0")/../../tests/support" && pwd)/term_harness
 start_monitor() {
   BUILD=$(cd "$1" && pwd)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor/idle_pacer.h"
+#include "app/shell/idle_pacer.h"
 #include "app/ui/clock_view.h"
 #include "app/ui/colors.h"
 #include "app/ui/commands.h"
@@ -214,20 +215,24 @@ TEST(StaticText, AboutBoxOfThisEdition) {
 
 // --- idle pacing -------------------------------------------------------------
 
-class RecordingTargets : public IdleTargets {
- public:
-  void everyCall() override { ++calls; }
-  void clockUpdate() override { log += "C"; }
-  void loggingSecond() override { log += "L"; }
-  bool satelliteCycleIdle() override { return idle; }
-  void startSatelliteCycle() override {
-    log += "S";
-    idle = false;
+// Drives the pacer as the idle step does and notes what each second asked
+// for: C the clock and logging, S a cycle started, Tn its n-th time-out, X
+// the almanac load cut off, A one started.
+struct PacedWindow {
+  // One pass at `timeOfDay`; true when it began a second.
+  bool pass(IdlePacer& pacer, const char* timeOfDay) {
+    if (!pacer.newSecond(timeOfDay)) return false;
+    log += "C";
+    const SecondSteps steps = pacer.second(idle);
+    if (steps.startSatelliteCycle) {
+      log += "S";
+      idle = false;
+    }
+    if (steps.satelliteTimeout != 0) log += "T" + std::to_string(steps.satelliteTimeout);
+    if (steps.abortAlmanacLoad) log += "X";
+    if (steps.startAlmanacLoad) log += "A";
+    return true;
   }
-  void satelliteTimeout(int16_t periods) override { log += "T" + std::to_string(periods); }
-  void startAlmanacLoad() override { log += "A"; }
-  void abortAlmanacLoad() override { log += "X"; }
-  int calls = 0;
   bool idle = true;
   std::string log;
 };
@@ -240,18 +245,17 @@ std::string secondText(int s) {
 
 TEST(IdlePacing, OncePerSecondChangeAndEveryCall) {
   IdlePacer pacer;
-  RecordingTargets t;
-  EXPECT_TRUE(pacer.idle("12:00:00", t));   // the first pass always updates
-  EXPECT_FALSE(pacer.idle("12:00:00", t));  // same second: every-call work only
-  EXPECT_TRUE(pacer.idle("12:00:01", t));
-  EXPECT_EQ(t.calls, 3);
-  EXPECT_EQ(t.log, "CLSCL");  // clock, logging, satellite start; then clock, logging
+  PacedWindow t;
+  EXPECT_TRUE(t.pass(pacer, "12:00:00"));   // the first pass always begins one
+  EXPECT_FALSE(t.pass(pacer, "12:00:00"));  // same second: nothing is due
+  EXPECT_TRUE(t.pass(pacer, "12:00:01"));
+  EXPECT_EQ(t.log, "CSC");  // clock and log, satellite start; then clock and log
 }
 
 TEST(IdlePacing, SatelliteTimeoutsEveryFifteenSecondsOfABusyCycle) {
   IdlePacer pacer;
-  RecordingTargets t;
-  for (int s = 0; s < 46; ++s) pacer.idle(secondText(s).c_str(), t);
+  PacedWindow t;
+  for (int s = 0; s < 46; ++s) t.pass(pacer, secondText(s).c_str());
   std::string timeouts;
   for (char c : t.log)
     if (c == 'T' || (c >= '0' && c <= '9')) timeouts += c;
@@ -259,19 +263,19 @@ TEST(IdlePacing, SatelliteTimeoutsEveryFifteenSecondsOfABusyCycle) {
   EXPECT_EQ(pacer.satelliteTimeoutCount(), 3);
   t.idle = true;  // the cycle ended: the next second starts a new one, count reset
   t.log.clear();
-  pacer.idle(secondText(46).c_str(), t);
-  EXPECT_EQ(t.log.substr(0, 3), "CLS");
+  t.pass(pacer, secondText(46).c_str());
+  EXPECT_EQ(t.log.substr(0, 2), "CS");
   EXPECT_EQ(pacer.satelliteTimeoutCount(), 0);
   EXPECT_EQ(pacer.satelliteCountdown(), kSatellitePeriod - 1);
 }
 
 TEST(IdlePacing, AlmanacLoadStartsEveryMinuteAndIsCutOff) {
   IdlePacer pacer;
-  RecordingTargets t;
+  PacedWindow t;
   std::vector<int> starts, aborts;
   for (int s = 0; s < 130; ++s) {
     t.log.clear();
-    pacer.idle(secondText(s).c_str(), t);
+    t.pass(pacer, secondText(s).c_str());
     if (t.log.find('A') != std::string::npos) starts.push_back(s);
     if (t.log.find('X') != std::string::npos) aborts.push_back(s);
   }
@@ -280,6 +284,41 @@ TEST(IdlePacing, AlmanacLoadStartsEveryMinuteAndIsCutOff) {
   ASSERT_FALSE(aborts.empty());
   EXPECT_EQ(aborts.front(), 60 - kAlmanacAbortBelow + 1);
   EXPECT_EQ(aborts.front() - starts.front() + 60, fd::kEdition106 ? 42 : 47);
+}
+
+// The clock's second waits for a position only when the last one came
+// within the wait after its second, about a second ago.
+TEST(SecondFlushTest, TheSecondWaitsOnlyForAPositionDueJustAfterIt) {
+  using std::chrono::milliseconds;
+  const SecondFlush::Clock::time_point t0{std::chrono::seconds(1000)};
+  const auto at = [&](int ms) { return t0 + milliseconds(ms); };
+  struct Case {
+    const char* legend;
+    int positionAfterSecond;  // ms after the second at 0; negative: none
+    int nextSecond;           // when the next second begins
+    int wait;                 // ms its update waits
+  };
+  const Case cases[] = {
+      {"no position yet", -1, 1000, 0},
+      {"a position just after its second", 12, 1000, 40},
+      {"one at the wait's end", 40, 1000, 40},
+      {"one later in the second", 41, 1000, 0},
+      {"a sensor that stopped sending", 12, 2000, 0},
+  };
+  for (const Case& c : cases) {
+    SecondFlush flush;
+    EXPECT_EQ(flush.second(at(0)), milliseconds(0)) << c.legend;
+    EXPECT_TRUE(flush.due(at(0))) << c.legend;
+    flush.flushed();
+    if (c.positionAfterSecond >= 0) flush.position(at(c.positionAfterSecond));
+    EXPECT_FALSE(flush.pending()) << c.legend;
+    EXPECT_EQ(flush.second(at(c.nextSecond)), milliseconds(c.wait)) << c.legend;
+    EXPECT_TRUE(flush.pending()) << c.legend;
+    EXPECT_EQ(flush.holding(at(c.nextSecond + std::max(c.wait - 1, 0))), c.wait > 0) << c.legend;
+    EXPECT_TRUE(flush.due(at(c.nextSecond + c.wait))) << c.legend;
+    flush.flushed();
+    EXPECT_FALSE(flush.due(at(c.nextSecond + c.wait))) << c.legend;
+  }
 }
 
 // --- mouse filter ------------------------------------------------------------

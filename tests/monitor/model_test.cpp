@@ -271,3 +271,60 @@ TEST_F(MonitorModelTest, UnchangedValuesAreNotDrawnAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of the window the texts of one draw touch.
+std::vector<int> rowsOf(const monitor::ScreenTexts& texts) {
+  std::vector<int> rows;
+  for (const monitor::ScreenText& t : texts)
+    if (rows.empty() || rows.back() != t.at.y) rows.push_back(t.at.y);
+  return rows;
+}
+
+// A draw formats only the parts whose values changed; a finished cycle
+// formats only the entries of its table that changed.
+TEST_F(MonitorModelTest, OnlyTheChangedPartsAreFormatted) {
+  model.installHooks();
+  runCycle({5, 9});
+  EXPECT_TRUE(model.drawValues().empty());
+
+  sensor.havePosition = true;
+  sensor.position.position.altitude = 100.0;
+  ++*sensor.positionCounter;
+  model.processNotifications();
+  // The stale mark's row, latitude, longitude, altitude, time of fix.
+  EXPECT_EQ(rowsOf(model.drawValues()), (std::vector<int>{5, 6, 7, 8, 18}));
+
+  const auto finishCycle = [&](float lastLevel) {
+    model.startSatelliteCycle();
+    sensor.deliverLevels({5, 9});
+    idle();
+    sensor.deliverTracking(0.5f, 30.0f);
+    idle();
+    sensor.deliverTracking(0.5f, lastLevel);
+    model.processNotifications();
+    EXPECT_TRUE(model.satelliteCycleIdle());
+    return model.drawValues();
+  };
+  EXPECT_TRUE(finishCycle(31.0f).empty()) << "the same table again";
+  const monitor::ScreenTexts table = finishCycle(32.0f);
+  EXPECT_EQ(rowsOf(table), std::vector<int>{12});
+  for (const monitor::ScreenText& t : table) EXPECT_GE(t.at.x, 40) << "only the second entry";
+  screen.put(table);
+  EXPECT_EQ(screen.cells.text(69, 12, 4), "32.0");
+
+  // Satellite 9 joins the fix: its marker changes with the same table.
+  sensor.haveSelection = true;
+  sensor.selection.pdop = 2.0f;
+  sensor.selection.mode = 0x14;  // one satellite, 3D
+  sensor.selection.sv[0] = 9;
+  model.processNotifications();
+  EXPECT_EQ(rowsOf(model.drawValues()), std::vector<int>{2}) << "the fix mode; the table waits";
+  const monitor::ScreenTexts marked = finishCycle(32.0f);
+  ASSERT_EQ(rowsOf(marked), std::vector<int>{12});
+  screen.put(marked);
+  EXPECT_EQ(screen.cells.text(42, 12, 2), "=>");
+}
+
+}  // namespace

@@ -8,6 +8,7 @@ import shlex
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from term_harness import Layout, Pane, Simulator, monitor_pane, read_text, scratch, wait_until  # noqa: E402
@@ -22,6 +23,9 @@ def start_for_bench(build, settled):
     build = os.path.abspath(build)
     layout = Layout(build)
     work = scratch("fd_bench_", "5,00:00,FIXDESK.LOG")
+    phase = os.environ.get("SIM_PHASE_MS")
+    if phase:
+        time.sleep((float(phase) / 1000 - time.time() % 1) % 1)
     sim = Simulator(build, os.path.join(work, "gps"), "--start", "warm",
                     output=os.path.join(work, "sim.out"), errors=os.path.join(work, "sim.err"))
     pane = monitor_pane(os.path.join(build, "app", "fixdesk"), work, os.path.join(work, "gps"),
