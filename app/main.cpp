@@ -8,9 +8,9 @@
 #include "app/startup/startup.h"
 #include "app/startup/stop_signals.h"
 #include "app/startup/usage.h"
-#include "app/ui/wake.h"
-#include "platform/line_relay.h"
-#include "platform/pc.h"
+#include "app/base/loop_wait.h"
+#include "platform/pc/line_relay.h"
+#include "platform/pc/pc.h"
 #include "sensor/init_data.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "drivers/uart.h"
 #include "platform/edition.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // register-level steps; where they differ a row of kForms says how.
 #include "drivers/uart.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 ComPort com_ports[4];
 ComPort com_single;

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "sensor/library.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/edition.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"

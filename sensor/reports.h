@@ -1,7 +1,7 @@
 // Console reports: each fetches one kind of data through the service
 // routines and prints it as a line or a few of plain text in the PC
 // character set (the degree sign is the byte 0xF8), converted for the
-// terminal by the console (platform/console.h).
+// terminal by the console (platform/host/console.h).
 //
 // Every report has a form that writes to a given stream (`..._to`) and one
 // that writes to standard output. Those that fetch data return the status

@@ -6,8 +6,8 @@
 
 #include "app/settings/config_file.h"
 #include "app/settings/settings_commands.h"
-#include "app/ui/commands.h"
-#include "platform/console.h"
+#include "app/base/commands.h"
+#include "platform/host/console.h"
 
 namespace {
 

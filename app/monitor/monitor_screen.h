@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 #include "sensor/display_records.h"
 #include "sensor/records.h"
 

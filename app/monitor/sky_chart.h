@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/monitor/monitor_screen.h"
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 #include "sensor/records.h"
 
 namespace monitor {

@@ -5,7 +5,7 @@
 
 #include "app/settings/config_file.h"
 #include "app/settings/settings_logic.h"
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 
 namespace {
 

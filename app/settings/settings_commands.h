@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settings/command_context.h"
-#include "platform/pc_clock.h"
+#include "platform/host/pc_clock.h"
 #include "sensor/init_data.h"
 #include "sensor/records.h"
 

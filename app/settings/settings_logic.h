@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc_clock.h"
+#include "platform/host/pc_clock.h"
 #include "sensor/records.h"
 
 // What the log interval dialog's text holds.

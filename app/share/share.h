@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 #include "sensor/family.h"
 #include "sensor/library.h"
 #include "sensor/records.h"

@@ -7,7 +7,7 @@
 #include "app/shell/first_frame.h"
 #include "app/shell/monitor_app.h"
 #include "app/ui/clock_view.h"
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/message_box.h"
 #include "app/ui/mouse_filter.h"
 #include "app/ui/screen_charset.h"
@@ -16,8 +16,8 @@
 #include "app/ui/status_line.h"
 #include "app/ui/tv_theme.h"
 #include "app/ui/type_ahead.h"
-#include "app/ui/wake.h"
-#include "platform/console.h"
+#include "app/base/loop_wait.h"
+#include "platform/host/console.h"
 
 using finalcut::FPoint;
 using finalcut::FSize;

@@ -2,12 +2,12 @@
 // then the monitor window, the configuration and the first satellite cycle.
 #include <new>
 
-#include "app/monitor/monitor_window.h"
+#include "app/windows/monitor_window.h"
 #include "app/shell/app_screen.h"
 #include "app/shell/monitor_app.h"
 #include "app/shell/start_notice.h"
 #include "app/ui/colors.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "sensor/library.h"
 
 namespace {
@@ -30,11 +30,11 @@ StartOutcome TMonitorApp::start() {
     status = startup_.startSensor();
   }
   if (status != 0) return startFailed(status);
-  // The loop's one wait is second_timer_'s: the toolkit's only looks. Set
+  // The loop's one wait is loop_wait_'s: the toolkit's only looks. Set
   // up before anything below can show a box, whose loop is the same.
   finalcut::FKeyboard::setReadBlockingTime(0);
-  if (share_ != nullptr) second_timer_.watch(share_->hook());
-  second_timer_.start(gps_packet_count);
+  if (share_ != nullptr) loop_wait_.watch(share_->hook());
+  loop_wait_.start(gps_packet_count);
   createMonitorWindow();
   settings_commands_.loadConfiguration();
   pacer_.reset();

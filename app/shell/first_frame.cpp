@@ -5,11 +5,11 @@
 
 #include "app/shell/start_notice.h"
 #include "app/ui/clock_view.h"
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/size_notice.h"
 #include "app/ui/static_text.h"
 #include "app/ui/status_line.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 
 #include <new>
 
-#include "app/monitor/monitor_window.h"
-#include "app/monitor/details_window.h"
-#include "app/monitor/sky_window.h"
-#include "app/monitor/timing_window.h"
+#include "app/windows/monitor_window.h"
+#include "app/windows/details_window.h"
+#include "app/windows/sky_window.h"
+#include "app/windows/timing_window.h"
 #include "app/shell/app_screen.h"
 #include "app/ui/clock_view.h"
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/dos_shell.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/file_viewer.h"
 #include "app/ui/type_ahead.h"
-#include "app/ui/wake.h"
-#include "platform/line.h"
-#include "platform/pc_clock.h"
+#include "app/base/loop_wait.h"
+#include "platform/pc/line.h"
+#include "platform/host/pc_clock.h"
 #include "sensor/services.h"
 
 using finalcut::FKey;
@@ -63,7 +63,7 @@ TMonitorApp::~TMonitorApp() {
   // A menu's title item lives inside the menu object but is listed as the
   // menu bar's child: the menus go first, while the bar still stands.
   for (auto* menu : menus_) delete menu;
-  second_timer_.stop();
+  loop_wait_.stop();
   appWakeRemove();
 }
 
@@ -230,7 +230,7 @@ void TMonitorApp::dosShell() {
 }
 
 // Called on every pass of the event loop (also inside modal loops) when no
-// event waits; it ends with the loop's one wait (SecondTimer::wait), which
+// event waits; it ends with the loop's one wait (LoopWait::wait), which
 // lasts until a key, the sensor's bytes (read and handled there), a wake-up
 // or the next whole second.
 void TMonitorApp::processExternalUserEvent() {
@@ -244,7 +244,7 @@ void TMonitorApp::processExternalUserEvent() {
   if (runClosing()) return;
   if (in_idle_) {  // a box the pass opened: its news waits for the pass
     appWakeTake();
-    second_timer_.wait();
+    loop_wait_.wait();
     return;
   }
   // A wait that ended for the sensor's news alone leaves the toolkit
@@ -257,7 +257,7 @@ void TMonitorApp::processExternalUserEvent() {
     // Keys kept by a box the pass ran go on before the terminal is read.
     while (tv::typeAheadDue()) tv::sendTypeAhead();
     if (runClosing() || eventInQueue()) return;
-    if (!second_timer_.wait() || secondShown || stopRequested()) return;
+    if (!loop_wait_.wait() || secondShown || stopRequested()) return;
     if (const auto* timers = getTimerList(); timers != nullptr && !timers->empty()) return;
   }
 }
@@ -281,7 +281,7 @@ bool TMonitorApp::idlePass() {
   // for the key time-out, which is only looked at when the loop wakes.
   if (auto& keyboard = finalcut::FKeyboard::getInstance();
       keyboard.hasPendingInput() || keyboard.getKeyBuffer()[0] != '\0')
-    second_timer_.soon(std::chrono::duration_cast<std::chrono::milliseconds>(
+    loop_wait_.soon(std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::microseconds(finalcut::FKeyboard::getKeypressTimeout())) +
                        kEscapeMargin);
   in_idle_ = true;
@@ -309,7 +309,7 @@ bool TMonitorApp::idlePass() {
 bool TMonitorApp::flushPass(bool newSecond) {
   const auto now = SecondFlush::Clock::now();
   if (newSecond)
-    if (const auto wait = second_flush_.second(now); wait.count() > 0) second_timer_.soon(wait);
+    if (const auto wait = second_flush_.second(now); wait.count() > 0) loop_wait_.soon(wait);
   if (window_ != nullptr && window_->model().positionsRead() != positions_seen_) {
     positions_seen_ = window_->model().positionsRead();
     second_flush_.position(now);

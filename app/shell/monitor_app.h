@@ -18,7 +18,7 @@
 #include "app/startup/startup.h"
 #include "app/ui/message_box.h"
 #include "app/ui/tv_window.h"
-#include "app/ui/wake.h"
+#include "app/base/loop_wait.h"
 #include "sensor/init_data.h"
 
 class TClockView;
@@ -157,7 +157,7 @@ class TMonitorApp : public finalcut::FApplication {
   IdlePacer pacer_;
   SecondFlush second_flush_;
   uint32_t positions_seen_ = 0;  // the monitor window's positions read, at the last pass
-  SecondTimer second_timer_;
+  LoopWait loop_wait_;
   TDesktop* desktop_ = nullptr;
   TClockView* clock_ = nullptr;
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be

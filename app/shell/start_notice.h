@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 
 inline constexpr tv::TRect kNoticeBounds{25, 9, 55, 16};
 inline constexpr const char* kInitNotice = "\n  Initializing...\n\n  Please Wait...";

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace {
 

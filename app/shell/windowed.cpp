@@ -11,7 +11,7 @@
 #include "app/shell/first_frame.h"
 #include "app/shell/monitor_app.h"
 #include "app/shell/terminal_output.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 namespace {
 

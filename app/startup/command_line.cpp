@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "app/startup/usage.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/edition.h"
-#include "platform/files.h"
-#include "platform/line_net.h"
+#include "platform/host/files.h"
+#include "platform/pc/line_net.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/startup/startup.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 void SensorStartup::tellLater(const std::string& line) {
   if (!options_.windowed || file_notes_.find(line + "\n") != std::string::npos) return;

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "app/startup/startup.h"
-#include "platform/console.h"
-#include "platform/line.h"
+#include "platform/host/console.h"
+#include "platform/pc/line.h"
 #include "sensor/convert.h"
 #include "sensor/library.h"
 #include "sensor/reports.h"

@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "app/startup/startup.h"
-#include "platform/line.h"
-#include "platform/pc_clock.h"
+#include "platform/pc/line.h"
+#include "platform/host/pc_clock.h"
 #include "sensor/convert.h"
 
 namespace {

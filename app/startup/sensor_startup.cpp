@@ -5,9 +5,9 @@
 #include "app/startup/startup.h"
 #include "app/startup/usage.h"
 #include "drivers/comm.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/edition.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sensor/library.h"
 
 

@@ -14,7 +14,7 @@
 #include "app/startup/recorder.h"
 #include "app/track/gpx_track.h"
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 #include "sensor/init_data.h"
 #include "sensor/records.h"
 

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 StopSignals::StopSignals(Handler onStop, void* context) : on_stop_(onStop), context_(context) {
   sigset_t set;

@@ -3,7 +3,7 @@
 
 #include "app/startup/startup.h"
 #include "drivers/comm.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

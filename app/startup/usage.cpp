@@ -1,6 +1,6 @@
 #include "app/startup/usage.h"
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/edition.h"
 
 #ifndef FIXDESK_VERSION

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/ui/tv_window.h"
-#include "platform/pc_clock.h"
+#include "platform/host/pc_clock.h"
 
 // The time of day as the clock shows it: "hh:mm:ss".
 std::string clockText(const PcDateTime& t);

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 std::string shellProgram() {
   for (const char* name : {"COMSPEC", "SHELL"}) {

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/history.h"
 #include "app/ui/input_line.h"
 #include "app/ui/message_box.h"
 #include "app/ui/static_text.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 using finalcut::FString;
 

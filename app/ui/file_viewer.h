@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/ui/file_lines.h"
+#include "app/base/file_lines.h"
 #include "app/ui/scroll_bar.h"
 #include "app/ui/tv_window.h"
 

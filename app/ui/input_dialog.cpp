@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/input_line.h"
 #include "app/ui/message_box.h"
 #include "app/ui/tv_window.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 
 namespace finalcut {
 class FWidget;

@@ -1,10 +1,10 @@
 #include "app/ui/input_line.h"
 
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/history.h"
 #include "app/ui/message_box.h"
 #include "app/ui/screen_charset.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 using finalcut::FKey;
 using finalcut::FString;

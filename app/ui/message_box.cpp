@@ -1,6 +1,6 @@
 #include "app/ui/message_box.h"
 
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/screen_charset.h"
 #include "app/ui/static_text.h"
 #include "platform/edition.h"

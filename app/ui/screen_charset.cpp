@@ -4,8 +4,8 @@
 
 #include <clocale>
 
-#include "app/ui/pc_glyphs.h"
-#include "platform/console.h"
+#include "app/base/pc_glyphs.h"
+#include "platform/host/console.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // character set become single frames and the checkerboard first. A
 // character the toolkit cannot draw is given as the byte the locale's
 // character set has for it (Latin-1 has the degree sign and the accented
-// letters), else as the console's ASCII stand-in (platform/console.h).
+// letters), else as the console's ASCII stand-in (platform/host/console.h).
 // Every character stays one cell wide, so every field keeps its place.
 #pragma once
 

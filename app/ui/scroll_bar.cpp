@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ui/pc_glyphs.h"
+#include "app/base/pc_glyphs.h"
 #include "app/ui/screen_charset.h"
 
 namespace {

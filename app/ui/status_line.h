@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/tv_window.h"
 
 // One drawn status item: " " text " " from column x; the part between the

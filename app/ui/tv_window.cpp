@@ -1,6 +1,6 @@
 #include "app/ui/tv_window.h"
 
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/screen_charset.h"
 #include "app/ui/type_ahead.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/ui/colors.h"
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 
 namespace tv {
 

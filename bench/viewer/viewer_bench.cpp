@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/log/position_log.h"
-#include "app/ui/file_lines.h"
+#include "app/base/file_lines.h"
 #include "sensor/convert.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "drivers/comm.h"
 #include "platform/edition.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace fuzz {
 namespace {

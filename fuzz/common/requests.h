@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/common/fuzz_target.h"
-#include "platform/line.h"
+#include "platform/pc/line.h"
 #include "sensor/hooks.h"
 #include "sensor/library.h"
 #include "sensor/records.h"

@@ -27,8 +27,8 @@
 #include "fuzz/common/frames.h"
 #include "fuzz/common/fuzz_target.h"
 #include "fuzz/common/requests.h"
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

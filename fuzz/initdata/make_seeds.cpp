@@ -11,7 +11,7 @@
 
 #include "app/startup/startup.h"
 #include "drivers/comm.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sensor/init_data.h"
 #include "sensor/library.h"
 #include "tests/startup/sim_link.h"

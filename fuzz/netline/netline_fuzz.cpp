@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/common/fuzz_target.h"
-#include "platform/line_net.h"
+#include "platform/pc/line_net.h"
 
 namespace {
 

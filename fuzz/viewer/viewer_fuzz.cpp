@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/file_lines.h"
-#include "app/ui/pc_glyphs.h"
+#include "app/base/file_lines.h"
+#include "app/base/pc_glyphs.h"
 #include "fuzz/common/fuzz_target.h"
 
 namespace {

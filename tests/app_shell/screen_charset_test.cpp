@@ -6,10 +6,10 @@
 #include <cwchar>
 #include <string>
 
-#include "app/ui/pc_glyphs.h"
+#include "app/base/pc_glyphs.h"
 #include "app/ui/screen_charset.h"
 #include "app/ui/size_notice.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/shell/idle_pacer.h"
 #include "app/ui/clock_view.h"
 #include "app/ui/colors.h"
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "app/ui/dos_shell.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/history.h"
@@ -23,7 +23,7 @@
 #include "app/ui/mouse_filter.h"
 #include "app/ui/static_text.h"
 #include "app/ui/status_line.h"
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/ui/wake.h"
+#include "app/base/loop_wait.h"
 #include "tests/comm/comm_fixture.h"
 
 namespace {
@@ -92,7 +92,7 @@ class WaitTest : public commtest::CommTest {
 // The wait ends at the next second at the latest; a run that crossed one
 // is tried again.
 TEST_F(WaitTest, APieceOfAPacketDoesNotEndTheWaitAWholeOneDoes) {
-  SecondTimer timer;
+  LoopWait timer;
   timer.start(packetCount);
   std::string seen;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -114,7 +114,7 @@ TEST_F(WaitTest, APieceOfAPacketDoesNotEndTheWaitAWholeOneDoes) {
 // What ended the wait decides whether the toolkit gets a pass before the
 // next idle pass: not for the sensor's news or a wake-up alone.
 TEST_F(WaitTest, TellsWhetherItEndedForNewsAlone) {
-  SecondTimer timer;
+  LoopWait timer;
   EXPECT_FALSE(timer.wait()) << "not started";
   timer.start(packetCount);
   enum class Cause { kPacket, kWakeUp, kKey, kTimeOut };

@@ -6,7 +6,7 @@
 #include "codec_line.h"
 #include "drivers/comm.h"
 #include "drivers/uart.h"
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace {
 constexpr int kPort = 2;

@@ -17,7 +17,7 @@
 #include "app/monitor/fix_view.h"
 #include "app/monitor/monitor_screen.h"
 #include "app/settings/command_context.h"
-#include "app/ui/commands.h"
+#include "app/base/commands.h"
 #include "sensor/convert.h"
 #include "tests/support/temp_dir.h"
 

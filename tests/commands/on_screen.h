@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../app_shell/e2e_support.h"
+#include "tests/app_shell/e2e_support.h"
 #include "platform/edition.h"
 
 namespace onscreen {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "tests/support/sensor_frames.h"
 #include "tools/dump/clock.h"
 #include "tools/dump/dump_capture.h"

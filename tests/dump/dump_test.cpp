@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "tools/dump/dump_capture.h"
 
 namespace {

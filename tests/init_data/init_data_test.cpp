@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "sensor/init_data.h"
 #include "sensor/library.h"
 #include "tests/startup/startup_support.h"

@@ -9,7 +9,7 @@
 #include "app/startup/startup.h"
 #include "drivers/comm.h"
 #include "platform/edition.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sensor/codecs.h"
 #include "sensor/init_data.h"
 #include "sensor/library.h"

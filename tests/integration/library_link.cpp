@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "drivers/comm.h"
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
 
 namespace integration {
 namespace {

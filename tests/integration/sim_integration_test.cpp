@@ -8,8 +8,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
 #include "sensor/hooks.h"
 #include "sensor/library.h"
 #include "sensor/records.h"

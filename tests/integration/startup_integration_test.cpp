@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/startup/startup.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "sensor/init_data.h"
 #include "sensor/records.h"
 #include "tests/integration/library_link.h"

@@ -31,13 +31,13 @@ ROWS = [
     ("tools into sim", "fixdesk-dump", "tools/dump/d.cpp", "tools/dump/d.cpp", "sim/wire.h", True),
     ("sim on itself", "fd_sim", "sim/s.cpp", "sim/s.cpp", "sim/wire.h", False),
     ("sim into the library", "fd_sim", "sim/s.cpp", "sim/s.cpp", "sensor/records.h", True),
-    ("sim into platform", "fd_sim", "sim/s.cpp", "sim/line.h", "platform/line.h", True),
+    ("sim into platform", "fd_sim", "sim/s.cpp", "sim/line.h", "platform/pc/line.h", True),
     ("app into sim", "fd_app_108", "app/m.cpp", "app/m.cpp", "sim/sensor.h", True),
     ("tests include anything", "sim_test_108", "tests/t.cpp", "tests/t.cpp", "sim/wire.h", False),
     ("benchmarks include tests", "bench_keys", "bench/k.cpp", "bench/k.cpp", "tests/support/temp_dir.h", False),
     # The folders of app/.
-    ("settings on ui", "fd_app_logic_108", "app/settings/c.cpp", "app/settings/c.h", "app/ui/wake.h", False),
-    ("monitor on ui", "fd_app_logic_108", "app/monitor/m.cpp", "app/monitor/m.cpp", "app/ui/file_lines.h", False),
+    ("settings on ui", "fd_app_logic_108", "app/settings/c.cpp", "app/settings/c.h", "app/base/loop_wait.h", False),
+    ("monitor on ui", "fd_app_logic_108", "app/monitor/m.cpp", "app/monitor/m.cpp", "app/base/file_lines.h", False),
     ("settings into monitor", "fd_app_logic_108", "app/settings/c.cpp", "app/settings/c.cpp",
      "app/monitor/monitor_model.h", True),
     ("monitor into settings", "fd_app_logic_108", "app/monitor/m.cpp", "app/monitor/m.h",
@@ -58,19 +58,19 @@ ROWS = [
     ("shell on the log", "fd_app_108", "app/shell/s.cpp", "app/shell/s.cpp", "app/log/logging_commands.h", False),
     ("ui into settings", "fd_app_108", "app/ui/u.cpp", "app/ui/u.cpp", "app/settings/command_context.h", True),
     ("ui into startup", "fd_app_108", "app/ui/u.cpp", "app/ui/u.h", "app/startup/startup.h", True),
-    ("startup into ui", "fd_startup_108", "app/startup/s.cpp", "app/startup/s.cpp", "app/ui/wake.h", True),
+    ("startup into ui", "fd_startup_108", "app/startup/s.cpp", "app/startup/s.cpp", "app/base/loop_wait.h", True),
     ("ui into shell", "fd_app_108", "app/ui/u.cpp", "app/ui/u.cpp", "app/shell/monitor_app.h", True),
     ("shell on all", "fd_app_108", "app/shell/s.cpp", "app/shell/s.cpp", "app/startup/startup.h", False),
     ("main on all", "fixdesk", "app/main.cpp", "app/main.cpp", "app/shell/windowed.h", False),
-    ("a file of app/ in no folder", "fd_app_108", "app/x.cpp", "app/x.cpp", "app/ui/wake.h", True),
+    ("a file of app/ in no folder", "fd_app_108", "app/x.cpp", "app/x.cpp", "app/base/loop_wait.h", True),
     # Where the toolkit may appear.
     ("toolkit in the windowed application", "fd_app_108", "app/ui/w.cpp", "app/ui/tv_window.h", FINAL, False),
     ("toolkit in the program", "fixdesk6", "app/main.cpp", "app/main.cpp", FINAL, False),
     ("toolkit in a test of the window", "app_e2e_108", "tests/app_shell/t.cpp", "app/ui/tv_window.h",
      FINAL, False),
     ("toolkit in a header run on its own", "-", "app/ui/tv_window.h", "app/ui/tv_window.h", FINAL, False),
-    ("toolkit reached from the logic", "fd_app_logic_106", "app/settings/c.cpp", "app/ui/wake.h", FINAL, True),
-    ("toolkit reached from the log", "fd_log_108", "app/log/l.cpp", "app/ui/wake.h", FINAL, True),
+    ("toolkit reached from the logic", "fd_app_logic_106", "app/settings/c.cpp", "app/base/loop_wait.h", FINAL, True),
+    ("toolkit reached from the log", "fd_log_108", "app/log/l.cpp", "app/base/loop_wait.h", FINAL, True),
     ("toolkit in the log, even built into the windowed application", "fd_app_108", "app/log/l.cpp",
      "app/log/l.cpp", FINAL, True),
     ("toolkit in a header of the log run on its own", "-", "app/log/l.h", "app/log/l.h", FINAL, True),
@@ -110,9 +110,9 @@ with tempfile.TemporaryDirectory(prefix="fdlayers") as tmp:
         "sensor/library.h": "#pragma once\n#ifndef EDITION\n#error no edition\n#endif\n",
         "drivers/d.h": '#pragma once\n#include "sensor/library.h"\n',
         "app/a.cpp": '#include "sensor/library.h"\n#include "drivers/d.h"\n',
-        "app/ui/wake.h": "#pragma once\n#include <final/final.h>\n",
-        "app/settings/c.cpp": '#include "app/ui/wake.h"\n',
-        "app/ui/w.cpp": '#include "app/ui/wake.h"\n',
+        "app/base/loop_wait.h": "#pragma once\n#include <final/final.h>\n",
+        "app/settings/c.cpp": '#include "app/base/loop_wait.h"\n',
+        "app/ui/w.cpp": '#include "app/base/loop_wait.h"\n',
         "../include/final/final.h": "#pragma once\n",
     }
     for name, text in files.items():
@@ -135,7 +135,7 @@ with tempfile.TemporaryDirectory(prefix="fdlayers") as tmp:
     expected = [
         "platform/p.cpp: includes sensor/library.h: platform/ must not include sensor/",
         "drivers/d.h: includes sensor/library.h: drivers/ must not include sensor/",
-        f"app/ui/wake.h: includes {tmp}/include/final/final.h: fd_app_logic stays free of the toolkit"
+        f"app/base/loop_wait.h: includes {tmp}/include/final/final.h: fd_app_logic stays free of the toolkit"
         " (reached from app/settings/c.cpp)",
     ]
     faults = [l for l in out.splitlines() if ": includes " in l]

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

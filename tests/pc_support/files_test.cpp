@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

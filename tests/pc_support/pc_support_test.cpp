@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/pc_clock.h"
+#include "platform/host/console.h"
+#include "platform/host/files.h"
+#include "platform/host/pc_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_errors.h"
+#include "platform/pc/line_errors.h"
 #include "tests/platform/pc_testing.h"
 #include "tests/support/line_holder.h"
 #include "tests/support/temp_dir.h"

@@ -69,7 +69,7 @@ TEST_F(LinesTest, UnconnectedPortOpensNothingAndReportsNothing) {
 
 #include <termios.h>
 
-#include "platform/line_tty.h"
+#include "platform/pc/line_tty.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
 
 namespace pctest {
 

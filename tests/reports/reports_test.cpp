@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "sensor/reports.h"
 #include "tests/services/service_test_util.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "drivers/comm.h"
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
 #include "sensor/library.h"
 #include "sensor/services.h"
 #include "tests/support/memory_line_library.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/monitor/sky_chart.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/edition.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/monitor/sky_chart.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "tests/app_shell/e2e_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/startup/startup.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/edition.h"
 #include "tests/startup/startup_support.h"
 

@@ -1,6 +1,6 @@
 #include "tests/startup/sim_link.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 SimLink* active = nullptr;

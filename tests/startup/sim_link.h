@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 #include "sim/sensor.h"
 
 class SimLink {

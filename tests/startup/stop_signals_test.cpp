@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace {
 

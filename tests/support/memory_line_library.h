@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "drivers/comm.h"
-#include "platform/line.h"
-#include "platform/pc.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
 #include "sensor/library.h"
 
 namespace fdtest {

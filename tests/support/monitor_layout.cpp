@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/monitor/monitor_screen.h"
-#include "app/ui/tv_coords.h"
+#include "app/base/tv_coords.h"
 
 namespace {
 

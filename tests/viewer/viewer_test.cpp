@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/ui/file_lines.h"
+#include "app/base/file_lines.h"
 #include "app/ui/file_viewer.h"
-#include "app/ui/pc_glyphs.h"
+#include "app/base/pc_glyphs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

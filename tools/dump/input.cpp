@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/line_tty.h"
+#include "platform/pc/line_tty.h"
 
 namespace {
 

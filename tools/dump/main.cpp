@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/dump/dump_capture.h"
-#include "platform/line_net.h"
+#include "platform/pc/line_net.h"
 #include "tools/dump/input.h"
 
 #ifndef FIXDESK_VERSION

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/line_tty.h"
+#include "platform/pc/line_tty.h"
 
 // Whether `path` names a network line (starts with "tcp://" or "gpsd://").
 bool pc_is_net_path(const char* path);

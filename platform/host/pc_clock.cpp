@@ -1,4 +1,4 @@
-#include "platform/pc_clock.h"
+#include "platform/host/pc_clock.h"
 
 #include <cerrno>
 #include <cstring>

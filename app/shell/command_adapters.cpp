@@ -1,10 +1,10 @@
 // What the settings and logging commands ask of the application: its
 // dialogs.
-#include "app/monitor/monitor_window.h"
+#include "app/windows/monitor_window.h"
 #include "app/shell/app_screen.h"
 #include "app/shell/monitor_app.h"
 #include "app/ui/input_dialog.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 int16_t TMonitorApp::Dialogs::runInputDialog(InputDialog which, std::string& inputBuffer) {
   return ::runInputDialog(app_.desktop_, which, inputBuffer);

@@ -1,5 +1,5 @@
 // The details window and its cells on the widget toolkit.
-#include "app/monitor/details_window.h"
+#include "app/windows/details_window.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/line_tty.h"
+#include "platform/pc/line_tty.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +16,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/line_errors.h"
-#include "platform/line_relay.h"
-#include "platform/pc_hw.h"
+#include "platform/pc/line_errors.h"
+#include "platform/pc/line_relay.h"
+#include "platform/pc/pc_hw.h"
 
 namespace pcx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/line_net.h"
+#include "platform/pc/line_net.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

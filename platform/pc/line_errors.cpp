@@ -1,5 +1,5 @@
 // Reasons a line device did not open, with advice a user can act on.
-#include "platform/line_errors.h"
+#include "platform/pc/line_errors.h"
 
 #include <dirent.h>
 #include <glob.h>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace pcx {
 namespace {

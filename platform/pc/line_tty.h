@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace pcx {
 

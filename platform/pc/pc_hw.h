@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace pcx {
 

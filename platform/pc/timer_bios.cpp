@@ -10,8 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/pc.h"
-#include "platform/pc_hw.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pc_hw.h"
 
 namespace {
 

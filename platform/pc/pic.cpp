@@ -3,7 +3,7 @@
 // second interrupt on a line, or one of lower priority, waits for the EOI.
 #include <cstdint>
 
-#include "platform/pc_hw.h"
+#include "platform/pc/pc_hw.h"
 
 namespace pcx {
 namespace {

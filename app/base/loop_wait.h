@@ -1,6 +1,6 @@
 // Waking the windowed application's event loop from another thread.
 //
-// The event loop sleeps in a long input wait (SecondTimer::wait). appWake()
+// The event loop sleeps in a long input wait (LoopWait::wait). appWake()
 // from another thread ends that wait at once, so news from the tick work (a
 // hook callback counted a position, say) is drawn within milliseconds
 // without the loop polling; from the main thread itself (the tick work runs
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 // Thread-safe and async-signal-safe; cheap when a wake-up is already on its
 // way (several calls before the loop runs wake it once). Does nothing
@@ -35,12 +35,12 @@ bool appWakeTake();
 // the next change of the calendar second, whichever comes first. No thread
 // and no signal serve the second: the wait's time-out is computed to it.
 // Owned by the application.
-class SecondTimer {
+class LoopWait {
  public:
-  SecondTimer() = default;
-  ~SecondTimer() { stop(); }
-  SecondTimer(const SecondTimer&) = delete;
-  SecondTimer& operator=(const SecondTimer&) = delete;
+  LoopWait() = default;
+  ~LoopWait() { stop(); }
+  LoopWait(const LoopWait&) = delete;
+  LoopWait& operator=(const LoopWait&) = delete;
 
   // From here on this thread reads the lines, and the loop waits here (the
   // caller makes the toolkit's own input wait return at once). A second

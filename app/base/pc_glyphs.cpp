@@ -1,8 +1,8 @@
-#include "app/ui/pc_glyphs.h"
+#include "app/base/pc_glyphs.h"
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/line_relay.h"
+#include "platform/pc/line_relay.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/line_net.h"
+#include "platform/pc/line_net.h"
 
 namespace {
 

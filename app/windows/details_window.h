@@ -7,7 +7,7 @@
 #include "app/ui/tv_window.h"
 
 #include "app/monitor/details_view.h"
-#include "app/monitor/sky_window.h"
+#include "app/windows/sky_window.h"
 
 class TDetailsWindow final : public TCellsWindow {
  public:

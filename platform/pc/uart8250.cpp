@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc_hw.h"
+#include "platform/pc/pc_hw.h"
 
 namespace pcx {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/line.h"
-#include "platform/line_net.h"
-#include "platform/line_tty.h"
-#include "platform/pc_hw.h"
+#include "platform/pc/line.h"
+#include "platform/pc/line_net.h"
+#include "platform/pc/line_tty.h"
+#include "platform/pc/pc_hw.h"
 
 namespace pcx {
 namespace {

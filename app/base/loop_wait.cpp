@@ -1,4 +1,4 @@
-#include "app/ui/wake.h"
+#include "app/base/loop_wait.h"
 
 #include <sys/eventfd.h>
 #include <time.h>
@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "platform/line.h"
+#include "platform/pc/line.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void appWakeRemove() { installed.store(false, std::memory_order_release); }
 
 bool appWakeTake() { return pending.exchange(false, std::memory_order_acq_rel); }
 
-void SecondTimer::start(uint32_t (*packetCount)()) {
+void LoopWait::start(uint32_t (*packetCount)()) {
   if (started_) return;
   started_ = true;
   packet_count_ = packetCount;
@@ -50,14 +50,14 @@ void SecondTimer::start(uint32_t (*packetCount)()) {
   pc_lines_claim();
 }
 
-void SecondTimer::soon(std::chrono::milliseconds delay) {
+void LoopWait::soon(std::chrono::milliseconds delay) {
   const auto at = std::chrono::steady_clock::now() + delay;
   if (soon_ && soon_at_ <= at) return;
   soon_ = true;
   soon_at_ = at;
 }
 
-bool SecondTimer::wait() {
+bool LoopWait::wait() {
   if (!started_) return false;
   if (pending.load(std::memory_order_acquire)) return true;
   timespec now{};
@@ -98,7 +98,7 @@ bool SecondTimer::wait() {
   return news;
 }
 
-void SecondTimer::stop() {
+void LoopWait::stop() {
   if (!started_) return;
   started_ = false;
   pc_lines_release();

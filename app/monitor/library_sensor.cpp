@@ -7,9 +7,9 @@
 
 #include "app/monitor/heard_sky.h"
 #include "app/monitor/monitor_sensor.h"
-#include "app/ui/wake.h"
+#include "app/base/loop_wait.h"
 #include "platform/edition.h"
-#include "platform/line.h"
+#include "platform/pc/line.h"
 #include "sensor/convert.h"
 #include "sensor/core.h"
 #include "sensor/family.h"

@@ -1,10 +1,10 @@
 // The monitor window and its table on the widget toolkit.
-#include "app/monitor/monitor_window.h"
+#include "app/windows/monitor_window.h"
 
 #include <algorithm>
 
 #include "app/ui/message_box.h"
-#include "app/ui/wake.h"
+#include "app/base/loop_wait.h"
 
 using finalcut::FPoint;
 using finalcut::FSize;

@@ -1,4 +1,4 @@
-#include "app/ui/file_lines.h"
+#include "app/base/file_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/ui/pc_glyphs.h"
+#include "app/base/pc_glyphs.h"
 
 namespace {
 

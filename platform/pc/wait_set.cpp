@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/line.h"
-#include "platform/pc_hw.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc_hw.h"
 
 using namespace pcx;
 

@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/line.h"
-#include "platform/pc.h"
-#include "platform/pc_hw.h"
+#include "platform/pc/line.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pc_hw.h"
 
 namespace {
 

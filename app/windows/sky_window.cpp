@@ -1,5 +1,5 @@
 // The sky view window and its chart on the widget toolkit.
-#include "app/monitor/sky_window.h"
+#include "app/windows/sky_window.h"
 
 #include <algorithm>
 #include <cstring>

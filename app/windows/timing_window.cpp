@@ -1,5 +1,5 @@
 // The timing view window on the widget toolkit.
-#include "app/monitor/timing_window.h"
+#include "app/windows/timing_window.h"
 
 #include <utility>
 

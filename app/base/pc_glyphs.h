@@ -2,7 +2,7 @@
 // control bytes (0x00-0x1F, 0x7F) included, for text that shows bytes as
 // they are (the file viewer) and for the scroll bars' arrows, which are
 // such bytes. The program's other texts keep their control bytes as
-// controls (see platform/console.h).
+// controls (see platform/host/console.h).
 #pragma once
 
 #include <cstddef>
