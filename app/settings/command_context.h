@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/input_dialog.h"  // which dialog, and what its line takes
+#include "app/base/dialog_layouts.h"  // which dialog, and what its line takes
 
 class CommandUi {
  public:
