@@ -32,6 +32,12 @@ std::atomic<bool> transmit_on{true};
 CommSendTap send_tap = nullptr;
 void* send_tap_context = nullptr;
 std::atomic<bool> send_tapped{false};  // send_tap is set: the one test outside
+// Inside gps_send_begin/gps_send_end a thread's bytes are queued and the
+// transmitter started once at the end, not once a byte: each start is an
+// enable-register update under the interrupt lock. Per thread, as the line
+// batch is.
+thread_local int send_depth = 0;
+thread_local bool transmit_owed = false;
 
 uint64_t wait_pack(uint32_t tick, uint16_t left) { return uint64_t(tick) << 16 | left; }
 uint16_t wait_left(uint64_t state) { return uint16_t(state); }
@@ -57,6 +63,14 @@ int16_t uart_get() {
 uint8_t uart_put(uint8_t byte) {
   if constexpr (fd::kEdition106) return com_put(byte);
   else return com_put(port(), byte);
+}
+uint8_t uart_queue(uint8_t byte) {
+  if constexpr (fd::kEdition106) return com_queue(byte);
+  else return com_queue(port(), byte);
+}
+void uart_start_transmit() {
+  if constexpr (fd::kEdition106) com_start_transmit();
+  else com_start_transmit(port());
 }
 void uart_dtr(bool on) {
   if constexpr (fd::kEdition106) on ? com_dtr_on() : com_dtr_off();
@@ -189,8 +203,23 @@ uint16_t gps_wait_ticks_left() { return wait_left(wait_state.load()); }
 uint16_t gps_critical_enter() { return int_save_disable(); }
 void gps_critical_leave(uint16_t flags) { int_restore(flags); }
 
+namespace {
+uint8_t queue_byte(uint8_t byte) {
+  if (send_depth == 0) return uart_put(byte);
+  if (uart_queue(byte)) {
+    transmit_owed = true;
+    return 1;
+  }
+  if (!transmit_owed) return 0;
+  // The ring is full of this run: let it drain as sending byte by byte
+  // would have, then try again.
+  uart_start_transmit();
+  return uart_queue(byte);
+}
+}  // namespace
+
 GpsStatus gps_send_byte(uint8_t byte) {
-  if (!transmit_on.load(std::memory_order_relaxed) || !uart_put(byte)) return GPS_ERR_BUFFER_FULL;
+  if (!transmit_on.load(std::memory_order_relaxed) || !queue_byte(byte)) return GPS_ERR_BUFFER_FULL;
   if (send_tapped.load(std::memory_order_acquire)) {
     // The foreground and the tick work may both send: one tap call at a
     // time, and none still running once the tap is changed.
@@ -222,8 +251,17 @@ int16_t gps_send_bytes(const uint8_t* bytes, int16_t count) {
   return left;
 }
 
-void gps_send_begin() { pc_line_batch_begin(); }
-void gps_send_end() { pc_line_batch_end(); }
+void gps_send_begin() {
+  pc_line_batch_begin();
+  ++send_depth;
+}
+void gps_send_end() {
+  if (send_depth > 0 && --send_depth == 0 && transmit_owed) {
+    transmit_owed = false;
+    uart_start_transmit();  // before the batch ends: the bytes join its write
+  }
+  pc_line_batch_end();
+}
 
 void gps_comm_reset() {
   com_reset();
@@ -231,6 +269,8 @@ void gps_comm_reset() {
   set_receiver(nullptr, nullptr);
   byte_held = false;
   held_byte = 0;
+  send_depth = 0;
+  transmit_owed = false;
   tick_nesting.store(0);
   receive_owed.store(false);
   wait_state.store(0);

@@ -219,7 +219,7 @@ void service(ComPort& p, const Form& form) {
     pc_chain(p.old_vector);  // not ours: the owner acknowledges it
 }
 
-uint8_t put(ComPort* p, uint8_t byte) {
+uint8_t queue(ComPort* p, uint8_t byte) {
   if (!p) return 0;
   uint8_t* in = p->tx_in.load(std::memory_order_relaxed);
   uint8_t* next = advance(in, p->tx_buf, p->tx_size);
@@ -227,6 +227,11 @@ uint8_t put(ComPort* p, uint8_t byte) {
   *in = byte;
   p->tx_count.fetch_add(1, std::memory_order_acq_rel);
   p->tx_in.store(next, std::memory_order_release);
+  return 1;
+}
+
+void start_transmit(ComPort* p) {
+  if (!p) return;
   // The service routine's test-empty-then-clear must not fall between our
   // read and write of the enable register, or a queued byte would wait with
   // the transmitter interrupt off.
@@ -234,6 +239,11 @@ uint8_t put(ComPort* p, uint8_t byte) {
   const uint16_t flags = int_save_disable();
   outportb(base + kIer, uint8_t(inportb(base + kIer) | kIerTx));
   int_restore(flags);
+}
+
+uint8_t put(ComPort* p, uint8_t byte) {
+  if (!queue(p, byte)) return 0;
+  start_transmit(p);
   return 1;
 }
 
@@ -327,6 +337,8 @@ int16_t com_close(int16_t port) {
 }
 
 uint8_t com_put(int16_t port, uint8_t byte) { return put(open_numbered(port), byte); }
+uint8_t com_queue(int16_t port, uint8_t byte) { return queue(open_numbered(port), byte); }
+void com_start_transmit(int16_t port) { start_transmit(open_numbered(port)); }
 int16_t com_get(int16_t port) { return get(open_numbered(port)); }
 int16_t com_rx_count(int16_t port) { return rx_count(open_numbered(port)); }
 int16_t com_tx_count(int16_t port) { return tx_count(open_numbered(port)); }
@@ -363,6 +375,8 @@ void com_close() {
 }
 
 uint8_t com_put(uint8_t byte) { return put(open_single(), byte); }
+uint8_t com_queue(uint8_t byte) { return queue(open_single(), byte); }
+void com_start_transmit() { start_transmit(open_single()); }
 int16_t com_get() { return get(open_single()); }
 int16_t com_rx_count() { return rx_count(open_single()); }
 int16_t com_tx_count() { return tx_count(open_single()); }

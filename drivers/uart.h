@@ -66,6 +66,13 @@ int16_t com_close(int16_t port);
 // Queues a byte. 1 when queued; 0 for a number outside 1..4, a closed port
 // or a full transmit ring (size - 1 bytes), nothing queued.
 uint8_t com_put(int16_t port, uint8_t byte);
+// com_put without the transmitter interrupt: the byte waits in the ring
+// until com_start_transmit or the next com_put (a run of bytes starts the
+// transmitter once). Returns as com_put.
+uint8_t com_queue(int16_t port, uint8_t byte);
+// Enables the transmitter interrupt, so queued bytes leave; nothing for a
+// number outside 1..4 or a closed port.
+void com_start_transmit(int16_t port);
 // Next received byte 0..255; -1 for a bad number, a closed port or an empty
 // receive ring.
 int16_t com_get(int16_t port);
@@ -122,6 +129,8 @@ void com_close();
 // As the port-numbered calls, on the one port. Before the first open they
 // do nothing and return their failure value (0 / -1 / 0).
 uint8_t com_put(uint8_t byte);
+uint8_t com_queue(uint8_t byte);
+void com_start_transmit();
 int16_t com_get();
 int16_t com_rx_count();
 int16_t com_tx_count();

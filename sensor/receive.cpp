@@ -146,14 +146,9 @@ void gps_route_packet(uint8_t id, const uint8_t* data, int16_t length) {
   }
 }
 
+// Each counter is one atomic, read on its own: no critical section, which
+// costs the foreground more than the load (the monitor reads the count on
+// every pass).
 uint8_t gps_last_packet_id() { return last_id.load(); }
-
-int16_t gps_last_packet_length() {
-  CriticalSection cs;
-  return last_length.load();
-}
-
-uint32_t gps_packet_count() {
-  CriticalSection cs;
-  return packet_count.load();
-}
+int16_t gps_last_packet_length() { return last_length.load(); }
+uint32_t gps_packet_count() { return packet_count.load(); }

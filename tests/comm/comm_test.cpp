@@ -220,6 +220,16 @@ TEST_F(CommTest, SendingStopsAtAFullRingAndReportsWhatWasLeft) {
 
 // The tap gets every byte the ring took, with the context it was set with;
 // a refused byte, and every byte after the tap is taken out, it does not.
+// A run longer than the transmit ring still leaves whole: the ring is let
+// drain when the run fills it.
+TEST_F(CommTest, RunLongerThanTheRingLeavesWhole) {
+  ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
+  std::string run(COMM_RING_SIZE + 100, 'r');
+  for (size_t i = 0; i < run.size(); ++i) run[i] = char('a' + i % 26);
+  EXPECT_EQ(gps_send_bytes(reinterpret_cast<const uint8_t*>(run.data()), int16_t(run.size())), 0);
+  EXPECT_EQ(pctest::drain(line), run);
+}
+
 TEST_F(CommTest, SendTapSeesQueuedBytesWithItsContext) {
   ASSERT_EQ(gps_comm_open(2, standin::receive, &standin::receiver()), 2);
   std::string seen, other;

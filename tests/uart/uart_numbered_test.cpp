@@ -161,6 +161,18 @@ TEST_F(UartTest, TransmitterInterruptIsOnExactlyWhileBytesWait) {
   com_put_string(2, nullptr);
 }
 
+TEST_F(UartTest, QueuedBytesWaitForTheTransmitterStart) {
+  ASSERT_EQ(open(2), 2);
+  EXPECT_EQ(com_queue(2, 'o'), 1);
+  EXPECT_EQ(com_queue(2, 'k'), 1);
+  EXPECT_EQ(inportb(0x2F8 + 1), 0x01) << "transmitter interrupt still off";
+  EXPECT_EQ(com_tx_count(2), 2);
+  EXPECT_EQ(line[2]->sent(), 0u);
+  com_start_transmit(2);
+  EXPECT_EQ(pctest::drain(line[2]), "ok");
+  EXPECT_EQ(inportb(0x2F8 + 1), 0x01) << "off again once the ring ran empty";
+}
+
 TEST_F(UartTest, SharedIrqChainsAndClosesInReverseOrder) {
   const pc_vector original = dos_get_vector(0x0C);
   ASSERT_EQ(open(1), 1);
@@ -242,6 +254,8 @@ TEST_F(UartTest, BadNumbersAndClosedPortsGiveFailureValues) {
   for (int16_t port : {int16_t(0), int16_t(5), int16_t(-1), int16_t(2)}) {
     SCOPED_TRACE(port);
     EXPECT_EQ(com_put(port, 'a'), 0);
+    EXPECT_EQ(com_queue(port, 'a'), 0);
+    com_start_transmit(port);
     EXPECT_EQ(com_get(port), -1);
     EXPECT_EQ(com_rx_count(port), 0);
     EXPECT_EQ(com_tx_count(port), 0);
