@@ -89,11 +89,15 @@ void line_ensure(int com) {
     TtyLine& line = w.device();
     line.bind(com, w.path);
     if (line.open(w.error, sizeof w.error)) {
-      std::lock_guard<pcx::HwLock> h(hw_lock());
-      Uart& u = uart(com);
-      u.line = &line;
-      u.applied = PcLineSettings{};
-      u.line->apply(uart_settings(u));
+      {
+        std::lock_guard<pcx::HwLock> h(hw_lock());
+        Uart& u = uart(com);
+        u.line = &line;
+        u.applied = PcLineSettings{};
+        u.line->apply(uart_settings(u));
+      }
+      // Outside the hardware lock: this waits for the line's thread, whose
+      // every pass begins by taking it.
       if (claimed.load()) line.serve_elsewhere(true);
     }
   }

@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -160,6 +162,32 @@ TEST_F(PtyTest, ClaimingThreadReadsTheLineWhileItWaits) {
   while (taken_so_far() < 6 && Clock::now() < give_up) pc_idle();
   pc_timer_stop();
   EXPECT_EQ(rx().taken, "xyzRab");
+}
+
+// A port first opened while the lines are claimed: its line's thread is
+// told to leave the reading to the claimer, which must not wait for that
+// thread while holding what the thread takes first.
+TEST_F(PtyTest, APortOpenedAfterTheClaimOpensAndIsReadByTheClaimer) {
+  pc_lines_claim();
+  std::atomic<bool> opened{false};
+  std::thread watchdog([&] {
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
+    while (!opened.load() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!opened.load()) {
+      std::fprintf(stderr, "opening the port after the claim never returned\n");
+      std::_Exit(1);
+    }
+  });
+  const int16_t port = gps_comm_open(2, standin::receive, &standin::receiver());
+  opened.store(true);
+  watchdog.join();
+  ASSERT_EQ(port, 2);
+  pc_timer_start();
+  ASSERT_EQ(write(master, "xyz", 3), 3);
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (taken_so_far() < 3 && Clock::now() < give_up) pc_wait(nullptr, 0, 1000);
+  pc_timer_stop();
+  EXPECT_EQ(rx().taken, "xyz");
 }
 
 TEST_F(PtyTest, WaitReturnsWithTheReadableDescriptorsOrAtItsTimeOut) {
