@@ -31,7 +31,7 @@ constexpr int kInputWaitMicroseconds = 1'000'000;
 // '&' mark (not for the ≡ menu, whose character is no key).
 FString menuText(const char* pc) {
   const MenuTitle title = menuTitle(pc);
-  return title.hot < 0 ? screenText(title.text) : tv::hotKeyText(pc);
+  return title.hot < 0 ? tv::screenText(title.text) : tv::hotKeyText(pc);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void TNotice::draw() {
   const int h = static_cast<int>(getHeight());
   for (int y = 0; y < h; ++y) tv::writeText(*this, {0, y}, "", tv::ColorRole::kDialogText, w);
   int y = 0;
-  for (const TextLine& l : layoutStaticText(text_, w, h))
+  for (const tv::TextLine& l : tv::layoutStaticText(text_, w, h))
     tv::writeText(*this, {l.x, y++}, l.text, tv::ColorRole::kDialogText);
 }
 
@@ -72,21 +72,21 @@ void TNotice::draw() {
 void TMonitorApp::buildScreen() {
   // The terminal first: its encoding decides the characters of the texts below.
   initTerminal();
-  followTerminalLocale();
+  tv::followTerminalLocale();
   tv::setColorMode(options_.colorMonitor);
-  setTvColorTheme();
+  tv::setTvColorTheme();
   finalcut::FKeyboard::setReadBlockingTime(kInputWaitMicroseconds);
-  installMouseFilter();
+  tv::installMouseFilter();
   tv::routeKeysToFocus();
   appWakeInstall();
 
   desktop_ = new TDesktop{this, *this};
   finalcut::FWidget::setMainWidget(desktop_);
   // The status line first: its keys must not become the menu bar's.
-  new TStatusLine{desktop_, [this](int16_t c) { handleCommand(c); }};
+  new tv::TStatusLine{desktop_, [this](int16_t c) { handleCommand(c); }};
   buildMenuBar();
-  clock_ = new TClockView{desktop_, clockBounds(static_cast<int>(getWidth()))};
-  const auto* notice = new TSizeNotice{desktop_};
+  clock_ = new tv::TClockView{desktop_, tv::clockBounds(static_cast<int>(getWidth()))};
+  const auto* notice = new tv::TSizeNotice{desktop_};
   // No frame goes out before the notice's: the first one on the screen
   // (also the program's own, first_frame.h) is the notice's.
   setTerminalUpdates(TerminalUpdate::Stop);
@@ -123,7 +123,7 @@ void TMonitorApp::buildMenuBar() {
 void TMonitorApp::draw() {
   setColor(tv::fcColors(tv::ColorRole::kDesktop).getForegroundColor(),
            tv::fcColors(tv::ColorRole::kDesktop).getBackgroundColor());
-  const wchar_t pattern = screenChar(static_cast<wchar_t>(pc_char_to_unicode(kDesktopPattern)));
+  const wchar_t pattern = tv::screenChar(static_cast<wchar_t>(pc_char_to_unicode(kDesktopPattern)));
   for (int y = 1; y <= static_cast<int>(getHeight()); ++y) {
     print() << FPoint{1, y};
     for (std::size_t x = 0; x < getWidth(); ++x) print(pattern);

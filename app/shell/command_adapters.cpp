@@ -7,12 +7,12 @@
 #include "platform/host/console.h"
 
 int16_t TMonitorApp::Dialogs::runInputDialog(InputDialog which, std::string& inputBuffer) {
-  return ::runInputDialog(app_.desktop_, which, inputBuffer);
+  return tv::runInputDialog(app_.desktop_, which, inputBuffer);
 }
 
 int16_t TMonitorApp::Dialogs::runLocaleDialog(InputDialog which, std::string& text) {
   std::wstring typed = pc_console_to_wide(text);
-  const int16_t result = ::runInputDialog(app_.desktop_, which, typed);
+  const int16_t result = tv::runInputDialog(app_.desktop_, which, typed);
   text = pc_wide_to_console(typed);
   return result;
 }

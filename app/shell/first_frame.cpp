@@ -114,12 +114,12 @@ void paintMenuBar(Painter& p, int columns) {
              ColorRole::kMenuHotKey, true);
     x += static_cast<int>(title.text.size()) + 2;
   }
-  p.fill(clockBounds(columns), ' ', ColorRole::kClock);  // blank until the clock's first second
+  p.fill(tv::clockBounds(columns), ' ', ColorRole::kClock);  // blank until the clock's first second
 }
 
 void paintStatusLine(Painter& p, int columns, int row) {
   p.fill({0, row, columns, row + 1}, ' ', ColorRole::kStatusNormal);
-  for (const StatusCell& c : statusLayout(columns)) {
+  for (const tv::StatusCell& c : tv::statusLayout(columns)) {
     p.text(c.x + 1, row, c.hot, ColorRole::kStatusHotKey);
     p.text(c.x + 1 + static_cast<int>(c.hot.size()), row, c.rest, ColorRole::kStatusNormal);
   }
@@ -129,7 +129,7 @@ void paintNotice(Painter& p) {
   const tv::TRect& r = kNoticeBounds;
   p.fill(r, ' ', ColorRole::kDialogText);
   int y = r.a.y;
-  for (const TextLine& l : layoutStaticText(kInitNotice, r.width(), r.height()))
+  for (const tv::TextLine& l : tv::layoutStaticText(kInitNotice, r.width(), r.height()))
     p.text(r.a.x + l.x, y++, l.text, ColorRole::kDialogText);
 }
 
@@ -173,7 +173,7 @@ MenuTitle menuTitle(std::string_view pc) {
   return title;
 }
 
-bool firstFrameFits(int columns, int rows) { return columns >= kNeededColumns && rows >= kNeededRows; }
+bool firstFrameFits(int columns, int rows) { return columns >= tv::kNeededColumns && rows >= tv::kNeededRows; }
 
 FrameScreen startScreen(int columns, int rows, bool colorMode) {
   FrameScreen screen{columns, rows, std::vector<FrameCell>(static_cast<std::size_t>(columns * rows))};

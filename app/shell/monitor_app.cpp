@@ -119,9 +119,9 @@ void TMonitorApp::handleCommand(int16_t command) {
 void TMonitorApp::openFile() {
   logging_.flush();
   std::string path;
-  if (!runOpenFileDialog(desktop_, &path)) return;
+  if (!tv::runOpenFileDialog(desktop_, &path)) return;
   try {
-    auto* viewer = new TFileViewWindow{desktop_, path};
+    auto* viewer = new tv::TFileViewWindow{desktop_, path};
     if (!viewer->valid()) {
       viewer->close();
       return;
@@ -221,10 +221,10 @@ void TMonitorApp::showDetails(TDetailsWindow& details) {
   details.showDetails(std::move(in), bytes, gps_packet_count(), now);
 }
 
-void TMonitorApp::changeDir() { runChangeDirDialog(desktop_); }
+void TMonitorApp::changeDir() { tv::runChangeDirDialog(desktop_); }
 
 void TMonitorApp::dosShell() {
-  runDosShell(startup_.stopRequest());
+  tv::runDosShell(startup_.stopRequest());
   getRootWidget()->redraw();
   putVTerm();
 }
@@ -290,7 +290,7 @@ bool TMonitorApp::idlePass() {
   bool newSecond = false;
   for (int pass = 0; pass < kIdlePassesMax; ++pass) {
     everyPass();
-    if (pacer_.newSecond(clockTextNow().c_str())) {
+    if (pacer_.newSecond(tv::clockTextNow().c_str())) {
       second();
       newSecond = true;
     }

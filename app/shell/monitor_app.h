@@ -21,7 +21,9 @@
 #include "app/base/loop_wait.h"
 #include "sensor/init_data.h"
 
+namespace tv {
 class TClockView;
+}
 class TDesktop;
 class TMonitorWindow;
 class TSkyWindow;
@@ -159,7 +161,7 @@ class TMonitorApp : public finalcut::FApplication {
   uint32_t positions_seen_ = 0;  // the monitor window's positions read, at the last pass
   LoopWait loop_wait_;
   TDesktop* desktop_ = nullptr;
-  TClockView* clock_ = nullptr;
+  tv::TClockView* clock_ = nullptr;
   TMonitorWindow* window_ = nullptr;  // null until made, and when it could not be
   std::vector<finalcut::FMenu*> menus_;
   bool in_idle_ = false;

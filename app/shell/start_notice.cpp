@@ -18,7 +18,7 @@ StartNotice startErrorNotice(int16_t code, std::string_view portError, int scree
   const int width = std::clamp(needed, kNoticeBounds.width(), std::max(screenWidth, kNoticeBounds.width()));
   const int centre = (kNoticeBounds.a.x + kNoticeBounds.b.x) / 2;
   const int left = std::clamp(centre - width / 2, 0, std::max(screenWidth - width, 0));
-  const int lines = static_cast<int>(layoutStaticText(notice.text, width, 25).size());
+  const int lines = static_cast<int>(tv::layoutStaticText(notice.text, width, 25).size());
   const int height = std::max(kNoticeBounds.height(), lines + 1);
   notice.bounds = {left, kNoticeBounds.a.y, left + width, kNoticeBounds.a.y + height};
   return notice;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace tv {
+
 // Digit by digit, without a formatted print: the loop asks for it on
 // every pass.
 std::string clockText(const PcDateTime& t) {
@@ -42,3 +44,5 @@ void TClockView::update() {
 void TClockView::draw() {
   tv::writeText(*this, {0, 0}, time_text_, tv::ColorRole::kClock, static_cast<int>(getWidth()));
 }
+
+}  // namespace tv

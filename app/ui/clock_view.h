@@ -6,6 +6,8 @@
 #include "app/ui/tv_window.h"
 #include "platform/host/pc_clock.h"
 
+namespace tv {
+
 // The time of day as the clock shows it: "hh:mm:ss".
 std::string clockText(const PcDateTime& t);
 // The PC clock's time of day now.
@@ -31,3 +33,5 @@ class TClockView : public finalcut::FWindow {
  private:
   std::string time_text_ = "        ";  // eight blanks until the first update
 };
+
+}  // namespace tv

@@ -14,6 +14,8 @@
 
 #include "platform/pc/line.h"
 
+namespace tv {
+
 std::string shellProgram() {
   for (const char* name : {"COMSPEC", "SHELL"}) {
     const char* value = std::getenv(name);
@@ -118,3 +120,5 @@ void runDosShell(const std::atomic<bool>& stop) {
   out->hideCursor();
   out->clearTerm();
 }
+
+}  // namespace tv

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string>
 
+namespace tv {
+
 // The command interpreter to run: $COMSPEC when set, else $SHELL, else
 // /bin/sh (empty values count as unset).
 std::string shellProgram();
@@ -13,3 +15,5 @@ std::string shellProgram();
 // while it runs, the shell is asked to end (SIGHUP). Returns after the
 // terminal is back in the application's mode; the caller redraws.
 void runDosShell(const std::atomic<bool>& stop);
+
+}  // namespace tv

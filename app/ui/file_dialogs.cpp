@@ -16,6 +16,8 @@
 #include "app/ui/static_text.h"
 #include "platform/host/console.h"
 
+namespace tv {
+
 using finalcut::FString;
 
 namespace {
@@ -230,3 +232,5 @@ void runChangeDirDialog(finalcut::FWidget* desktop) {
   TChDirDialog dialog{desktop};
   dialog.execView();
 }
+
+}  // namespace tv

@@ -6,6 +6,8 @@
 
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 // What a directory listing shows: the entries matching `wildcard` (files)
 // and the subdirectories (with a trailing '/', ".." first), each sorted.
 // "*.*" matches every name, as it does on DOS.
@@ -25,3 +27,5 @@ bool runOpenFileDialog(finalcut::FWidget* desktop, std::string* path);
 // "Change Directory" with the input "Directory ~n~ame", history list 1005
 // and the directory list; changes the working directory on OK.
 void runChangeDirDialog(finalcut::FWidget* desktop);
+
+}  // namespace tv

@@ -5,6 +5,8 @@
 #include "app/ui/message_box.h"
 #include "app/ui/screen_charset.h"
 
+namespace tv {
+
 using finalcut::FKey;
 
 namespace {
@@ -139,3 +141,5 @@ void TFileViewWindow::adjustSize() {
   TvWindow::adjustSize();
   layout();
 }
+
+}  // namespace tv

@@ -8,6 +8,8 @@
 #include "app/ui/scroll_bar.h"
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 // The scroll offset after a scroll: kept within 0 .. limit - size (0 when
 // everything fits).
 int clampDelta(int delta, int limit, int size);
@@ -69,3 +71,5 @@ class TFileViewWindow : public tv::TvWindow {
   TScrollBar* h_bar_;
   TFileViewer* viewer_;
 };
+
+}  // namespace tv

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+namespace tv {
+
 namespace {
 std::map<int, std::vector<std::string>>& lists() {
   static std::map<int, std::vector<std::string>> all;
@@ -21,3 +23,5 @@ void historyAdd(int id, const std::string& text) {
 const std::vector<std::string>& historyList(int id) { return lists()[id]; }
 
 void historyClearAll() { lists().clear(); }
+
+}  // namespace tv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tv {
+
 inline constexpr int kHistoryOpenFile = 100;
 inline constexpr int kHistoryChangeDir = 1005;
 inline constexpr std::size_t kHistoryMaxEntries = 20;
@@ -17,3 +19,5 @@ void historyAdd(int id, const std::string& text);
 const std::vector<std::string>& historyList(int id);
 // Empties every list (tests).
 void historyClearAll();
+
+}  // namespace tv

@@ -9,6 +9,8 @@
 #include "app/ui/tv_window.h"
 #include "platform/host/console.h"
 
+namespace tv {
+
 namespace {
 
 using finalcut::FKey;
@@ -81,3 +83,5 @@ int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::strin
   inputBuffer = pc_from_wide(typed);
   return result;
 }
+
+}  // namespace tv

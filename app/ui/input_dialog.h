@@ -12,6 +12,8 @@ namespace finalcut {
 class FWidget;
 }
 
+namespace tv {
+
 // Runs dialog `which` with `inputBuffer` in its input line (at most
 // kInputTextMax characters) and puts the text back. Returns cmOK, or
 // cmCancel.
@@ -19,3 +21,5 @@ int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::strin
 // The same with the text as typed, also the characters the PC character
 // set lacks (for texts that go to files, not to the screen).
 int16_t runInputDialog(finalcut::FWidget* desktop, InputDialog which, std::wstring& typed);
+
+}  // namespace tv

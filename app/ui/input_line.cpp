@@ -6,6 +6,8 @@
 #include "app/ui/screen_charset.h"
 #include "platform/host/console.h"
 
+namespace tv {
+
 using finalcut::FKey;
 using finalcut::FString;
 
@@ -109,3 +111,5 @@ void TInputLine::openHistory() {
   setTextPc(historyList(history_id_)[popup.chosen() - 1]);
   setFocus();
 }
+
+}  // namespace tv

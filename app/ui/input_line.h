@@ -8,6 +8,8 @@
 
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 class TInputLine : public finalcut::FLineEdit {
  public:
   // `bounds` in the dialog's coordinates; `historyId` 0 for none.
@@ -42,3 +44,5 @@ class TInputLine : public finalcut::FLineEdit {
   finalcut::FButton* history_button_ = nullptr;
   bool fresh_ = false;
 };
+
+}  // namespace tv

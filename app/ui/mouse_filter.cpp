@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace tv {
+
 namespace {
 
 constexpr int kButtonMask = 3;  // 0 left, 1 middle, 2 right, 3 release (X11)
@@ -74,3 +76,5 @@ void installMouseFilter() {
     mouse.clearEvent();
   }));
 }
+
+}  // namespace tv

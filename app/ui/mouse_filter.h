@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace tv {
+
 enum class MouseReport { kX11, kSgr, kUrxvt };
 
 struct MouseVerdict {
@@ -18,3 +20,5 @@ MouseVerdict judgeMouseReport(MouseReport kind, const char* report);
 
 // Puts the filter in front of the toolkit's mouse handling.
 void installMouseFilter();
+
+}  // namespace tv

@@ -7,6 +7,8 @@
 #include "app/base/pc_glyphs.h"
 #include "platform/host/console.h"
 
+namespace tv {
+
 namespace {
 
 // The line-drawing set has single frames and one shade: the PC set's box
@@ -91,3 +93,5 @@ finalcut::FString screenText(std::wstring_view text) {
 }
 
 finalcut::FString screenText(std::string_view pcText) { return screenText(pc_to_wide(pcText)); }
+
+}  // namespace tv

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace tv {
+
 // The toolkit's text for a text in the PC character set (control bytes
 // stay controls).
 finalcut::FString screenText(std::string_view pcText);
@@ -50,3 +52,5 @@ class ScreenCharset {
   std::string codeset_;
   std::unordered_map<wchar_t, wchar_t> chars_;  // the PC set's characters and pictures
 };
+
+}  // namespace tv

@@ -5,6 +5,8 @@
 #include "app/base/pc_glyphs.h"
 #include "app/ui/screen_charset.h"
 
+namespace tv {
+
 namespace {
 
 // Back arrow, forward arrow, track, thumb, track without a thumb.
@@ -143,3 +145,5 @@ void TScrollBar::stopRepeat() {
   if (repeat_timer_ != 0) delTimer(repeat_timer_);
   repeat_timer_ = 0;
 }
+
+}  // namespace tv

@@ -8,6 +8,8 @@
 
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 // The cell of the thumb in a bar `length` cells long (1 .. length - 2) for
 // `value` within min .. max; 1 when there is nothing to scroll.
 int scrollThumbAt(int length, int value, int min, int max);
@@ -72,3 +74,5 @@ class TScrollBar : public finalcut::FWidget {
   int repeat_ticks_ = 0;
   int held_cell_ = 0;
 };
+
+}  // namespace tv

@@ -5,6 +5,8 @@
 
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 std::vector<std::string> sizeNoticeLines(int columns, int rows) {
   char needs[64], has[64];
   std::snprintf(needs, sizeof needs, "The monitor needs a terminal of %dx%d.", kNeededColumns, kNeededRows);
@@ -86,3 +88,5 @@ void TSizeNotice::draw() {
     tv::writeText(*this, {0, y}, text, tv::ColorRole::kDialogText, w);
   }
 }
+
+}  // namespace tv

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tv {
+
 inline constexpr int kNeededColumns = 80;
 inline constexpr int kNeededRows = 25;
 // The least the toolkit can write to: it puts the terminal's last cell out
@@ -48,3 +50,5 @@ class TSizeNotice : public finalcut::FWindow {
   int timer_ms_ = 0;
   bool held_ = false;
 };
+
+}  // namespace tv

@@ -1,5 +1,7 @@
 #include "app/ui/static_text.h"
 
+namespace tv {
+
 std::vector<TextLine> layoutStaticText(std::string_view text, int width, int height) {
   std::vector<TextLine> out;
   bool centre = false;
@@ -55,3 +57,5 @@ void TStaticText::draw() {
   for (std::size_t y = 0; const TextLine& l : layoutStaticText(text_, w, h))
     tv::writeText(*this, {l.x, static_cast<int>(y++)}, l.text, role_);
 }
+
+}  // namespace tv

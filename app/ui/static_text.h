@@ -8,6 +8,8 @@
 
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 struct TextLine {
   int x = 0;         // first column
   std::string text;  // PC character set
@@ -32,3 +34,5 @@ class TStaticText : public finalcut::FWidget {
   std::string text_;
   tv::ColorRole role_;
 };
+
+}  // namespace tv

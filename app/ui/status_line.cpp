@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace tv {
+
 std::vector<StatusCell> statusLayout(int width) {
   std::vector<StatusCell> cells;
   int x = 0;
@@ -61,3 +63,5 @@ void TStatusLine::onMouseUp(finalcut::FMouseEvent* ev) {
   if (pressed_ != 0 && command == pressed_ && run_) run_(command);
   pressed_ = 0;
 }
+
+}  // namespace tv

@@ -9,6 +9,8 @@
 #include "app/base/commands.h"
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 // One drawn status item: " " text " " from column x; the part between the
 // tildes is drawn as a hot key.
 struct StatusCell {
@@ -40,3 +42,5 @@ class TStatusLine : public finalcut::FStatusBar {
   std::function<void(int16_t)> run_;
   int16_t pressed_ = 0;
 };
+
+}  // namespace tv

@@ -2,10 +2,11 @@
 
 #include "app/ui/tv_window.h"
 
+namespace tv {
+
 namespace {
 
 using finalcut::FColor;
-using tv::ColorRole;
 
 class TvColorTheme final : public finalcut::FWidgetColors {
  public:
@@ -82,3 +83,5 @@ class TvColorTheme final : public finalcut::FWidgetColors {
 }  // namespace
 
 void setTvColorTheme() { finalcut::FWidget::setColorTheme<TvColorTheme>(); }
+
+}  // namespace tv

@@ -2,5 +2,9 @@
 // bars) in the colour roles of the application.
 #pragma once
 
+namespace tv {
+
 // Installs the theme for the colour mode set with tv::setColorMode.
 void setTvColorTheme();
+
+}  // namespace tv

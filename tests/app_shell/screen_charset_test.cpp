@@ -57,7 +57,7 @@ TEST(ScreenCharset, CharactersPerTerminal) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
-    EXPECT_EQ(static_cast<unsigned>(ScreenCharset(r.encoding, r.codeset).screenChar(r.in)),
+    EXPECT_EQ(static_cast<unsigned>(tv::ScreenCharset(r.encoding, r.codeset).screenChar(r.in)),
               static_cast<unsigned>(r.out));
   }
 }
@@ -70,7 +70,7 @@ TEST(ScreenCharset, EveryPcCharacterStaysOneCell) {
   for (Encoding e : encodings) {
     for (const char* codeset : {kAscii, "ISO-8859-1"}) {
       SCOPED_TRACE(std::string(codeset) + " encoding " + std::to_string(static_cast<int>(e)));
-      const ScreenCharset set(e, codeset);
+      const tv::ScreenCharset set(e, codeset);
       for (int b = 0; b < 256; ++b) {
         const auto pc = static_cast<unsigned char>(b);
         for (char32_t in : {pc_char_to_unicode(pc), pcGlyph(pc)}) {
@@ -87,12 +87,12 @@ TEST(ScreenCharset, EveryPcCharacterStaysOneCell) {
 }
 
 TEST(SizeNotice, TellsWhatIsNeededAndWhatThereIs) {
-  const auto lines = sizeNoticeLines(60, 20);
+  const auto lines = tv::sizeNoticeLines(60, 20);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "The monitor needs a terminal of 80x25.");
   EXPECT_EQ(lines[1], "This one is 60x20.");
   EXPECT_EQ(lines[2], "Enlarge it to go on.");
-  EXPECT_EQ(sizeNoticeLines(132, 10)[1], "This one is 132x10.");
+  EXPECT_EQ(tv::sizeNoticeLines(132, 10)[1], "This one is 132x10.");
 }
 
 }  // namespace

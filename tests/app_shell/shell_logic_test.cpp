@@ -58,7 +58,7 @@ TEST(Coordinates, RectangleHelpers) {
   const TRect desk{0, 0, 80, 23};
   EXPECT_EQ(desk.centred(39, 10), (TRect{20, 6, 59, 16}));
   EXPECT_EQ((TRect{1, 1, 77, 21}).grow(-1, -1), (TRect{2, 2, 76, 20}));
-  EXPECT_EQ(clockBounds(80), (TRect{71, 0, 80, 1}));
+  EXPECT_EQ(tv::clockBounds(80), (TRect{71, 0, 80, 1}));
 }
 
 TEST(Colors, HighlightIsEntryTwoOnlyWithTheColourOption) {
@@ -166,51 +166,51 @@ TEST(Commands, MenusInTheirOrder) {
 }
 
 TEST(StatusLine, ItemsAtTheirColumnsAndClicks) {
-  const auto cells = statusLayout(80);
+  const auto cells = tv::statusLayout(80);
   ASSERT_EQ(cells.size(), 3u);
   std::string line(80, ' ');
-  for (const StatusCell& c : cells) line.replace(c.x + 1, c.hot.size() + c.rest.size(), c.hot + c.rest);
+  for (const tv::StatusCell& c : cells) line.replace(c.x + 1, c.hot.size() + c.rest.size(), c.hot + c.rest);
   EXPECT_EQ(line.substr(0, 38), " Alt-F3 Close  Alt-M Mark  Alt-X Exit ");
-  EXPECT_EQ(statusCommandAt(3, 80), cmClose);
-  EXPECT_EQ(statusCommandAt(16, 80), cmMark);
-  EXPECT_EQ(statusCommandAt(30, 80), cmQuit);
-  EXPECT_EQ(statusCommandAt(60, 80), 0);
-  EXPECT_EQ(statusLayout(20).size(), 1u);  // what does not fit is not drawn
+  EXPECT_EQ(tv::statusCommandAt(3, 80), cmClose);
+  EXPECT_EQ(tv::statusCommandAt(16, 80), cmMark);
+  EXPECT_EQ(tv::statusCommandAt(30, 80), cmQuit);
+  EXPECT_EQ(tv::statusCommandAt(60, 80), 0);
+  EXPECT_EQ(tv::statusLayout(20).size(), 1u);  // what does not fit is not drawn
 }
 
 TEST(Clock, EightCharactersOfTheTimeOfDay) {
-  EXPECT_EQ(clockText(PcDateTime{2026, 12, 22, 7, 5, 9, 99}), "07:05:09");
-  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 23, 59, 59, 0}), "23:59:59");
-  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 0, 0, 0, 0}), "00:00:00");
-  EXPECT_EQ(clockText(PcDateTime{2026, 1, 1, 10, 40, 30, 0}), "10:40:30");
+  EXPECT_EQ(tv::clockText(PcDateTime{2026, 12, 22, 7, 5, 9, 99}), "07:05:09");
+  EXPECT_EQ(tv::clockText(PcDateTime{2026, 1, 1, 23, 59, 59, 0}), "23:59:59");
+  EXPECT_EQ(tv::clockText(PcDateTime{2026, 1, 1, 0, 0, 0, 0}), "00:00:00");
+  EXPECT_EQ(tv::clockText(PcDateTime{2026, 1, 1, 10, 40, 30, 0}), "10:40:30");
 }
 
 // --- static text ---------------------------------------------------------------
 
 TEST(StaticText, LinesCentringAndWrapping) {
-  const auto notice = layoutStaticText("\n  Initializing...\n\n  Please Wait...", 30, 7);
+  const auto notice = tv::layoutStaticText("\n  Initializing...\n\n  Please Wait...", 30, 7);
   ASSERT_EQ(notice.size(), 4u);
   EXPECT_EQ(notice[1].text, "  Initializing...");
   EXPECT_EQ(notice[3].text, "  Please Wait...");
 
-  const auto centred = layoutStaticText("\003Version: 1.08\nleft", 30, 5);
+  const auto centred = tv::layoutStaticText("\003Version: 1.08\nleft", 30, 5);
   ASSERT_EQ(centred.size(), 2u);
   EXPECT_EQ(centred[0].x, (30 - 13) / 2);
   EXPECT_EQ(centred[1].x, 0);
 
-  const auto wrapped = layoutStaticText("Marking is disabled. Please enable logging", 20, 7);
+  const auto wrapped = tv::layoutStaticText("Marking is disabled. Please enable logging", 20, 7);
   ASSERT_GE(wrapped.size(), 3u);
-  for (const TextLine& l : wrapped) EXPECT_LE(l.text.size(), 20u);
+  for (const tv::TextLine& l : wrapped) EXPECT_LE(l.text.size(), 20u);
   EXPECT_EQ(wrapped[0].text, "Marking is disabled.");
 
-  EXPECT_EQ(layoutStaticText("a\nb\nc\nd", 10, 2).size(), 2u);  // cut at the height
+  EXPECT_EQ(tv::layoutStaticText("a\nb\nc\nd", 10, 2).size(), 2u);  // cut at the height
 }
 
 TEST(StaticText, AboutBoxOfThisEdition) {
   const std::string about = tv::aboutText();
   EXPECT_NE(about.find("\003Fieldnav Sample Application\n"), std::string::npos);
   EXPECT_NE(about.find(fd::kEdition106 ? "\003Version: 1.06" : "\003Version: 1.08"), std::string::npos);
-  EXPECT_LE(layoutStaticText(about, 30, 7).size(), 7u);
+  EXPECT_LE(tv::layoutStaticText(about, 30, 7).size(), 7u);
 }
 
 // --- idle pacing -------------------------------------------------------------
@@ -326,7 +326,7 @@ TEST(SecondFlushTest, TheSecondWaitsOnlyForAPositionDueJustAfterIt) {
 TEST(MouseFilter, OnlyAPlainLeftPressPasses) {
   struct Case {
     const char* legend;
-    MouseReport kind;
+    tv::MouseReport kind;
     std::string report;
     bool pass;
     bool complete;
@@ -335,25 +335,25 @@ TEST(MouseFilter, OnlyAPlainLeftPressPasses) {
     return std::string("\033[M") + static_cast<char>(32 + code) + "!!";
   };
   const Case cases[] = {
-      {"SGR left press", MouseReport::kSgr, "\033[<0;10;5M", true, true},
-      {"SGR left release", MouseReport::kSgr, "\033[<0;10;5m", true, true},
-      {"SGR right press", MouseReport::kSgr, "\033[<2;10;5M", false, true},
-      {"SGR middle press", MouseReport::kSgr, "\033[<1;3;4M", false, true},
-      {"SGR wheel", MouseReport::kSgr, "\033[<64;3;4M", false, true},
-      {"SGR left drag", MouseReport::kSgr, "\033[<32;3;4M", true, true},
-      {"SGR shift-left press: the buttons are still just the left one", MouseReport::kSgr,
+      {"SGR left press", tv::MouseReport::kSgr, "\033[<0;10;5M", true, true},
+      {"SGR left release", tv::MouseReport::kSgr, "\033[<0;10;5m", true, true},
+      {"SGR right press", tv::MouseReport::kSgr, "\033[<2;10;5M", false, true},
+      {"SGR middle press", tv::MouseReport::kSgr, "\033[<1;3;4M", false, true},
+      {"SGR wheel", tv::MouseReport::kSgr, "\033[<64;3;4M", false, true},
+      {"SGR left drag", tv::MouseReport::kSgr, "\033[<32;3;4M", true, true},
+      {"SGR shift-left press: the buttons are still just the left one", tv::MouseReport::kSgr,
        "\033[<4;3;4M", true, true},
-      {"X11 left press", MouseReport::kX11, x11(0), true, true},
-      {"X11 right press", MouseReport::kX11, x11(2), false, true},
-      {"X11 release", MouseReport::kX11, x11(3), true, true},
-      {"X11 wheel up", MouseReport::kX11, x11(64), false, true},
-      {"urxvt right press", MouseReport::kUrxvt, "\033[34;10;5M", false, true},
-      {"urxvt left press", MouseReport::kUrxvt, "\033[32;10;5M", true, true},
-      {"incomplete report", MouseReport::kSgr, "\033[<2;10", false, false},
+      {"X11 left press", tv::MouseReport::kX11, x11(0), true, true},
+      {"X11 right press", tv::MouseReport::kX11, x11(2), false, true},
+      {"X11 release", tv::MouseReport::kX11, x11(3), true, true},
+      {"X11 wheel up", tv::MouseReport::kX11, x11(64), false, true},
+      {"urxvt right press", tv::MouseReport::kUrxvt, "\033[34;10;5M", false, true},
+      {"urxvt left press", tv::MouseReport::kUrxvt, "\033[32;10;5M", true, true},
+      {"incomplete report", tv::MouseReport::kSgr, "\033[<2;10", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    const MouseVerdict v = judgeMouseReport(c.kind, c.report.c_str());
+    const tv::MouseVerdict v = tv::judgeMouseReport(c.kind, c.report.c_str());
     EXPECT_EQ(v.pass, c.pass);
     EXPECT_EQ(v.length, c.complete ? c.report.size() : 0u);
   }
@@ -362,18 +362,18 @@ TEST(MouseFilter, OnlyAPlainLeftPressPasses) {
 // --- history, directories, shell ---------------------------------------------
 
 TEST(History, NewestFirstWithoutDuplicates) {
-  historyClearAll();
-  historyAdd(kHistoryOpenFile, "a.txt");
-  historyAdd(kHistoryOpenFile, "b.txt");
-  historyAdd(kHistoryOpenFile, "a.txt");
-  historyAdd(kHistoryOpenFile, "   ");
-  historyAdd(kHistoryChangeDir, "/tmp");
-  EXPECT_EQ(historyList(kHistoryOpenFile), (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(historyList(kHistoryChangeDir), (std::vector<std::string>{"/tmp"}));
-  for (int i = 0; i < 30; ++i) historyAdd(kHistoryOpenFile, std::to_string(i));
-  EXPECT_EQ(historyList(kHistoryOpenFile).size(), kHistoryMaxEntries);
-  EXPECT_EQ(historyList(kHistoryOpenFile).front(), "29");
-  historyClearAll();
+  tv::historyClearAll();
+  tv::historyAdd(tv::kHistoryOpenFile, "a.txt");
+  tv::historyAdd(tv::kHistoryOpenFile, "b.txt");
+  tv::historyAdd(tv::kHistoryOpenFile, "a.txt");
+  tv::historyAdd(tv::kHistoryOpenFile, "   ");
+  tv::historyAdd(tv::kHistoryChangeDir, "/tmp");
+  EXPECT_EQ(tv::historyList(tv::kHistoryOpenFile), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(tv::historyList(tv::kHistoryChangeDir), (std::vector<std::string>{"/tmp"}));
+  for (int i = 0; i < 30; ++i) tv::historyAdd(tv::kHistoryOpenFile, std::to_string(i));
+  EXPECT_EQ(tv::historyList(tv::kHistoryOpenFile).size(), tv::kHistoryMaxEntries);
+  EXPECT_EQ(tv::historyList(tv::kHistoryOpenFile).front(), "29");
+  tv::historyClearAll();
 }
 
 TEST(Directories, ListingAndPaths) {
@@ -382,16 +382,16 @@ TEST(Directories, ListingAndPaths) {
   const std::string& d = dir.path();
   for (const char* f : {"b.log", "a.txt", "noext"}) std::fclose(std::fopen((d + "/" + f).c_str(), "w"));
   ASSERT_EQ(mkdir((d + "/sub").c_str(), 0700), 0);
-  const DirListing all = listDirectory(d, "*.*");
+  const tv::DirListing all = tv::listDirectory(d, "*.*");
   EXPECT_EQ(all.files, (std::vector<std::string>{"a.txt", "b.log", "noext"}));  // "*.*" is every name
   EXPECT_EQ(all.dirs, (std::vector<std::string>{"../", "sub/"}));
-  EXPECT_EQ(listDirectory(d, "*.log").files, (std::vector<std::string>{"b.log"}));
-  EXPECT_TRUE(listDirectory(d, "").files.empty());
-  EXPECT_TRUE(hasWildcard("*.txt"));
-  EXPECT_FALSE(hasWildcard("a.txt"));
-  EXPECT_EQ(joinPath("/x", "y"), "/x/y");
-  EXPECT_EQ(joinPath("/x/", "y"), "/x/y");
-  EXPECT_EQ(joinPath("/x", "/abs"), "/abs");
+  EXPECT_EQ(tv::listDirectory(d, "*.log").files, (std::vector<std::string>{"b.log"}));
+  EXPECT_TRUE(tv::listDirectory(d, "").files.empty());
+  EXPECT_TRUE(tv::hasWildcard("*.txt"));
+  EXPECT_FALSE(tv::hasWildcard("a.txt"));
+  EXPECT_EQ(tv::joinPath("/x", "y"), "/x/y");
+  EXPECT_EQ(tv::joinPath("/x/", "y"), "/x/y");
+  EXPECT_EQ(tv::joinPath("/x", "/abs"), "/abs");
 }
 
 TEST(DosShell, ComspecThenShellThenBinSh) {
@@ -411,7 +411,7 @@ TEST(DosShell, ComspecThenShellThenBinSh) {
     SCOPED_TRACE(c.legend);
     c.comspec ? setenv("COMSPEC", c.comspec, 1) : unsetenv("COMSPEC");
     c.shell ? setenv("SHELL", c.shell, 1) : unsetenv("SHELL");
-    EXPECT_EQ(shellProgram(), c.expected);
+    EXPECT_EQ(tv::shellProgram(), c.expected);
   }
 }
 

@@ -42,7 +42,7 @@ TEST(StartNotice, TextAndRectanglePerErrorAndDevice) {
                                        << notice.bounds.b.x << "," << notice.bounds.b.y;
     // Every line of the text is on the notice, with a blank row under it.
     const auto lines =
-        layoutStaticText(notice.text, notice.bounds.width(), notice.bounds.height());
+        tv::layoutStaticText(notice.text, notice.bounds.width(), notice.bounds.height());
     EXPECT_LT(static_cast<int>(lines.size()), notice.bounds.height());
   }
 }

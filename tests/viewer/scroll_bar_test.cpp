@@ -27,7 +27,7 @@ TEST(ScrollBar, CellsShowTrackAndThumb) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    EXPECT_EQ(scrollBarCells(c.vertical, c.length, c.value, c.min, c.max), c.cells);
+    EXPECT_EQ(tv::scrollBarCells(c.vertical, c.length, c.value, c.min, c.max), c.cells);
   }
 }
 
@@ -35,19 +35,19 @@ TEST(ScrollBar, ClicksHitArrowsTrackAndThumb) {
   struct Case {
     const char* legend;
     int cell;
-    ScrollPart part;
+    tv::ScrollPart part;
   };
   // Length 10, range 0..100, value 50: the thumb at cell 5.
   const Case cases[] = {
-      {"first cell: back arrow", 0, ScrollPart::kStepBack},
-      {"last cell: forward arrow", 9, ScrollPart::kStepForward},
-      {"track before the thumb", 1, ScrollPart::kPageBack},
-      {"track after the thumb", 6, ScrollPart::kPageForward},
-      {"the thumb", 5, ScrollPart::kThumb},
+      {"first cell: back arrow", 0, tv::ScrollPart::kStepBack},
+      {"last cell: forward arrow", 9, tv::ScrollPart::kStepForward},
+      {"track before the thumb", 1, tv::ScrollPart::kPageBack},
+      {"track after the thumb", 6, tv::ScrollPart::kPageForward},
+      {"the thumb", 5, tv::ScrollPart::kThumb},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    EXPECT_EQ(scrollPartAt(10, c.cell, 50, 0, 100), c.part);
+    EXPECT_EQ(tv::scrollPartAt(10, c.cell, 50, 0, 100), c.part);
   }
 }
 
@@ -57,16 +57,16 @@ TEST(ScrollBar, DraggedThumbStaysWhereItWasDropped) {
   for (int max : {1, 7, 20, 1000, 3000000}) {
     for (int cell = 1; cell <= 20; ++cell) {
       SCOPED_TRACE("max " + std::to_string(max) + " cell " + std::to_string(cell));
-      const int value = scrollValueAt(22, cell, 0, max);
+      const int value = tv::scrollValueAt(22, cell, 0, max);
       EXPECT_GE(value, 0);
       EXPECT_LE(value, max);
       if (max >= 19) {
-        EXPECT_EQ(scrollThumbAt(22, value, 0, max), cell);
+        EXPECT_EQ(tv::scrollThumbAt(22, value, 0, max), cell);
       }
     }
   }
-  EXPECT_EQ(scrollValueAt(22, 0, 0, 100), 0);    // beyond the track: clamped
-  EXPECT_EQ(scrollValueAt(22, 40, 0, 100), 100);
+  EXPECT_EQ(tv::scrollValueAt(22, 0, 0, 100), 0);    // beyond the track: clamped
+  EXPECT_EQ(tv::scrollValueAt(22, 40, 0, 100), 100);
 }
 
 }  // namespace

@@ -209,9 +209,9 @@ TEST(FileViewerRows, DrawnWithTheScrollOffsets) {
     SCOPED_TRACE(c.legend);
     EXPECT_EQ(viewerRow(t, c.dx, c.dy, c.row, c.width), c.cells);
   }
-  EXPECT_EQ(clampDelta(5, 3, 10), 0);  // everything fits
-  EXPECT_EQ(clampDelta(-2, 30, 10), 0);
-  EXPECT_EQ(clampDelta(25, 30, 10), 20);
+  EXPECT_EQ(tv::clampDelta(5, 3, 10), 0);  // everything fits
+  EXPECT_EQ(tv::clampDelta(-2, 30, 10), 0);
+  EXPECT_EQ(tv::clampDelta(25, 30, 10), 20);
 }
 
 TEST(FileViewerRows, ControlBytesShowAsTheCharacterSetsPictures) {
@@ -282,9 +282,9 @@ TEST(FileViewerRows, EveryDecodedCharacterTakesOneCell) {
 }
 
 TEST(FileViewerRows, WindowNumbersCountUpForTheRun) {
-  const int first = takeViewNumber();
-  EXPECT_EQ(takeViewNumber(), first + 1);
-  EXPECT_EQ(takeViewNumber(), first + 2);
+  const int first = tv::takeViewNumber();
+  EXPECT_EQ(tv::takeViewNumber(), first + 1);
+  EXPECT_EQ(tv::takeViewNumber(), first + 2);
 }
 
 }  // namespace
