@@ -57,7 +57,7 @@ class MonitorModel final : public FixView {
   // returns what drawValues paints.
   void processNotifications();
   // `logging`: whether the position log, which owns that, is on.
-  ScreenTexts drawValues(bool logging = false);
+  ScreenTexts drawValues(bool logging);
   // Every idle call after processNotifications, with the time now: dates
   // the packets, positions and velocities that arrived since the last call,
   // and sets the I/O options again when the line came back. Until its first

@@ -282,7 +282,7 @@ TEST(ListenModel, AsksNothingAndDrawsWhatPasses) {
     model.watchSensor(monitor::MonitorModel::Clock::now());
     model.startSatelliteCycle();
     model.startAlmanacLoad();
-    screen.put(model.drawValues());
+    screen.put(model.drawValues(false));
   }
   EXPECT_EQ(sensor.almanacQueries, 0);
   EXPECT_EQ(sensor.levelRequests, 0);
@@ -297,7 +297,7 @@ TEST(ListenModel, AsksNothingAndDrawsWhatPasses) {
     sensor.heard->machine.status_flags = kMachineAlmanacIncomplete;
   }
   model.processNotifications();
-  screen.put(model.drawValues());
+  screen.put(model.drawValues(false));
   EXPECT_EQ(model.satelliteCount(), 1);
   EXPECT_EQ(model.satellite(0).sv, 9);
   EXPECT_EQ(screen.cells.text(4, 12, 3), "# 9");

@@ -111,14 +111,14 @@ class PacedModelTest : public ::testing::Test {
   void settle() {
     model.installHooks();
     model.processNotifications();
-    for (const ScreenText& t : model.drawValues()) screen.write(t);
+    for (const ScreenText& t : model.drawValues(false)) screen.write(t);
     screen.endPass(true);
     screen.painted.clear();
   }
   // One pass of the loop: notifications, the draw, the end of the pass.
   bool pass(bool newSecond = false) {
     model.processNotifications();
-    for (const ScreenText& t : model.drawValues()) screen.write(t);
+    for (const ScreenText& t : model.drawValues(false)) screen.write(t);
     return screen.endPass(newSecond);
   }
 };

@@ -26,7 +26,7 @@ class MonitorModelTest : public ::testing::Test {
   // One idle call: notifications, then the draw.
   void idle() {
     model.processNotifications();
-    screen.put(model.drawValues());
+    screen.put(model.drawValues(false));
   }
   std::string satelliteStatus() const { return screen.cells.text(50, 2, 22); }
   // Runs one cycle through the level list and every satellite's answer.
@@ -113,7 +113,7 @@ TEST_F(MonitorModelTest, ACorruptedFixLeavesNoTraceOnceTheLineIsClean) {
   ++*cleanSensor.positionCounter;
   ++*cleanSensor.velocityCounter;
   clean.processNotifications();
-  cleanScreen.put(clean.drawValues());
+  cleanScreen.put(clean.drawValues(false));
 
   // A frame that passed framing with absurd values in every field.
   model.installHooks();
@@ -250,15 +250,15 @@ namespace {
 TEST_F(MonitorModelTest, UnchangedValuesAreNotDrawnAgain) {
   model.installHooks();
   model.processNotifications();
-  EXPECT_FALSE(model.drawValues().empty()) << "the first draw";
-  EXPECT_TRUE(model.drawValues().empty());
+  EXPECT_FALSE(model.drawValues(false).empty()) << "the first draw";
+  EXPECT_TRUE(model.drawValues(false).empty());
 
   sensor.havePosition = true;
   sensor.position.position.altitude = 100.0;
   ++*sensor.positionCounter;
   idle();
   EXPECT_EQ(screen.cells.text(17, 8, 9), "328.08'  ");
-  EXPECT_TRUE(model.drawValues().empty());
+  EXPECT_TRUE(model.drawValues(false).empty());
 
   sensor.position.position.altitude = 200.0;
   ++*sensor.positionCounter;
@@ -267,7 +267,7 @@ TEST_F(MonitorModelTest, UnchangedValuesAreNotDrawnAgain) {
 
   runCycle({5});
   EXPECT_EQ(screen.cells.text(4, 12, 3), "# 5") << "a finished cycle draws its table";
-  EXPECT_TRUE(model.drawValues().empty());
+  EXPECT_TRUE(model.drawValues(false).empty());
 }
 
 }  // namespace
@@ -287,14 +287,14 @@ std::vector<int> rowsOf(const monitor::ScreenTexts& texts) {
 TEST_F(MonitorModelTest, OnlyTheChangedPartsAreFormatted) {
   model.installHooks();
   runCycle({5, 9});
-  EXPECT_TRUE(model.drawValues().empty());
+  EXPECT_TRUE(model.drawValues(false).empty());
 
   sensor.havePosition = true;
   sensor.position.position.altitude = 100.0;
   ++*sensor.positionCounter;
   model.processNotifications();
   // The stale mark's row, latitude, longitude, altitude, time of fix.
-  EXPECT_EQ(rowsOf(model.drawValues()), (std::vector<int>{5, 6, 7, 8, 18}));
+  EXPECT_EQ(rowsOf(model.drawValues(false)), (std::vector<int>{5, 6, 7, 8, 18}));
 
   const auto finishCycle = [&](float lastLevel) {
     model.startSatelliteCycle();
@@ -305,7 +305,7 @@ TEST_F(MonitorModelTest, OnlyTheChangedPartsAreFormatted) {
     sensor.deliverTracking(0.5f, lastLevel);
     model.processNotifications();
     EXPECT_TRUE(model.satelliteCycleIdle());
-    return model.drawValues();
+    return model.drawValues(false);
   };
   EXPECT_TRUE(finishCycle(31.0f).empty()) << "the same table again";
   const monitor::ScreenTexts table = finishCycle(32.0f);
@@ -320,7 +320,7 @@ TEST_F(MonitorModelTest, OnlyTheChangedPartsAreFormatted) {
   sensor.selection.mode = 0x14;  // one satellite, 3D
   sensor.selection.sv[0] = 9;
   model.processNotifications();
-  EXPECT_EQ(rowsOf(model.drawValues()), std::vector<int>{2}) << "the fix mode; the table waits";
+  EXPECT_EQ(rowsOf(model.drawValues(false)), std::vector<int>{2}) << "the fix mode; the table waits";
   const monitor::ScreenTexts marked = finishCycle(32.0f);
   ASSERT_EQ(rowsOf(marked), std::vector<int>{12});
   screen.put(marked);

@@ -138,7 +138,7 @@ TEST(MonitorOverTheLibrary, PositionAndSatelliteCycleFromTheTickThread) {
   bool done = false;
   for (long i = 0; i < 20'000'000 && !done; ++i) {
     model.processNotifications();
-    screen.put(model.drawValues());
+    screen.put(model.drawValues(false));
     done = model.position() != nullptr && model.satelliteCycleIdle();
     std::this_thread::yield();
   }

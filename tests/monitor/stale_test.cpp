@@ -103,7 +103,7 @@ class SensorWatchTest : public ::testing::Test {
   void idle() {
     model.processNotifications();
     model.watchSensor(now);
-    screen.put(model.drawValues());
+    screen.put(model.drawValues(false));
   }
   void newPosition() {
     sensor.havePosition = sensor.haveVelocity = true;
@@ -135,7 +135,7 @@ TEST_F(SensorWatchTest, SilenceOfFiveSecondsOrMoreIsReportedUntilAPacketComes) {
 TEST_F(SensorWatchTest, APositionIsStaleFiveSecondsAfterTheLastOneUntilANewOneIsRead) {
   newPosition();
   model.processNotifications();
-  screen.put(model.drawValues());
+  screen.put(model.drawValues(false));
   EXPECT_FALSE(model.positionStale()) << "nothing is stale before the watch starts";
   idle();
   now += seconds(4);
